@@ -1,0 +1,1 @@
+#include "game/high_score_file.h"

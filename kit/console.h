@@ -1,0 +1,117 @@
+// The console: an 80x25 text screen of code page 437 cells with windows,
+// colours, a cursor, the keyboard, the speaker and the clock.
+//
+// The model is the truth: every screen draws into it and the tests read it;
+// the device shows it whenever the program waits (a delay, a key read or a
+// key test), never after each cell.
+//
+// Coordinates count from 1. Window, cursor and colours work as on the old
+// text console: writing wraps at the window's right edge and scrolls the
+// window up at its bottom (a character written into its bottom-right cell
+// scrolls it), the bell character beeps and moves nothing, and a line end
+// moves to the start of the next row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/device.h"
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+// Attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
+struct screen_cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+};
+
+struct console_model {
+    std::array<screen_cell, screen_columns * screen_rows> cells{};
+    int win_x1 = 1, win_y1 = 1, win_x2 = screen_columns, win_y2 = screen_rows;  // absolute
+    int cursor_x = 1, cursor_y = 1;  // relative to the window
+    std::uint8_t attr = 0x07;        // current colours
+    std::uint8_t cursor_start = 6, cursor_end = 7;  // start line 32 hides the cursor
+
+    screen_cell& at(int column, int row) { return cells[(row - 1) * screen_columns + (column - 1)]; }
+    const screen_cell& at(int column, int row) const {
+        return cells[(row - 1) * screen_columns + (column - 1)];
+    }
+    bool cursor_hidden() const { return cursor_start >= 32; }
+};
+
+// The one screen of the program.
+extern console_model the_console;
+
+// Back to the start-up state: black screen, whole window, light grey.
+void reset_console();
+
+// Windows, cursor and colours.
+void window(int x1, int y1, int x2, int y2);
+void clear_window();
+void goto_xy(int x, int y);
+int where_x();
+int where_y();
+void text_color(int colour);  // 0..15; 128 and above blink
+void text_background(int colour);  // 0..7
+
+// Writing at the cursor in the current colours. Texts are code page 437 bytes.
+void write_text(std::string_view text);
+void write_char(std::uint8_t ch);
+void write_number(long value, int width = 0);  // right-aligned in `width`
+void write_line_end();
+
+// One cell in absolute coordinates, the colour untouched, the window ignored.
+std::uint8_t read_screen_char(int column, int row);
+void write_screen_char(int column, int row, std::uint8_t ch);
+
+// Cursor shape: start and end scan lines.
+struct cursor_shape {
+    std::uint8_t start, end;
+};
+cursor_shape get_cursor_shape();
+void set_cursor_shape(cursor_shape shape);
+
+// Keyboard: a key without a character returns 0 and its scan code at the next call.
+std::uint8_t read_key();
+bool key_pressed();
+
+// Speaker and time.
+void sound(int hz);
+void no_sound();
+void delay(int ms);
+void beep();
+
+// Random numbers: the classic 32-bit linear congruential generator.
+int random(int n);  // 0 .. n-1
+void randomize();   // seed from the clock
+extern std::uint32_t random_seed;
+
+struct time_of_day {
+    int hour, minute, second, hundredths;
+};
+struct calendar_date {
+    int year, month, day, day_of_week;
+};
+time_of_day get_time();
+calendar_date get_date();
+
+// How a program ends from deep inside: main() catches it, restores the
+// terminal, prints the report line of a run-time error, and exits with `code`.
+struct program_end {
+    int code;
+    bool run_time_error;
+    std::string detail;
+};
+[[noreturn]] void end_program(int code);
+[[noreturn]] void run_time_error(int code, std::string detail = {});
+
+// Run-time error numbers.
+constexpr int error_file_not_found = 2;
+constexpr int error_path_not_found = 3;
+constexpr int error_access_denied = 5;
+constexpr int error_disk_read = 100;
+constexpr int error_disk_write = 101;
+constexpr int error_device_write_fault = 160;

@@ -1,0 +1,57 @@
+// The device: the one seam between the tutor and the machine.
+//
+// Everything above it (the console model, the kit, every screen) is pure and
+// talks only to this interface. The real device lives in platform/ and drives
+// the terminal, the speaker, the printer and the clock; the fake device in
+// tests/support/ scripts keys and keeps a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct console_model;
+
+// A key as the keyboard delivers it: a character code 0..255, or an extended
+// key whose scan code is `scan` (then `code` is 0).
+struct key_stroke {
+    std::uint8_t code = 0;
+    std::uint8_t scan = 0;
+    bool extended() const { return code == 0 && scan != 0; }
+};
+
+struct clock_reading {
+    int year = 2000, month = 1, day = 1, day_of_week = 6;  // day_of_week: 0 = Sunday
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class device {
+public:
+    virtual ~device() = default;
+
+    // Shows the model. Called only when the program waits.
+    virtual void present(const console_model& model) = 0;
+    // Waits for a key (blocking, no busy loop).
+    virtual key_stroke read_key() = 0;
+    // Whether a key is waiting, without taking it.
+    virtual bool key_waiting() = 0;
+    // Speaker: tone of `hz` until the next call; 0 is silence.
+    virtual void tone(int hz) = 0;
+    // The console beep of the bell character.
+    virtual void beep() = 0;
+    // Waits `ms` milliseconds (the tone set by `tone` plays meanwhile).
+    virtual void delay(int ms) = 0;
+    // Local time of day and date.
+    virtual clock_reading now() = 0;
+
+    // Printer. `printer_open` starts a print job and sends `probe` as its
+    // first bytes; false when no printer is ready (nothing is printed).
+    virtual bool printer_open(std::string_view probe) = 0;
+    // Sends bytes to the open job; false when the printer failed.
+    virtual bool printer_write(std::string_view bytes) = 0;
+    // Ends the job; `ok` false cancels it. Returns whether the job went out.
+    virtual bool printer_close(bool ok) = 0;
+};
+
+// The device in use; set once by the program (or a test) before anything draws.
+device& current_device();
+void set_device(device* d);

@@ -1,0 +1,67 @@
+#include "kit/keys.h"
+
+#include "kit/console.h"
+
+std::uint8_t escape_pressed = 0;
+std::uint8_t sound_on = 1;
+
+namespace {
+
+bool holds_extended(const allowed_keys& keys) {
+    for (int code = 0; code < 256; ++code)
+        if (extended_key_codes.contains(code) && keys.contains(code)) return true;
+    return false;
+}
+
+enum class translation { full, stop_only, none };
+
+// One key in the reading mode of the set: in extended mode a leading 0 is
+// followed by its scan code, which is returned untranslated.
+std::uint8_t next_key(bool extended, translation tr) {
+    std::uint8_t key = read_key();
+    if (extended && key == 0) return read_key();
+    if (tr == translation::none) return key;
+    if (key == '.') return ',';
+    if (tr == translation::full && (key == 'h' || key == 'H')) return 'a';
+    return key;
+}
+
+std::uint8_t read_with(const allowed_keys& keys, translation tr) {
+    escape_pressed = 0;
+    const bool extended = holds_extended(keys);
+    for (;;) {
+        std::uint8_t key = next_key(extended, tr);
+        if (key == key_escape && !keys.contains(key_escape)) {
+            escape_pressed = 1;
+            return escape_result;
+        }
+        if (keys.contains(key)) return key;
+        refusal_tone();
+    }
+}
+
+}  // namespace
+
+void refusal_tone() {
+    if (sound_on != 1) return;
+    sound(500);
+    delay(20);
+    no_sound();
+}
+
+std::uint8_t read_choice(const allowed_keys& keys) { return read_with(keys, translation::full); }
+
+std::uint8_t read_text_char(const allowed_keys& keys) { return read_with(keys, translation::stop_only); }
+
+std::uint8_t read_choice_ringing(const allowed_keys& keys, std::uint8_t& esc_flag) {
+    const bool extended = holds_extended(keys);
+    for (;;) {
+        std::uint8_t key = next_key(extended, translation::none);
+        if (key == key_escape && !keys.contains(key_escape)) {
+            esc_flag = 1;
+            return escape_result;
+        }
+        if (keys.contains(key)) return key;
+        write_char(7);
+    }
+}

@@ -1,0 +1,135 @@
+#include "kit/screen_kit.h"
+
+#include "kit/console.h"
+#include "kit/keys.h"
+
+std::array<std::array<std::int16_t, 26>, 81> saved_screen_chars{};
+saved_cursor saved_cursor_shape{};
+
+const std::string_view credit_notice = "Talliveronska - the tutor's authors";
+
+void draw_frame(int x1, int y1, int x2, int y2) {
+    const int keep_x = where_x(), keep_y = where_y();
+    write_screen_char(x1, y1, 201);
+    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y1, 205);
+    write_screen_char(x2, y1, 187);
+    for (int y = y1 + 1; y <= y2 - 1; ++y) {
+        write_screen_char(x1, y, 186);
+        write_screen_char(x2, y, 186);
+    }
+    write_screen_char(x1, y2, 200);
+    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y2, 205);
+    write_screen_char(x2, y2, 188);
+    goto_xy(keep_x, keep_y);
+}
+
+void draw_console_frame(int x1, int y1, int x2, int y2) {
+    auto put = [](int x, int y, std::uint8_t ch) {
+        goto_xy(x, y);
+        write_char(ch);
+    };
+    put(x1, y1, 201);
+    put(x1, y2, 200);
+    put(x2, y1, 187);
+    put(x2, y2, 188);
+    for (int x = x1 + 1; x <= x2 - 1; ++x) {
+        put(x, y1, 205);
+        put(x, y2, 205);
+    }
+    for (int y = y1 + 1; y <= y2 - 1; ++y) {
+        put(x1, y, 186);
+        put(x2, y, 186);
+    }
+}
+
+void fill_block(int colour, int text_colour_after, int x1, int y1, int x2, int y2) {
+    text_background(colour);
+    text_color(colour);
+    for (int x = x1; x <= x2; ++x)
+        for (int y = y1; y <= y2; ++y) {
+            goto_xy(x, y);
+            write_char(219);
+        }
+    text_color(text_colour_after);
+}
+
+void draw_starfield() {
+    window(1, 1, 80, 25);
+    text_background(0);
+    text_color(1);
+    clear_window();
+    for (int i = 0; i < 250; ++i) {
+        int x = random(80) + 1;
+        int y = random(25) + 1;
+        goto_xy(x, y);
+        write_char(250);
+    }
+    for (int i = 0; i < 80; ++i) {
+        int x = random(80) + 1;
+        int y = random(25) + 1;
+        goto_xy(x, y);
+        write_char('.');
+    }
+}
+
+void save_screen_chars(int x1, int y1, int x2, int y2) {
+    for (int x = x1; x <= x2; ++x)
+        for (int y = y1; y <= y2; ++y)
+            if (x >= 1 && x <= 80 && y >= 1 && y <= 25) saved_screen_chars[x][y] = read_screen_char(x, y);
+}
+
+void restore_screen_chars(int x1, int y1, int x2, int y2) {
+    if (x2 < x1 || y2 < y1) return;
+    for (int x = x1; x <= x2; ++x)
+        for (int y = y1; y <= y2; ++y)
+            if (x >= 1 && x <= 80 && y >= 1 && y <= 25)
+                write_screen_char(x, y, static_cast<std::uint8_t>(saved_screen_chars[x][y]));
+}
+
+void draw_box(screen_rect box, int background, int text_colour) {
+    window(box.x1, box.y1, box.x2, box.y2);
+    text_background(background);
+    text_color(text_colour);
+    clear_window();
+    draw_frame(box.x1, box.y1, box.x2, box.y2);
+}
+
+void open_popup(screen_rect box, screen_rect save, int background, int text_colour) {
+    save_screen_chars(save.x1, save.y1, save.x2, save.y2);
+    const int sx2 = box.x2 + 1 > 80 ? 80 : box.x2 + 1;
+    const int sy2 = box.y2 + 1 > 25 ? 25 : box.y2 + 1;
+    window(box.x1 + 1, box.y1 + 1, sx2, sy2);
+    text_background(0);
+    text_color(8);
+    clear_window();
+    restore_screen_chars(box.x1 + 1, box.y1 + 1, sx2, sy2);
+    draw_box(box, background, text_colour);
+}
+
+void write_credit_line() {
+    write_text("            ");
+    write_text(credit_notice);
+}
+
+void hide_cursor() { set_cursor_shape({32, get_cursor_shape().end}); }
+
+void save_cursor_shape() {
+    auto shape = get_cursor_shape();
+    saved_cursor_shape = {shape.start, shape.end};
+}
+
+void restore_cursor_shape() { set_cursor_shape({saved_cursor_shape.start, saved_cursor_shape.end}); }
+
+void write_at(int x, int y, std::string_view text) {
+    goto_xy(x, y);
+    write_text(text);
+}
+
+void reset_kit_state() {
+    reset_console();
+    escape_pressed = 0;
+    sound_on = 1;
+    saved_cursor_shape = {};
+    for (auto& column : saved_screen_chars) column.fill(0);
+    random_seed = 0;
+}

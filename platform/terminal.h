@@ -1,0 +1,10 @@
+// Runs a program of ours on the real machine: the terminal through ncursesw,
+// the keyboard, the speaker, the printer and the clock.
+#pragma once
+
+// Sets up the real device, runs `program`, and restores the terminal on every
+// way out (normal end, end_program, run-time error, signals). Returns the exit
+// code; a run-time error prints its report line on stderr after the restore.
+// When stdin or stdout is not a terminal, or TERM is unusable, prints one
+// line on stderr and returns non-zero without drawing.
+int run_on_terminal(void (*program)(), const char* program_name);

@@ -1,0 +1,4 @@
+#include "scoreclean/scoreclean.h"
+
+// Not built yet.
+void scoreclean_main() {}
