@@ -1,0 +1,42 @@
+// The theory's fixed screens as data: the seven pages, the menu, and the
+// eleven quiz questions with their verdicts. Drawn by draw_screen_texts;
+// positions are absolute screen cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "kit/keys.h"
+#include "kit/screen_table.h"
+
+// Text colours of the theory's screens.
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int cyan = 3;
+constexpr int red = 4;
+constexpr int dark_grey = 8;
+constexpr int yellow = 14;
+
+constexpr int theory_page_count = 7;
+
+// The texts of page 1..7, the page number first.
+std::span<const screen_text> theory_page_texts(int page);
+// The keys a page accepts; they keep the page number within 1..7.
+const allowed_keys& theory_page_keys(int page);
+
+// The theory menu's texts, drawn in its blue box (15, 6)-(65, 18).
+extern const std::span<const screen_text> theory_menu_texts;
+
+// One quiz question: its rows in black (the last one "Make your choise"),
+// the key of the right choice, and the verdict rows after choice 1 and after
+// choice 2, already in their colours (blue for the right choice, red for the
+// other). The verdict line stands on the row of "Make your choise".
+struct quiz_question {
+    std::span<const screen_text> rows;
+    int right_choice;
+    std::array<std::span<const screen_text>, 2> verdict;
+};
+
+constexpr int quiz_question_count = 11;
+extern const std::array<quiz_question, quiz_question_count> quiz_questions;
