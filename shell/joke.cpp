@@ -7,6 +7,8 @@
 #include "kit/screen_kit.h"
 #include "shell/tutor.h"
 
+std::int16_t joke_count = 1;
+
 namespace {
 
 // Written at (5, 2) of the white-on-blue box; ☺ is code 1, ☻ code 2.

@@ -5,9 +5,8 @@
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
+#include "shell/maker_texts.h"
 #include "shell/tutor.h"
-
-const std::string_view maker_notice = "(c) 2026 the authors of Talliveronska";
 
 namespace {
 

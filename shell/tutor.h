@@ -3,17 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 // 1 after start-up; the joke screen shows only while it is 1 and then adds 1.
 extern std::int16_t joke_count;
 // Kept for the whole run and handed to the game; the main program never reads them.
 extern std::int16_t game_right_answers;
 extern std::int16_t game_score;
-
-// The maker's notice drawn on the main menu at (24, 5), at most 38 characters;
-// the 200th star dot erases it.
-extern const std::string_view maker_notice;
 
 // The whole program, from start-up to the exit of key 9.
 void tutor_main();

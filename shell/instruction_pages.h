@@ -1,0 +1,11 @@
+// The four instruction pages as data: absolute cells on the cyan page box
+// (3, 2)-(75, 24); colours 1 blue, 0 black, 8 dark grey.
+#pragma once
+
+#include <span>
+
+#include "kit/screen_table.h"
+#include "shell/instructions.h"
+
+// Page 1 or 2 of a book.
+std::span<const screen_text> instruction_page(instruction_book book, int page);
