@@ -1,4 +1,51 @@
+// The game entry: introduction and name, fourteen problems in a random
+// order (two of every exercise), then the score, the table and the menu.
 #include "game/game.h"
 
-// Not built yet: returns at once.
-void play_for_high_score(std::int16_t&, std::int16_t&) {}
+#include <array>
+
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/keys.h"
+
+namespace {
+
+// Draws the next kind until it differs from every kind already given.
+int draw_next_kind(const std::array<bool, problems_per_game + 1>& used) {
+    for (;;) {
+        const int kind = random(problems_per_game) + 1;
+        if (!used[static_cast<std::size_t>(kind)]) return kind;
+    }
+}
+
+void finish_game(game_session& game) {
+    const int shown_score = game.running_score;
+    time_played played;
+    game.final_score = static_cast<std::int16_t>(compute_game_score(game, played));
+    show_time_played(played, shown_score, game.right_answers);
+    high_score_table table{};
+    if (!store_game_result(game, table)) return;
+    run_post_game_menu(game, table);
+}
+
+}  // namespace
+
+void play_for_high_score(std::int16_t& game_right_answers, std::int16_t& game_score) {
+    if (escape_pressed == 1) return;
+    randomize();
+    game_session game{game_right_answers, game_score};
+    show_game_intro(game);
+    if (escape_pressed == 1) return;
+
+    draw_game_screen();
+    read_start_time(game);
+    game.right_answers = 0;
+    std::array<bool, problems_per_game + 1> used{};
+    for (int i = 1; i <= problems_per_game && escape_pressed != 1; ++i) {
+        const int kind = draw_next_kind(used);
+        used[static_cast<std::size_t>(kind)] = true;
+        run_game_problem(game, kind, i);
+    }
+    if (escape_pressed == 1) return;
+    finish_game(game);
+}

@@ -1,0 +1,94 @@
+// What the pieces of the timed game share: the state of one game, the bars
+// and pop-ups around every problem, the score and the clock, the problems of
+// the fourteen kinds and the post-game screens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "game/high_score_file.h"
+#include "kit/screen_kit.h"
+
+// The problem window; positions of problems are relative to it.
+constexpr screen_rect game_window_rect{16, 5, 64, 17};
+constexpr int problems_per_game = 14;
+constexpr int longest_player_name = 23;
+
+// The clock when the first problem was shown.
+struct game_start_time {
+    int hour = 0, minute = 0, second = 0, day = 1;
+};
+
+// One game, from the name to the last screen.
+struct game_session {
+    game_session(std::int16_t& right, std::int16_t& score) : right_answers(right), final_score(score) {}
+    std::int16_t& right_answers;
+    std::int16_t& final_score;
+    std::string player_name;  // code page 437
+    std::int16_t running_score = 0;
+    game_start_time start{};
+};
+
+struct time_played {
+    int hours = 0, minutes = 0, seconds = 0;
+};
+
+// ---- game_score.cpp
+// 70 points for every right answer, 2 less for every second, never below 45 a right answer.
+int score_for(int right_answers, std::uint16_t elapsed_seconds);
+// The hours actually played, the start day taken into account.
+int hours_played(int start_hour, int start_day, int hour, int day);
+// The alarm and the end of the program when more than two hours have been played.
+void check_time_limit(const game_start_time& start, int hour, int day);
+// Reads the clock, checks the time limit, and gives the score and the time played;
+// the running score becomes the score.
+int compute_game_score(game_session& game, time_played& played);
+void read_start_time(game_session& game);
+
+// ---- game_screen.cpp
+void draw_title_bar();
+void draw_prompt_bar();
+void draw_enter_bar();
+void select_game_window();
+void draw_game_screen();
+void show_game_intro(game_session& game);
+void read_player_name(std::string& name);
+void show_game_right_box(game_session& game, int i);
+void show_game_wrong_box(int i);
+void close_game_wrong_box();
+void run_game_problem(game_session& game, int kind, int i);
+
+// ---- game_entries.cpp
+// Each reads at the cursor and gives the typed text, or nothing after Esc.
+std::optional<std::string> read_decimal_answer(int limit);
+std::optional<std::string> read_exponent_answer(bool show_cursor);
+std::optional<std::string> read_factor_answer(bool comma_allowed);
+
+// ---- game_problems.cpp
+// A problem drawn, answered and judged; `answered` is false after Esc.
+struct judged_problem {
+    bool answered = false;
+    bool right = false;
+    std::string expected;   // the expected answer (the exponent for kinds 7 and 8)
+    std::string expected_factor;  // kinds 7 and 8
+};
+// Draws the problem of `kind` (1..14) in the game window, reads and judges the answer;
+// a right answer of kinds 7 and 8 is rewritten in tidy form.
+judged_problem ask_game_problem(int kind);
+// Writes the expected answer into the Wrong pop-up.
+void write_expected_answer(int kind, const judged_problem& problem);
+// The tidy form of a right factor and exponent (kinds 7 and 8).
+std::string tidy_exponent(std::string text);
+std::string tidy_factor(std::string text);
+
+// ---- game_results.cpp
+void show_time_played(const time_played& played, int shown_score, int right_answers);
+// Puts the player into the table: strictly above the first lower score. Returns whether it got in.
+bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score);
+// Merges the player into pfile.dat and saves; false (after a message) when the file failed.
+bool store_game_result(const game_session& game, high_score_table& table);
+void run_post_game_menu(const game_session& game, const high_score_table& table);
+void show_best_players(const high_score_table& table);
+// Prints the score; true when the printout went out.
+bool print_score(const game_session& game);

@@ -1,0 +1,197 @@
+// The layouts of the fourteen kinds of problem in the game window, the
+// answers they read, the checker they ask, and the expected answer they
+// write into the Wrong pop-up. Kinds 2k - 1 and 2k both use exercise k.
+#include <string>
+
+#include "exercises/problems.h"
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/cp437.h"
+
+namespace {
+
+// An exponent whose digit belongs right after a "10" ending in column c - 1:
+// a minus sign goes one column further so that the digit still stands at c + 1.
+void write_exponent(int c, int row, const std::string& exponent) {
+    write_at(!exponent.empty() && exponent[0] == '-' ? c + 1 : c, row, exponent);
+}
+
+// A text ending in column c.
+void write_ending_at(int c, int row, const std::string& text) {
+    write_at(c + 1 - static_cast<int>(text.size()), row, text);
+}
+
+judged_problem judged(const std::optional<std::string>& answer, bool right, std::string expected) {
+    judged_problem p;
+    p.answered = answer.has_value();
+    p.right = p.answered && right;
+    p.expected = std::move(expected);
+    return p;
+}
+
+judged_problem ask_decimal1() {
+    const decimal1_problem p = make_decimal1_problem();
+    write_at(14, 5, p.exponent);
+    write_at(12, 6, "10     =  ?");
+    goto_xy(22, 6);
+    const auto answer = read_decimal_answer(7);
+    return judged(answer, answer && check_decimal1_answer(p.exponent, *answer), p.expected);
+}
+
+judged_problem ask_decimal2() {
+    const decimal2_problem p = make_decimal2_problem();
+    write_at(20, 5, p.exponent);
+    write_at(11, 6, p.factor);
+    if (p.factor.size() > 1 && p.factor[0] == '0' && p.factor[1] != ',') write_at(11, 6, " ");
+    write_at(15, 6, " x 10    = ?");
+    goto_xy(26, 6);
+    const auto answer = read_decimal_answer(8);
+    return judged(answer, answer && check_decimal2_answer(p.exponent, p.factor, *answer), p.expected);
+}
+
+judged_problem ask_multiply1() {
+    const multiply1_problem p = make_multiply1_problem();
+    write_exponent(13, 5, p.a);
+    write_exponent(20, 5, p.b);
+    write_at(12, 6, "10  x  10   =  10");
+    write_at(29, 5, "?");
+    goto_xy(29, 5);
+    const auto answer = read_exponent_answer(true);
+    return judged(answer, answer && check_multiply1_answer(p.expected, *answer), p.expected);
+}
+
+judged_problem ask_multiply2() {
+    const multiply2_problem p = make_multiply2_problem();
+    write_exponent(12, 5, p.e1);
+    write_ending_at(9, 6, p.f1);
+    write_at(10, 6, ".10   x ");
+    write_ending_at(21, 6, p.f2);
+    write_at(22, 6, ".10    = ");
+    write_exponent(24, 5, p.e2);
+    write_at(32, 6, "?");
+    write_at(33, 6, "   .10 ");
+    write_at(39, 5, "?");
+    goto_xy(32, 6);
+    const auto factor = read_factor_answer(true);
+    if (!factor) return {};
+    write_at(39, 5, "?");
+    goto_xy(39, 5);
+    const auto exponent = read_factor_answer(false);
+    if (!exponent) return {};
+    const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, *factor, *exponent);
+    if (v.right) {
+        // The pupil's own answer stays, tidied; a deleted final comma leaves its cell blank.
+        std::string f = tidy_factor(*factor);
+        const int n = static_cast<int>(f.size());
+        if (!f.empty() && f.back() == ',') f.pop_back();
+        write_at(32, 6, "    ");
+        write_at(36 - n, 6, f);
+        write_at(39, 5, "    ");
+        write_at(39, 5, tidy_exponent(*exponent));
+    }
+    judged_problem j = judged(exponent, v.right, v.re);
+    j.expected_factor = v.rf;
+    return j;
+}
+
+judged_problem ask_root() {
+    const root_problem p = make_root_problem();
+    write_at(14, 5, p.exponent1);
+    write_at(21, 5, p.exponent2);
+    write_at(11, 6, p.mark1);
+    write_at(12, 6, "10  x  10   =  10");
+    write_at(18, 6, p.mark2);
+    write_at(29, 5, "?");
+    goto_xy(29, 5);
+    const auto answer = read_factor_answer(true);
+    return judged(answer, answer && check_root_answer(p.expected, *answer), p.expected);
+}
+
+judged_problem ask_divide() {
+    const divide_problem p = make_divide_problem();
+    write_exponent(15, 4, p.a);
+    write_at(14, 5, "10 ");
+    write_at(12, 6, cp437("───────   =  10 "));
+    write_exponent(15, 7, p.b);
+    write_at(14, 8, "10");
+    write_at(27, 5, "?");
+    goto_xy(27, 5);
+    const auto answer = read_exponent_answer(true);
+    return judged(answer, answer && check_divide_answer(p.expected, *answer), p.expected);
+}
+
+judged_problem ask_raise() {
+    const raise_problem p = make_raise_problem();
+    write_at(13, 4, cp437("┌      ┐       "));
+    write_at(13, 5, cp437("│      │        "));
+    write_at(13, 6, cp437("│ 10   │  =  10 "));
+    write_at(13, 7, cp437("└      ┘        "));
+    write_exponent(16, 5, p.a);
+    write_at(21, 4, p.b);
+    write_at(28, 5, "?");
+    goto_xy(28, 5);
+    const auto answer = read_exponent_answer(false);
+    return judged(answer, answer && check_raise_answer(p.expected, *answer), p.expected);
+}
+
+// Deletes the character at `pos`.
+void drop(std::string& text, std::size_t pos) { text.erase(pos, 1); }
+
+bool is_sign(char c) { return c == '+' || c == '-'; }
+
+// The character at `pos`, or 0 beyond the end.
+char char_at(const std::string& text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+
+}  // namespace
+
+std::string tidy_exponent(std::string x) {
+    if (x.starts_with("000")) x.erase(0, 2);
+    if (x.starts_with("00")) drop(x, 0);
+    if (x.starts_with("0") && x.size() > 1) drop(x, 0);
+    if (is_sign(char_at(x, 0)) && x.substr(1, 2) == "00") drop(x, 1);
+    if (is_sign(char_at(x, 0)) && char_at(x, 1) == '0' && x.size() > 2) drop(x, 1);
+    if (x == "+0" || x == "-0") x = "0";
+    return x;
+}
+
+std::string tidy_factor(std::string m) {
+    if (m.starts_with("000")) m.erase(0, 2);
+    if (m.starts_with("00")) drop(m, 0);
+    if (m.starts_with("0") && char_at(m, 1) != ',' && m.size() > 1) drop(m, 0);
+    if (is_sign(char_at(m, 0)) && m.substr(1, 2) == "00") drop(m, 1);
+    if (is_sign(char_at(m, 0)) && char_at(m, 1) == '0' && char_at(m, 2) != ',' && m.size() != 2) drop(m, 1);
+    if (m == "+0" || m == "-0") m = "0";
+    return m;
+}
+
+judged_problem ask_game_problem(int kind) {
+    switch ((kind + 1) / 2) {
+        case 1: return ask_decimal1();
+        case 2: return ask_decimal2();
+        case 3: return ask_multiply1();
+        case 4: return ask_multiply2();
+        case 5: return ask_root();
+        case 6: return ask_divide();
+        default: return ask_raise();
+    }
+}
+
+void write_expected_answer(int kind, const judged_problem& problem) {
+    switch ((kind + 1) / 2) {
+        case 1:
+        case 2:
+            write_at(3, 4, " is   ");
+            write_text(problem.expected);
+            break;
+        case 4:
+            write_exponent(14, 4, problem.expected);
+            write_at(3, 5, " is   ");
+            write_ending_at(11, 5, problem.expected_factor);
+            write_at(12, 5, ".10 ");
+            break;
+        default:
+            write_at(11, 4, problem.expected);
+            write_at(3, 5, " is   10");
+            break;
+    }
+}

@@ -1,0 +1,195 @@
+// After the fourteenth problem: the time played and the score, the table of
+// the best players in pfile.dat, the post-game menu and its two screens.
+#include <string>
+
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "kit/screen_kit.h"
+
+namespace {
+
+constexpr int yellow = 14, blue = 1, white = 15, red = 4, black = 0;
+constexpr screen_rect results_box{14, 6, 64, 19};
+
+void open_results_screen(int background, int text_colour) {
+    draw_starfield();
+    draw_title_bar();
+    draw_box(results_box, background, text_colour);
+}
+
+// Any key, an extended one taken whole.
+void wait_for_any_key() {
+    if (read_key() == 0) read_key();
+}
+
+// A failure shown in the printer's red box; any key goes on.
+void show_red_box(std::string_view line1, std::string_view line2) {
+    open_results_screen(red, black);
+    write_at(5, 6, line1);
+    write_at(5, 7, line2);
+    write_at(5, 10, "  press a key ");
+    hide_cursor();
+    wait_for_any_key();
+}
+
+void show_printer_box() { show_red_box("  The printer does not work or is not  ", "  connected!"); }
+
+std::string number_text(long n) { return std::to_string(n); }
+
+}  // namespace
+
+void show_time_played(const time_played& played, int shown_score, int right_answers) {
+    open_results_screen(blue, yellow);
+    goto_xy(4, 3);
+    write_text("  Time played: ");
+    write_number(60L * played.hours + played.minutes);
+    write_text(" min y ");
+    write_number(played.seconds);
+    write_text(" s");
+    write_at(4, 5, "  Score:  ");
+    write_number(shown_score);
+    write_at(26, 5, "points");
+    if (right_answers < problems_per_game) {
+        write_at(4, 8, "  Of 14 problems you have solved ");
+        write_number(right_answers);
+    } else {
+        text_color(white);
+        write_at(4, 8, " You have solved all problems!");
+        text_color(yellow);
+    }
+    write_at(4, 11, "  press [Enter]");
+    hide_cursor();
+    read_choice({key_enter});
+}
+
+bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score) {
+    for (int k = 0; k < high_score_entries; ++k) {
+        if (score > table[static_cast<std::size_t>(k)].score) {
+            for (int j = high_score_entries - 1; j > k; --j)
+                table[static_cast<std::size_t>(j)] = table[static_cast<std::size_t>(j - 1)];
+            table[static_cast<std::size_t>(k)] = {score, name};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool store_game_result(const game_session& game, high_score_table& table) {
+    const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
+    const file_outcome outcome = update_high_score_table([&](high_score_table& file_table, bool file_was_missing) {
+        const bool inserted = merge_player(file_table, game.player_name, score);
+        table = file_table;
+        // Without a file the table starts from the defaults, and is kept so that
+        // the list shown is what the file holds.
+        return inserted || file_was_missing;
+    });
+    switch (outcome) {
+        case file_outcome::ok:
+            return true;
+        case file_outcome::write_failed:
+            show_red_box("  Your score could not be saved in pfile.dat.", "  The file is as it was before the game.");
+            return false;
+        default:
+            show_red_box("  The file pfile.dat cannot be read.", "  Your score has not been stored.");
+            return false;
+    }
+}
+
+void show_best_players(const high_score_table& table) {
+    draw_starfield();
+    draw_title_bar();
+    draw_box({14, 5, 64, 24}, blue, yellow);
+    write_at(4, 3, "    BEST PLAYERS:");
+    for (int k = 1; k <= high_score_entries; ++k) {
+        const score_record& entry = table[static_cast<std::size_t>(k - 1)];
+        goto_xy(4, k + 6);
+        write_number(k);
+        write_text(k < 10 ? "  " : " ");
+        write_text(entry.name);
+        goto_xy(35, k + 6);
+        write_number(entry.score);
+        write_text("  points");
+    }
+    write_at(4, 18, "  press [Enter]");
+    hide_cursor();
+    read_choice({key_enter});
+}
+
+bool print_score(const game_session& game) {
+    device& printer = current_device();
+    if (!printer.printer_open(" \r\n")) {
+        show_printer_box();
+        return false;
+    }
+    open_results_screen(blue, yellow);
+    write_at(3, 4, "   Your score and your name are being printed");
+    hide_cursor();
+    const calendar_date date = get_date();
+    const time_of_day time = get_time();
+
+    const std::string stars80(80, '*');
+    const std::string lines[] = {
+        stars80 + "*",
+        stars80 + "*",
+        std::string(21, '*') + " TALLIVERONSKA " + std::string(45, '*'),
+        stars80,
+        stars80,
+        "***",
+        "***  Of 14 problems  " + game.player_name + " has solved correctly " + number_text(game.right_answers),
+        "***",
+        "***  Your score is " + number_text(game.final_score),
+        "***",
+        stars80,
+        stars80,
+        stars80,
+        stars80,
+        stars80,
+        "\x01*** " + number_text(date.day) + "-" + number_text(date.month) + "-" + number_text(date.year) +
+            "     " + number_text(time.hour) + ":" + number_text(time.minute),
+    };
+    bool sent = true;
+    for (const std::string& line : lines) {
+        if (!printer.printer_write(line + "\r\n")) {
+            sent = false;
+            break;
+        }
+    }
+    // A printer that fails in the middle cancels the job; printing stays offered.
+    if (!printer.printer_close(sent) || !sent) {
+        show_printer_box();
+        return false;
+    }
+    write_at(3, 10, "       press [Enter]");
+    hide_cursor();
+    read_choice({key_enter});
+    return true;
+}
+
+void run_post_game_menu(const game_session& game, const high_score_table& table) {
+    bool print_offered = game.right_answers == problems_per_game;
+    for (;;) {
+        open_results_screen(blue, yellow);
+        std::uint8_t choice;
+        if (print_offered) {
+            write_at(7, 4, "   Choose:                ");
+            write_at(7, 7, "   1   =  The best players ");
+            write_at(7, 9, "   2   =  Print your score");
+            write_at(7, 11, " [Esc] =  Back to the main menu");
+            hide_cursor();
+            choice = read_choice({key_escape, '1', '2'});
+        } else {
+            write_at(7, 4, "   Choose:       ");
+            write_at(7, 8, "   1   =  The best players      ");
+            write_at(7, 10, " [Esc] =  Back to the main menu     ");
+            hide_cursor();
+            choice = read_choice({key_escape, '1'});
+        }
+        if (choice == key_escape) return;
+        if (choice == '2') {
+            if (print_score(game)) print_offered = false;
+        } else {
+            show_best_players(table);
+        }
+    }
+}

@@ -1,0 +1,116 @@
+// The score formula, the time played and the two-hour limit with its alarm.
+#include <gtest/gtest.h>
+
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/screen_check.h"
+
+TEST(game_score, seventy_a_right_answer_less_two_a_second_never_below_45_each) {
+    struct score_case {
+        int right, seconds, score;
+    };
+    const score_case cases[] = {
+        {1, 5, 60},   {1, 12, 46},   {1, 13, 45},   {1, 600, 45}, {14, 0, 980},
+        {14, 174, 632}, {14, 175, 630}, {14, 176, 630}, {0, 0, 0},   {0, 30, 0},
+        {7, 3, 484},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(score_for(c.right, static_cast<std::uint16_t>(c.seconds)), c.score) << c.right << " " << c.seconds;
+}
+
+TEST(game_score, time_played_and_score_come_from_the_clock) {
+    struct clock_case {
+        clock_reading start;
+        long later_ms;
+        int right;
+        time_played played;
+        int score;
+    };
+    const clock_case cases[] = {
+        {{2026, 3, 4, 3, 10, 0, 0, 0}, 5'000, 1, {0, 0, 5}, 60},
+        {{2026, 3, 4, 3, 10, 0, 0, 99}, 13'000, 1, {0, 0, 13}, 45},  // the hundredths do not count
+        {{2026, 3, 4, 3, 10, 20, 30, 0}, 3'725'000, 14, {1, 2, 5}, 630},
+        {{2026, 3, 4, 3, 23, 59, 50, 0}, 20'000, 14, {0, 0, 20}, 940},  // over midnight
+    };
+    for (const auto& c : cases) {
+        fake_device dev;
+        dev.set_clock(c.start);
+        std::int16_t right = static_cast<std::int16_t>(c.right), final_score = 0;
+        game_session game{right, final_score};
+        read_start_time(game);
+        dev.advance(c.later_ms);
+        time_played played;
+        EXPECT_EQ(compute_game_score(game, played), c.score);
+        EXPECT_EQ(game.running_score, c.score);
+        EXPECT_EQ(played.hours, c.played.hours);
+        EXPECT_EQ(played.minutes, c.played.minutes);
+        EXPECT_EQ(played.seconds, c.played.seconds);
+    }
+}
+
+TEST(game_time_limit, more_than_two_hours_played_end_the_program) {
+    struct limit_case {
+        int start_hour, start_minute, end_hour, end_minute;
+        bool ends;
+    };
+    const limit_case cases[] = {
+        {10, 59, 13, 0, true},
+        {10, 0, 12, 59, false},
+        {23, 50, 0, 1, false},   // past midnight: one hour played
+        {22, 30, 1, 0, true},    // past midnight: three clock hours
+        {23, 0, 1, 59, false},
+    };
+    for (const auto& c : cases) {
+        fake_device dev;
+        dev.set_clock({2026, 3, 4, 3, c.start_hour, c.start_minute, 0, 0});
+        std::int16_t right = 1, final_score = 0;
+        game_session game{right, final_score};
+        read_start_time(game);
+        const int minutes = ((c.end_hour * 60 + c.end_minute) - (c.start_hour * 60 + c.start_minute) + 1440) % 1440;
+        dev.advance(minutes * 60'000L);
+        time_played played;
+        SCOPED_TRACE(c.start_hour);
+        if (c.ends) {
+            try {
+                compute_game_score(game, played);
+                ADD_FAILURE() << "the game went on";
+            } catch (const program_end& end) {
+                EXPECT_EQ(end.code, 0);
+                EXPECT_FALSE(end.run_time_error);
+            }
+        } else {
+            EXPECT_NO_THROW(compute_game_score(game, played));
+            EXPECT_EQ(played.hours * 60 + played.minutes, minutes);
+        }
+    }
+}
+
+TEST(game_time_limit, the_alarm_flashes_ten_times_in_red_with_sound_off_too) {
+    fake_device dev;
+    sound_on = 0;
+    window(16, 5, 64, 17);
+    text_background(1);
+    clear_window();
+    try {
+        check_time_limit({10, 0, 0, 4}, 13, 4);
+        FAIL() << "no alarm";
+    } catch (const program_end& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    const auto tones = dev.played();
+    ASSERT_EQ(tones.size(), 20u);
+    for (std::size_t k = 0; k < tones.size(); k += 2) {
+        EXPECT_EQ(tones[k].hz, 800);
+        EXPECT_EQ(tones[k].length_ms, 380);
+        EXPECT_EQ(tones[k + 1].hz, 400);
+        EXPECT_EQ(tones[k + 1].length_ms, 40);
+    }
+    // The last frame shown before the window was cleared: the two full stops that the blanks leave.
+    for (int x = 17; x <= 40; ++x) EXPECT_EQ(dev.last_frame.at(x, 6).ch, ' ') << x;
+    EXPECT_EQ(dev.last_frame.at(41, 6).ch, '.');
+    EXPECT_EQ(dev.last_frame.at(42, 6).ch, '.');
+    EXPECT_EQ(dev.last_frame.at(41, 6).attr & 0x0F, 4);
+    EXPECT_EQ(text_at(41, 6, 2), "  ");
+}
