@@ -7,6 +7,8 @@
 
 namespace {
 
+// The tables keep their screen-like layout.
+// clang-format off
 // Question 1; the right choice is 1.
 const screen_text question_1[] = {
     {24,  4, black, "4"},
@@ -240,6 +242,8 @@ const screen_text question_11_after_2[] = {
     {11, 18, red,   "│ 10  │  =  10    = 10   ( = 100 x 100 x 100 )"},
     {11, 19, red,   "└     ┘"},
 };
+
+// clang-format on
 
 }  // namespace
 

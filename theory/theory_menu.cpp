@@ -9,12 +9,14 @@
 
 namespace {
 
+// clang-format off
 const screen_text menu_texts[] = {
     {24,  8, yellow, "Choose:"},
     {24, 11, yellow, "1   = Study the theory"},
     {24, 13, yellow, "2   = Practise the theory"},
     {22, 15, yellow, "[Esc] = Back to the main menu"},
 };
+// clang-format on
 
 const allowed_keys menu_keys{key_escape, '1', '2'};
 

@@ -5,6 +5,8 @@
 
 namespace {
 
+// The tables keep their screen-like layout.
+// clang-format off
 const screen_text page_1[] = {
     {70,  2, dark_grey, "-1-"},
     {12,  2, blue,      "THEORY"},
@@ -130,9 +132,9 @@ const screen_text page_7[] = {
     {10, 19, black,     "└      ┘                          100   100   100   1000000"},
     {27, 23, dark_grey, "---- last page  ----"},
 };
+// clang-format on
 
-const std::span<const screen_text> pages[theory_page_count] = {page_1, page_2, page_3, page_4,
-                                                               page_5, page_6, page_7};
+const std::span<const screen_text> pages[theory_page_count] = {page_1, page_2, page_3, page_4, page_5, page_6, page_7};
 
 const allowed_keys first_page_keys{key_escape, key_down, key_page_down};
 const allowed_keys middle_page_keys{key_escape, key_up, key_page_up, key_down, key_page_down};

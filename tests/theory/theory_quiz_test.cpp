@@ -122,11 +122,11 @@ TEST(theory_quiz, the_screen_has_its_footer_box_and_score_panel) {
 
 TEST(theory_quiz, verdicts_sound_their_tones_and_other_keys_are_refused) {
     fake_device dev;
-    dev.type("3");   // refused at the question
-    dev.type("1");   // right
-    dev.type("2");   // refused after the verdict
+    dev.type("3");  // refused at the question
+    dev.type("1");  // right
+    dev.type("2");  // refused after the verdict
     dev.type_key(13);
-    dev.type("1");   // question 2 wrong
+    dev.type("1");  // question 2 wrong
     EXPECT_THROW(run_theory_quiz(), keys_exhausted);
     EXPECT_EQ(tones_of(dev), (std::vector<tone>{{500, 20}, {500, 100}, {600, 100}, {500, 20}, {250, 400}}));
     EXPECT_TRUE(text_is_at("Answer 1 is wrong!", 11, 16));
@@ -224,7 +224,8 @@ TEST(theory_quiz, eleven_right_fill_the_bar_on_rising_tones_and_blink_until_a_ke
     // The bar fills one block at a time, over shades redrawn in black.
     for (int blocks = 1; blocks <= 11; ++blocks) {
         bool seen = false;
-        for (const auto& f : dev.frames) seen = seen || (bar_shows(20, blocks, 1, f) && text_in(f, "Press a key", 22, 24));
+        for (const auto& f : dev.frames)
+            seen = seen || (bar_shows(20, blocks, 1, f) && text_in(f, "Press a key", 22, 24));
         EXPECT_TRUE(seen) << blocks << " blocks";
     }
     // "All right!!!!" shows and goes, below the closing line, until the key.

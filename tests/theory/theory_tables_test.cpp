@@ -1,12 +1,13 @@
 // The theory's tables: every text stays on the screen, inside the box it is
 // drawn in, and in code page 437; the quiz's verdicts agree with its answers.
+#include "theory/theory_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "kit/cp437.h"
-#include "theory/theory_tables.h"
 
 namespace {
 

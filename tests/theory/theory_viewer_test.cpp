@@ -98,7 +98,7 @@ TEST(theory_viewer, page_keys_turn_pages_within_one_to_seven) {
         {"Page Up on page 1 is refused", 1, {page_up}, 1, 1},
         {"Up on page 1 is refused", 1, {up}, 1, 1},
         {"Page Down and Down on page 7 are refused", 7, {page_down, down}, 7, 2},
-        {"Page Down six times reaches page 7", 1, {page_down, page_down, page_down, page_down, page_down, page_down}, 7, 0},
+        {"six Page Downs reach page 7", 1, {page_down, page_down, page_down, page_down, page_down, page_down}, 7, 0},
         {"Down goes on, Up and Page Up go back", 1, {down, down, down, up, page_up}, 2, 0},
         {"from page 3, Page Up twice reaches page 1", 3, {page_up, page_up}, 1, 0},
         {"from page 3, Page Down four times reaches page 7", 3, {page_down, page_down, page_down, page_down}, 7, 0},
@@ -139,11 +139,13 @@ TEST(theory_viewer, show_theory_page_returns_the_key_of_its_set_in_a_window_the_
         std::vector<typed> keys;
         std::uint8_t returned;
     };
+    // clang-format off
     const std::vector<key_case> cases = {
         {1, {page_down}, 81}, {1, {page_up, down}, 80}, {1, {chr(27)}, 27},
         {4, {up}, 72},        {4, {page_up}, 73},       {4, {chr('P')}, 80},
         {7, {down, up}, 72},  {7, {page_down, chr('I')}, 73},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fake_device dev;
         // As an exercise's help does it: its own screen, then the viewer window.
