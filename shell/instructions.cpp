@@ -54,11 +54,17 @@ void browse_instruction_pages(instruction_book book) {
     for (;;) {
         switch (show_page(book, page)) {
             case key_page_down:
-            case key_down: ++page; break;
+            case key_down:
+                ++page;
+                break;
             case key_page_up:
-            case key_up: --page; break;
-            case key_escape: return;
-            default: break;
+            case key_up:
+                --page;
+                break;
+            case key_escape:
+                return;
+            default:
+                break;
         }
     }
 }
@@ -70,9 +76,14 @@ void run_instructions_menu() {
         draw_screen_texts(submenu_texts);
         hide_cursor();
         switch (read_choice(submenu_keys)) {
-            case '1': browse_instruction_pages(instruction_book::working); break;
-            case '2': browse_instruction_pages(instruction_book::information); break;
-            default: return;  // Esc
+            case '1':
+                browse_instruction_pages(instruction_book::working);
+                break;
+            case '2':
+                browse_instruction_pages(instruction_book::information);
+                break;
+            default:
+                return;  // Esc
         }
     }
 }

@@ -12,6 +12,7 @@ std::int16_t joke_count = 1;
 namespace {
 
 // Written at (5, 2) of the white-on-blue box; ☺ is code 1, ☻ code 2.
+// clang-format off
 constexpr std::string_view joke_texts[9] = {
     "Just kidding",
     "  Una broma   ☺☻",
@@ -23,6 +24,7 @@ constexpr std::string_view joke_texts[9] = {
     "☻☻☻☻☻☻",
     "  just joking  ",
 };
+// clang-format on
 
 void face_at_random_cell(std::uint8_t face) {
     const int x = random(80) + 1;

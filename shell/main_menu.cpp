@@ -10,6 +10,7 @@
 
 namespace {
 
+// clang-format off
 constexpr screen_text menu_texts[] = {
     {27, 7, 14, "TALLIVERONSKA"},
     {27, 10, 14, "1 = Instructions"},
@@ -19,6 +20,7 @@ constexpr screen_text menu_texts[] = {
     {27, 14, 14, "9 = End"},
     {27, 17, 14, "Make a choise"},
 };
+// clang-format on
 
 constexpr allowed_keys menu_keys{key_escape, '1', '2', '3', '4', '5', '9'};
 

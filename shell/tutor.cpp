@@ -43,13 +43,26 @@ void tutor_main() {
         text_background(0);
         clear_window();
         switch (main_menu_choice()) {
-            case '1': run_instructions_menu(); break;
-            case '2': run_theory_menu(); break;
-            case '3': exercise_menu(); break;
-            case '4': play_for_high_score(game_right_answers, game_score); break;
-            case '5': show_joke_screen(); break;
-            case '9': leave_program(); return;
-            default: break;
+            case '1':
+                run_instructions_menu();
+                break;
+            case '2':
+                run_theory_menu();
+                break;
+            case '3':
+                exercise_menu();
+                break;
+            case '4':
+                play_for_high_score(game_right_answers, game_score);
+                break;
+            case '5':
+                show_joke_screen();
+                break;
+            case '9':
+                leave_program();
+                return;
+            default:
+                break;
         }
     }
 }

@@ -20,6 +20,7 @@ constexpr stroke ext(std::uint8_t scan) { return {0, scan}; }
 
 const allowed_keys printable = key_range(32, 126);
 
+// clang-format off
 struct reader_case {
     const char* what;
     reader how;
@@ -32,6 +33,7 @@ struct reader_case {
     int bells;           // console beeps
     std::size_t left;    // keys still unread
 };
+// clang-format on
 
 }  // namespace
 
@@ -42,6 +44,7 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
     const allowed_keys letters_a_1{'a', '1'};
     const allowed_keys digits_comma = key_range('0', '9').add(',');
 
+    // clang-format off
     const reader_case cases[] = {
         {"refused key sounds, reader keeps waiting", reader::choice, esc_1_2, 1, {{'3'}, {'1'}}, '1', 0, 1, 0, 0},
         {"refused key silent with sound off", reader::choice, esc_1_2, 0, {{'3'}, {'2'}}, '2', 0, 0, 0, 0},
@@ -67,6 +70,7 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
         {"reset reader translates nothing", reader::ringing, allowed_keys{'.', 'h'}, 1, {{'.'}, {'h'}}, '.', 0, 0, 0, 1},
         {"reset reader sets its flag on Esc", reader::ringing, allowed_keys{'j', 'n'}, 1, {{27}}, -1, 1, 0, 0, 0},
     };
+    // clang-format on
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,20 +78,30 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
         sound_on = c.sound;
         escape_pressed = 1;  // every read clears it first
         for (const auto& s : c.typed) {
-            if (s.code == 0) dev.type_extended(s.scan);
-            else dev.type_key(s.code);
+            if (s.code == 0)
+                dev.type_extended(s.scan);
+            else
+                dev.type_key(s.code);
         }
         std::uint8_t ringing_flag = 0;
         std::uint8_t got = 0;
         switch (c.how) {
-            case reader::choice: got = read_choice(c.keys); break;
-            case reader::text: got = read_text_char(c.keys); break;
-            case reader::ringing: got = read_choice_ringing(c.keys, ringing_flag); break;
+            case reader::choice:
+                got = read_choice(c.keys);
+                break;
+            case reader::text:
+                got = read_text_char(c.keys);
+                break;
+            case reader::ringing:
+                got = read_choice_ringing(c.keys, ringing_flag);
+                break;
         }
         const std::uint8_t flag = c.how == reader::ringing ? ringing_flag : escape_pressed;
         EXPECT_EQ(flag, c.flag);
-        if (c.result < 0) EXPECT_FALSE(c.keys.contains(got));
-        else EXPECT_EQ(got, c.result);
+        if (c.result < 0)
+            EXPECT_FALSE(c.keys.contains(got));
+        else
+            EXPECT_EQ(got, c.result);
         int refusals = 0;
         for (const auto& t : dev.played()) {
             EXPECT_EQ(t.hz, 500);

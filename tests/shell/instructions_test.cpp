@@ -1,4 +1,6 @@
 // The instructions submenu and its two books of two pages.
+#include "shell/instructions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "kit/keys.h"
 #include "kit/screen_table.h"
 #include "shell/instruction_pages.h"
-#include "shell/instructions.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
@@ -22,8 +23,10 @@ constexpr stroke ext(std::uint8_t scan) { return {0, scan}; }
 
 void type_all(fake_device& dev, const std::vector<stroke>& keys) {
     for (const auto& k : keys) {
-        if (k.code == 0) dev.type_extended(k.scan);
-        else dev.type_key(k.code);
+        if (k.code == 0)
+            dev.type_extended(k.scan);
+        else
+            dev.type_key(k.code);
     }
 }
 
@@ -79,6 +82,7 @@ TEST(instruction_pages, each_page_matches_its_golden) {
 }
 
 TEST(instruction_pages, page_keys_turn_within_the_two_pages) {
+    // clang-format off
     struct key_case {
         const char* what;
         instruction_book book;
@@ -102,6 +106,7 @@ TEST(instruction_pages, page_keys_turn_within_the_two_pages) {
         {"Esc on page 1 returns", working, {{27}}, 0, 0},
         {"Esc on page 2 returns", information, {{'Q'}, {27}}, 0, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake_device dev;
@@ -137,7 +142,7 @@ TEST(instructions_menu, offers_the_two_books_and_two_esc_lead_back) {
     fake_device again;
     again.type("1");
     again.type_extended(key_page_down);
-    again.type("\x1b" "2\x1b\x1b");
+    again.type("\0332\033\033");
     run_instructions_menu();
     EXPECT_EQ(again.keys_left(), 0u);
     EXPECT_EQ(escape_pressed, 0);

@@ -36,6 +36,7 @@ TEST(welcome, answers_set_the_sound_and_other_keys_are_refused) {
         std::uint8_t sound_after;
         int refusals;
     };
+    // clang-format off
     const answer_case cases[] = {
         {"S", 1, 0},
         {"s", 1, 0},
@@ -43,6 +44,7 @@ TEST(welcome, answers_set_the_sound_and_other_keys_are_refused) {
         {"x\r", 0, 1},   // the refusal sounds: sound is on while the question is shown
         {"h1s", 1, 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fake_device dev;
         sound_on = 0;  // the question turns it on before it reads
@@ -59,7 +61,7 @@ TEST(welcome, answers_set_the_sound_and_other_keys_are_refused) {
 
 TEST(welcome, escape_rings_the_console_bell_and_asks_again) {
     fake_device dev;
-    dev.type("\x1b\x1bS");
+    dev.type("\033\033S");
     ask_about_sound();
     EXPECT_EQ(dev.beeps, 2);
     EXPECT_TRUE(dev.played().empty());
@@ -102,14 +104,16 @@ TEST(main_menu, escape_is_ignored_silently_and_unlisted_keys_are_refused) {
         std::uint8_t choice;
         int refusals;
     };
+    // clang-format off
     const menu_case cases[] = {
-        {"\x1b\x1b" "1", '1', 0},
-        {"6" "7" "8" "4", '4', 3},
-        {"0a\x1b" "5", '5', 2},
+        {"\033\0331", '1', 0},
+        {"6784", '4', 3},
+        {"0a\0335", '5', 2},
         {"2", '2', 0},
         {"3", '3', 0},
         {"9", '9', 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fake_device dev;
         dev.type(c.keys);
@@ -122,7 +126,7 @@ TEST(main_menu, escape_is_ignored_silently_and_unlisted_keys_are_refused) {
     // With sound off a refused key is silent.
     fake_device dev;
     sound_on = 0;
-    dev.type("6\x1b" "9");
+    dev.type("6\0339");
     EXPECT_EQ(main_menu_choice(), '9');
     EXPECT_TRUE(dev.played().empty());
 }

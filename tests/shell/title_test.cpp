@@ -1,12 +1,13 @@
 // The title animation: the letters of block characters, their random colours,
 // the passes stopped by a key within one cell, and the wait for Enter.
+#include "shell/title.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "kit/console.h"
 #include "kit/keys.h"
-#include "shell/title.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
@@ -99,6 +100,7 @@ TEST(title, a_key_stops_the_pass_within_one_cell) {
         long key_at;
         long stopped_at;
     };
+    // clang-format off
     const stop_case cases[] = {
         {0, 0},       // stops at the first cell of the second pass
         {1000, 1020},
@@ -106,6 +108,7 @@ TEST(title, a_key_stops_the_pass_within_one_cell) {
         {9000, 9000},  // in the third pass
         {20001, 20040},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fake_device dev;
         dev.type_key(key_enter, c.key_at);
@@ -131,7 +134,7 @@ TEST(title, keys_other_than_enter_are_refused_and_the_title_stays) {
 TEST(title, escape_ends_the_wait_with_the_flag_set) {
     fake_device dev;
     sound_on = 0;  // the title turns sound on: the refused key below sounds
-    dev.type("1\x1b", 300);
+    dev.type("1\033", 300);
     play_title_animation();
     EXPECT_EQ(escape_pressed, 1);
     EXPECT_EQ(sound_on, 1);
