@@ -5,7 +5,6 @@
 #include <string>
 
 #include "kit/console.h"
-#include "kit/cp437.h"
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
@@ -27,6 +26,13 @@ const screen_text score_labels[] = {
 };
 const screen_text all_right_line[] = {
     {11, 11, blue, "You have answered al questions correctly."},
+};
+// "All right!!!!" blinks: written, then covered by 14 blanks.
+const screen_text all_right_shown[] = {
+    {11, 8, blue, "All right!!!!"},
+};
+const screen_text all_right_hidden[] = {
+    {11, 8, blue, "              "},
 };
 const screen_text one_right_line[] = {
     {11, 7, red, "You have only answered one question correctly."},
@@ -129,13 +135,10 @@ void celebrate() {
         tone_for(100 * i + 200, 100);
     }
     draw_screen_texts(all_right_line);
-    const std::string all_right = cp437("All right!!!!");
-    const std::string blanks(14, ' ');
     do {
-        text_color(blue);
-        write_absolute(11, 8, all_right);
+        draw_screen_texts(all_right_shown);
         delay(400);
-        write_absolute(11, 8, blanks);
+        draw_screen_texts(all_right_hidden);
         hide_cursor();
         delay(200);
     } while (!key_pressed());
@@ -175,11 +178,9 @@ void closing_screen(const quiz_score& score) {
 void run_theory_quiz() {
     quiz_score score;
     draw_quiz_screen(quiz_footer);
-    bool first = true;
-    for (const auto& question : quiz_questions) {
-        if (!first) clear_window();
-        first = false;
-        if (!ask(question, score)) return;
+    for (int q = 0; q < quiz_question_count; ++q) {
+        if (q > 0) clear_window();
+        if (!ask(quiz_questions[q], score)) return;
     }
     closing_screen(score);
 }
