@@ -57,8 +57,7 @@ std::string plain_decimal(const std::string& exponent, const std::string& factor
 
 std::string tidy_answer(std::string answer) {
     for (int k = 0; k < 6; ++k)
-        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ','))
-            answer.erase(0, 1);
+        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ',')) answer.erase(0, 1);
     if (!answer.empty() && answer.back() == ',') answer.pop_back();
     return answer;
 }

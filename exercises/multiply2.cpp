@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "kit/console.h"
 #include "exercises/problems.h"
+#include "kit/console.h"
 
 namespace {
 

@@ -87,7 +87,8 @@ root_problem make_root_problem() {
     p.expected = tenths_text(std::to_string(sum));
     std::string exponent[2];
     for (int k = 0; k < 2; ++k)
-        exponent[k] = k == root ? std::string(4, ' ') : drop_zero_tenths(tenths_text(without_leading_blanks(tenths[k])));
+        exponent[k] =
+            k == root ? std::string(4, ' ') : drop_zero_tenths(tenths_text(without_leading_blanks(tenths[k])));
     p.exponent1 = exponent[0];
     p.exponent2 = exponent[1];
     return p;

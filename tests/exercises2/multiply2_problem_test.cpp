@@ -155,7 +155,7 @@ TEST(number_conversions, read_signs_commas_and_leading_zeros) {
         const char* text;
         double value;
     } reals[] = {
-        {"5,", 5.0}, {",5", 0.5}, {"-,", 0.0}, {"+2,5", 2.5}, {" 0,5", 0.5},
+        {"5,", 5.0},    {",5", 0.5},    {"-,", 0.0},      {"+2,5", 2.5},  {" 0,5", 0.5},
         {"-0,3", -0.3}, {"0,02", 0.02}, {"2000", 2000.0}, {"5.25", 5.25},
     };
     for (const auto& c : reals) EXPECT_DOUBLE_EQ(str_real(c.text), c.value) << c.text;

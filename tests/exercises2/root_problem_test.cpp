@@ -77,13 +77,11 @@ TEST(root_answer, reads_both_texts_as_decimals_with_a_comma) {
         const char* typed;
         bool right;
     } cases[] = {
-        {"3,5 ", "3,5", true},   {"3,5 ", "+3,5", true},  {"3,5 ", "03,5", true},
-        {"3,5 ", "3,50", true},  {"3,5 ", "3", false},    {"3,5 ", "3,", false},
-        {"3,5 ", "-3,5", false}, {"0,5 ", ",5", true},    {"0,5 ", "+,5", true},
-        {"0,5 ", "0,6", false},  {"0,5 ", "0", false},    {"-0,5", "-0,5", true},
-        {"-0,5", "-,5", true},   {"-0,5", "0,5", false},  {"-2,5", "-2,5", true},
-        {"-2,5", "-2,4", false}, {"-4,5", "-4,5", true},  {"5,5 ", "5,5", true},
-        {"5,5 ", "55", false},   {"-0,5", "0", false},
+        {"3,5 ", "3,5", true},  {"3,5 ", "+3,5", true}, {"3,5 ", "03,5", true},  {"3,5 ", "3,50", true},
+        {"3,5 ", "3", false},   {"3,5 ", "3,", false},  {"3,5 ", "-3,5", false}, {"0,5 ", ",5", true},
+        {"0,5 ", "+,5", true},  {"0,5 ", "0,6", false}, {"0,5 ", "0", false},    {"-0,5", "-0,5", true},
+        {"-0,5", "-,5", true},  {"-0,5", "0,5", false}, {"-2,5", "-2,5", true},  {"-2,5", "-2,4", false},
+        {"-4,5", "-4,5", true}, {"5,5 ", "5,5", true},  {"5,5 ", "55", false},   {"-0,5", "0", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(check_root_answer(c.expected, c.typed), c.right) << c.expected << " typed " << c.typed;
