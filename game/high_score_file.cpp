@@ -1,1 +1,330 @@
+// The high-score file: pure encoding of the 258-byte records, and the thin
+// POSIX wrapper that reads, replaces and merges pfile.dat in the current
+// directory.
+//
+// Replacing never writes into the file itself: the ten records go to a
+// temporary file in the same folder, which is flushed to disk and then renamed
+// over pfile.dat, so a reader (or a crash) sees the old file or the new one,
+// never a torn one. Writers hold an fcntl write lock on pfile.dat while they
+// read, merge and rename; since the rename puts a new file under the name, a
+// writer that got the lock checks that the name still leads to the file it
+// locked and starts again when it does not. Where no file exists there is
+// nothing to lock: the first file is put in place with link(), which fails
+// when another process created one meanwhile, and the merge starts again on
+// that file.
 #include "game/high_score_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kit/console.h"
+
+namespace {
+
+int last_error = 0;
+
+file_outcome failed(file_outcome outcome, int os_error) {
+    last_error = os_error;
+    return outcome;
+}
+
+struct fd_closer {
+    int fd;
+    ~fd_closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t read_full(int fd, std::uint8_t* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+file_outcome read_record(int fd, score_record& record) {
+    record_bytes bytes{};
+    const ssize_t n = read_full(fd, bytes.data(), bytes.size());
+    if (n < 0) return failed(file_outcome::read_failed, errno);
+    if (n < static_cast<ssize_t>(bytes.size())) return failed(file_outcome::too_short, 0);
+    record = decode_score_record(bytes);
+    return file_outcome::ok;
+}
+
+file_outcome read_table(int fd, high_score_table& table) {
+    if (::lseek(fd, 0, SEEK_SET) < 0) return failed(file_outcome::read_failed, errno);
+    for (auto& record : table) {
+        const file_outcome outcome = read_record(fd, record);
+        if (outcome != file_outcome::ok) return outcome;
+    }
+    return file_outcome::ok;
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void sync_folder() {
+    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);  // some file systems cannot sync a folder; the rename stands anyway
+    ::close(dir);
+}
+
+// Writes the table into a new temporary file beside pfile.dat, flushed to disk.
+file_outcome write_temporary_file(const high_score_table& table, mode_t mode, std::string& path) {
+    std::string name = std::string(high_score_file_name) + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return failed(file_outcome::write_failed, errno);
+    std::array<std::uint8_t, score_record_size * high_score_entries> bytes{};
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const record_bytes record = encode_score_record(table[k]);
+        std::memcpy(bytes.data() + k * score_record_size, record.data(), record.size());
+    }
+    const bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(name.c_str());
+        return failed(file_outcome::write_failed, written ? errno : error);
+    }
+    path = name;
+    return file_outcome::ok;
+}
+
+// Puts the table in place of the existing pfile.dat.
+file_outcome replace_file(const high_score_table& table, mode_t mode) {
+    std::string temporary;
+    const file_outcome outcome = write_temporary_file(table, mode, temporary);
+    if (outcome != file_outcome::ok) return outcome;
+    if (::rename(temporary.c_str(), high_score_file_name) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return failed(file_outcome::write_failed, error);
+    }
+    sync_folder();
+    return file_outcome::ok;
+}
+
+// Puts the first pfile.dat in place; `taken` when another process made one first.
+file_outcome create_file(const high_score_table& table, bool& taken) {
+    taken = false;
+    std::string temporary;
+    const file_outcome outcome = write_temporary_file(table, new_file_mode(), temporary);
+    if (outcome != file_outcome::ok) return outcome;
+    if (::link(temporary.c_str(), high_score_file_name) == 0) {
+        ::unlink(temporary.c_str());
+        sync_folder();
+        return file_outcome::ok;
+    }
+    const int error = errno;
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) {
+        // A file system without hard links: rename, which cannot refuse an existing file.
+        if (::rename(temporary.c_str(), high_score_file_name) == 0) {
+            sync_folder();
+            return file_outcome::ok;
+        }
+    }
+    const int final_error = errno;
+    ::unlink(temporary.c_str());
+    if (error == EEXIST) {
+        taken = true;
+        return file_outcome::ok;
+    }
+    return failed(file_outcome::write_failed, final_error);
+}
+
+bool lock_file(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    while (::fcntl(fd, F_SETLKW, &lock) != 0) {
+        if (errno == EINTR) continue;
+        // A network folder without a lock service: go on unlocked rather than lose the score.
+        return errno == ENOLCK;
+    }
+    return true;
+}
+
+bool still_named(int fd) {
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) != 0 || ::stat(high_score_file_name, &named) != 0) return false;
+    return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+using table_change = std::function<bool(high_score_table& table, bool file_was_missing)>;
+
+// The one way pfile.dat is changed: under the lock, optionally read the table,
+// let `change` decide, and replace the file when it says so.
+file_outcome change_file(const table_change& change, bool read_first) {
+    for (;;) {
+        bool writable = true;
+        int fd = ::open(high_score_file_name, O_RDWR | O_CLOEXEC);
+        int open_error = errno;
+        if (fd < 0 && read_first && (open_error == EACCES || open_error == EROFS || open_error == EPERM)) {
+            // A write-protected file can still be read; it fails only if it must change.
+            writable = false;
+            fd = ::open(high_score_file_name, O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno != ENOENT) return failed(file_outcome::read_failed, errno);
+        }
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            if (errno != ENOENT)
+                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
+            high_score_table table = default_high_score_table();
+            if (!change(table, true)) return file_outcome::ok;
+            bool taken = false;
+            const file_outcome outcome = create_file(table, taken);
+            if (taken) continue;
+            return outcome;
+        }
+        fd_closer guard{fd};  // closing releases the lock, after the rename
+        if (!lock_file(fd, writable ? F_WRLCK : F_RDLCK)) {
+            return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
+        }
+        if (!still_named(fd)) continue;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return failed(file_outcome::read_failed, errno);
+        high_score_table table{};
+        if (read_first) {
+            const file_outcome outcome = read_table(fd, table);
+            if (outcome != file_outcome::ok) return outcome;
+        }
+        if (!change(table, false)) return file_outcome::ok;
+        if (!writable) return failed(file_outcome::write_failed, open_error);
+        return replace_file(table, status.st_mode & 07777);
+    }
+}
+
+}  // namespace
+
+record_bytes encode_score_record(const score_record& record) {
+    record_bytes bytes{};
+    bytes[0] = static_cast<std::uint8_t>(record.score & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(record.score >> 8);
+    const std::size_t length = record.name.size() < 255 ? record.name.size() : 255;
+    bytes[2] = static_cast<std::uint8_t>(length);
+    std::memcpy(bytes.data() + 3, record.name.data(), length);
+    return bytes;
+}
+
+score_record decode_score_record(const record_bytes& bytes) {
+    score_record record;
+    record.score = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    record.name.assign(reinterpret_cast<const char*>(bytes.data() + 3), bytes[2]);
+    return record;
+}
+
+high_score_table default_high_score_table() {
+    // Nine scientists padded to ten characters, and one character of fiction.
+    static constexpr const char* names[high_score_entries] = {
+        "Newton    ", "Gauss     ", "Euler     ", "Archimedes", "Pascal    ",
+        "Leibniz   ", "Kepler    ", "Fermat    ", "Descartes ", "Oliver Twist",
+    };
+    high_score_table table;
+    for (int k = 0; k < high_score_entries; ++k)
+        table[static_cast<std::size_t>(k)] = {static_cast<std::uint16_t>(900 - 40 * k), names[k]};
+    return table;
+}
+
+high_score_reader::~high_score_reader() {
+    if (fd >= 0) ::close(fd);
+}
+
+file_outcome open_high_score_file(high_score_reader& reader) {
+    if (reader.fd >= 0) ::close(reader.fd);
+    reader.records_read = 0;
+    reader.fd = ::open(high_score_file_name, O_RDONLY | O_CLOEXEC);
+    if (reader.fd < 0)
+        return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
+    return file_outcome::ok;
+}
+
+file_outcome read_score_record(high_score_reader& reader, score_record& record) {
+    if (reader.fd < 0) return failed(file_outcome::read_failed, EBADF);
+    const file_outcome outcome = read_record(reader.fd, record);
+    if (outcome == file_outcome::ok) ++reader.records_read;
+    return outcome;
+}
+
+file_outcome load_high_score_table(high_score_table& table) {
+    high_score_reader reader;
+    file_outcome outcome = open_high_score_file(reader);
+    for (auto& record : table) {
+        if (outcome != file_outcome::ok) break;
+        outcome = read_score_record(reader, record);
+    }
+    return outcome;
+}
+
+file_outcome save_high_score_table(const high_score_table& table) {
+    return change_file(
+        [&](high_score_table& file_table, bool) {
+            file_table = table;
+            return true;
+        },
+        false);
+}
+
+file_outcome update_high_score_table(const table_change& merge) { return change_file(merge, true); }
+
+int last_file_os_error() { return last_error; }
+
+int file_error_number(file_outcome outcome, int os_error) {
+    const bool denied = os_error == EACCES || os_error == EPERM || os_error == EROFS;
+    switch (outcome) {
+        case file_outcome::ok: return 0;
+        case file_outcome::missing: return error_file_not_found;
+        case file_outcome::too_short: return error_disk_read;
+        case file_outcome::read_failed:
+            if (denied) return error_access_denied;
+            if (os_error == ENOENT) return error_file_not_found;
+            if (os_error == ENOTDIR) return error_path_not_found;
+            return error_disk_read;
+        case file_outcome::write_failed:
+            if (denied) return error_access_denied;
+            if (os_error == ENOENT || os_error == ENOTDIR) return error_path_not_found;
+            return error_disk_write;
+    }
+    return error_disk_read;
+}
+
+std::string describe_file_failure(file_outcome outcome, int os_error) {
+    const std::string name = std::string(high_score_file_name) + ": ";
+    switch (outcome) {
+        case file_outcome::ok: return name + "ok";
+        case file_outcome::missing: return name + "not found";
+        case file_outcome::too_short: return name + "fewer than ten records";
+        case file_outcome::read_failed: return name + "cannot read: " + std::strerror(os_error);
+        case file_outcome::write_failed: return name + "cannot write: " + std::strerror(os_error);
+    }
+    return name;
+}

@@ -46,6 +46,32 @@ file_outcome save_high_score_table(const high_score_table& table);
 // Read-merge-write under the lock: reads the table (the defaults when the
 // file is missing, and `file_was_missing` is then true), lets `merge` change
 // it and say whether to save, and saves when it says so. Returns the first
-// failure, or ok.
+// failure, or ok. When another process created the file between the read and
+// the save, `merge` runs again on that file's table.
 file_outcome update_high_score_table(
     const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
+
+// Record-by-record reading of the file, as the game's merge and scoreclean's
+// list read it: open once, then records 1 to 10 in sequence. The file is
+// closed when the reader goes.
+struct high_score_reader {
+    int fd = -1;
+    int records_read = 0;
+
+    high_score_reader() = default;
+    high_score_reader(const high_score_reader&) = delete;
+    high_score_reader& operator=(const high_score_reader&) = delete;
+    ~high_score_reader();
+};
+file_outcome open_high_score_file(high_score_reader& reader);
+// The next record; too_short when the file ends before it is whole.
+file_outcome read_score_record(high_score_reader& reader, score_record& record);
+
+// The OS error (errno) behind the last failed outcome of this module; 0 when
+// the file was merely too short.
+int last_file_os_error();
+// The run-time error number for a failed outcome: 2 file not found, 5 access
+// denied, 100 disk read error, 101 disk write error.
+int file_error_number(file_outcome outcome, int os_error);
+// One line for the run-time error report, such as "pfile.dat: cannot write: No space left on device".
+std::string describe_file_failure(file_outcome outcome, int os_error);

@@ -1,0 +1,263 @@
+// The high-score file: the bytes of a record and of the default file, reading
+// files of the wrong length, the read-merge-write, and saves that fail.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cerrno>
+
+#include "kit/console.h"
+#include "tests/scores/scores_fixture.h"
+
+namespace {
+
+std::uint8_t byte_at(const std::string& bytes, std::size_t offset) { return static_cast<std::uint8_t>(bytes[offset]); }
+
+std::string names_of(const high_score_table& table) {
+    std::string all;
+    for (const auto& r : table) all += r.name + "|";
+    return all;
+}
+
+using high_score_file = in_temp_folder;
+
+}  // namespace
+
+TEST(score_record_bytes, encode_and_decode_round_trip) {
+    struct record_case {
+        std::uint16_t score;
+        std::string name;
+        std::uint8_t low, high, length;
+    };
+    const record_case cases[] = {
+        {900, "Newton    ", 0x84, 0x03, 10},
+        {0, "", 0x00, 0x00, 0},
+        {65535, "x", 0xFF, 0xFF, 1},
+        {541, "Abcdefghijklmnopqrstuvw", 0x1D, 0x02, 23},  // the longest name the game takes
+        {7, std::string(255, '\xDB'), 0x07, 0x00, 255},
+    };
+    for (const auto& c : cases) {
+        const record_bytes bytes = encode_score_record({c.score, c.name});
+        EXPECT_EQ(bytes[0], c.low) << c.name;
+        EXPECT_EQ(bytes[1], c.high) << c.name;
+        EXPECT_EQ(bytes[2], c.length) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 3), c.length), c.name);
+        for (std::size_t i = 3 + c.length; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << c.name << " at " << i;
+        const score_record back = decode_score_record(bytes);
+        EXPECT_EQ(back.score, c.score);
+        EXPECT_EQ(back.name, c.name);
+    }
+}
+
+TEST(score_record_bytes, decoding_reads_only_the_length_and_a_longer_name_is_cut_at_255) {
+    record_bytes bytes{};
+    bytes.fill('Z');  // what lies beyond the name is never looked at
+    bytes[0] = 0x1C;
+    bytes[1] = 0x02;
+    bytes[2] = 3;
+    bytes[3] = 'A';
+    bytes[4] = 0;
+    bytes[5] = '\n';
+    const score_record r = decode_score_record(bytes);
+    EXPECT_EQ(r.score, 540);
+    EXPECT_EQ(r.name, std::string("A\0\n", 3));
+
+    const record_bytes cut = encode_score_record({1, std::string(300, 'q')});
+    EXPECT_EQ(cut[2], 255);
+    EXPECT_EQ(decode_score_record(cut).name, std::string(255, 'q'));
+}
+
+TEST(default_table, nine_scientists_of_ten_characters_and_one_of_twelve_from_900_down_to_540) {
+    const high_score_table table = default_high_score_table();
+    for (int k = 0; k < high_score_entries; ++k) {
+        const auto& r = table[static_cast<std::size_t>(k)];
+        EXPECT_EQ(r.score, 900 - 40 * k);
+        EXPECT_EQ(r.name.size(), k < 9 ? 10u : 12u) << r.name;
+        EXPECT_NE(r.name.front(), ' ') << r.name;
+    }
+    EXPECT_NE(table[9].name.back(), ' ') << "the character of fiction fills all twelve characters";
+}
+
+TEST_F(high_score_file, a_saved_default_file_is_2580_bytes_laid_out_record_by_record) {
+    ASSERT_EQ(save_high_score_table(default_high_score_table()), file_outcome::ok);
+    const auto bytes = file_bytes();
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 2580u);
+    EXPECT_EQ(byte_at(*bytes, 0), 0x84);
+    EXPECT_EQ(byte_at(*bytes, 1), 0x03);
+    const high_score_table defaults = default_high_score_table();
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::size_t at = k * 258;
+        EXPECT_EQ(byte_at(*bytes, at) | byte_at(*bytes, at + 1) << 8, 900 - 40 * static_cast<int>(k));
+        EXPECT_EQ(byte_at(*bytes, at + 2), defaults[k].name.size());
+        EXPECT_EQ(bytes->substr(at + 3, defaults[k].name.size()), defaults[k].name);
+        for (std::size_t i = at + 3 + defaults[k].name.size(); i < at + 258; ++i) ASSERT_EQ(byte_at(*bytes, i), 0);
+    }
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+
+    high_score_table back{};
+    ASSERT_EQ(load_high_score_table(back), file_outcome::ok);
+    EXPECT_EQ(names_of(back), names_of(defaults));
+}
+
+TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
+    const std::string ten = table_bytes(default_high_score_table());
+    struct length_case {
+        std::string bytes;
+        int records_read;  // before the outcome below
+        file_outcome outcome;
+    };
+    const length_case cases[] = {
+        {ten, 10, file_outcome::ok},
+        {ten.substr(0, 2579), 9, file_outcome::too_short},  // fails at the tenth record
+        {ten.substr(0, 258), 1, file_outcome::too_short},
+        {"", 0, file_outcome::too_short},
+        {ten + ten.substr(0, 258) + "junk", 10, file_outcome::ok},  // the rest is ignored
+    };
+    for (const auto& c : cases) {
+        write_file(c.bytes);
+        high_score_reader reader;
+        ASSERT_EQ(open_high_score_file(reader), file_outcome::ok);
+        score_record r;
+        file_outcome last = file_outcome::ok;
+        for (int k = 1; k <= 10 && last == file_outcome::ok; ++k) last = read_score_record(reader, r);
+        EXPECT_EQ(reader.records_read, c.records_read) << c.bytes.size();
+        EXPECT_EQ(last, c.outcome) << c.bytes.size();
+
+        high_score_table table{};
+        EXPECT_EQ(load_high_score_table(table), c.outcome) << c.bytes.size();
+        EXPECT_EQ(update_high_score_table([](high_score_table&, bool) { return true; }), c.outcome);
+        if (c.outcome != file_outcome::ok) {
+            EXPECT_EQ(file_bytes(), c.bytes) << "a failed read leaves the file";
+        }
+    }
+    // A save by the merge after a longer file leaves exactly ten records.
+    EXPECT_EQ(file_bytes(), ten);
+
+    std::filesystem::remove(high_score_file_name);
+    high_score_table table{};
+    EXPECT_EQ(load_high_score_table(table), file_outcome::missing);
+    EXPECT_EQ(file_error_number(file_outcome::missing, last_file_os_error()), error_file_not_found);
+}
+
+TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) {
+    high_score_table crafted = default_high_score_table();
+    crafted[0] = {980, "Abcdefghijklmnopqrstuvw"};
+    write_file(table_bytes(crafted) + "tail");
+    const auto mode_before = std::filesystem::status(high_score_file_name).permissions();
+
+    bool saw_missing = true;
+    std::string seen;
+    EXPECT_EQ(update_high_score_table([&](high_score_table& t, bool missing) {
+                  saw_missing = missing;
+                  seen = t[0].name;
+                  t[9] = {1, "changed"};
+                  return false;
+              }),
+              file_outcome::ok);
+    EXPECT_FALSE(saw_missing);
+    EXPECT_EQ(seen, "Abcdefghijklmnopqrstuvw");
+    EXPECT_EQ(file_bytes(), table_bytes(crafted) + "tail") << "not saved: untouched";
+
+    EXPECT_EQ(update_high_score_table([](high_score_table& t, bool) {
+                  t[9] = {541, "New"};
+                  return true;
+              }),
+              file_outcome::ok);
+    high_score_table expected = crafted;
+    expected[9] = {541, "New"};
+    EXPECT_EQ(file_bytes(), table_bytes(expected));
+    EXPECT_EQ(std::filesystem::status(high_score_file_name).permissions(), mode_before) << "the file keeps its mode";
+}
+
+TEST_F(high_score_file, without_a_file_the_merge_starts_from_the_defaults_and_creates_it_only_on_request) {
+    bool saw_missing = false;
+    EXPECT_EQ(update_high_score_table([&](high_score_table& t, bool missing) {
+                  saw_missing = missing;
+                  EXPECT_EQ(names_of(t), names_of(default_high_score_table()));
+                  return false;
+              }),
+              file_outcome::ok);
+    EXPECT_TRUE(saw_missing);
+    EXPECT_TRUE(folder_entries().empty()) << "not asked to save: still no file";
+
+    EXPECT_EQ(update_high_score_table([](high_score_table& t, bool) {
+                  t[0].score = 901;
+                  return true;
+              }),
+              file_outcome::ok);
+    high_score_table expected = default_high_score_table();
+    expected[0].score = 901;
+    EXPECT_EQ(file_bytes(), table_bytes(expected));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+}
+
+TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temporary_behind) {
+    high_score_table old_table = default_high_score_table();
+    old_table[0] = {970, "Old"};
+    const std::string old_bytes = table_bytes(old_table);
+
+    struct failure_case {
+        const char* what;
+        std::function<bool()> prepare;  // in the child, before the save
+        int error_number;
+    };
+    const failure_case cases[] = {
+        {"read-only folder",
+         [this] {
+             std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
+             std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+             return drop_root();
+         },
+         error_access_denied},
+        {"read-only file",
+         [this] {
+             std::filesystem::permissions(folder, std::filesystem::perms::all);
+             std::filesystem::permissions(high_score_file_name,
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+             return drop_root();
+         },
+         error_access_denied},
+        {"disk full",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{1000, 1000};  // the write stops part-way, as on a full disk
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         error_disk_write},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove(high_score_file_name);
+        write_file(old_bytes);
+        const int code = exit_code_of_child([&] {
+            if (!c.prepare()) return 97;
+            const file_outcome outcome = save_high_score_table(default_high_score_table());
+            if (outcome != file_outcome::write_failed) return 96;
+            return file_error_number(outcome, last_file_os_error());
+        });
+        EXPECT_EQ(code, c.error_number) << c.what;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(file_bytes(), old_bytes) << c.what;
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"}) << c.what;
+    }
+}
+
+TEST(file_errors, outcomes_map_to_run_time_error_numbers) {
+    struct error_case {
+        file_outcome outcome;
+        int os_error;
+        int number;
+    };
+    const error_case cases[] = {
+        {file_outcome::missing, ENOENT, 2},     {file_outcome::too_short, 0, 100},
+        {file_outcome::read_failed, EIO, 100},  {file_outcome::read_failed, EACCES, 5},
+        {file_outcome::write_failed, EROFS, 5}, {file_outcome::write_failed, ENOSPC, 101},
+        {file_outcome::write_failed, EFBIG, 101},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_error_number(c.outcome, c.os_error), c.number) << static_cast<int>(c.outcome) << " " << c.os_error;
+    EXPECT_EQ(describe_file_failure(file_outcome::write_failed, ENOSPC), "pfile.dat: cannot write: No space left on device");
+}

@@ -1,0 +1,94 @@
+// Helpers for the high-score tests: each test works in a fresh folder of its
+// own (pfile.dat is always addressed in the current directory), reads and
+// writes raw file bytes, and runs code in a child process where it must hit
+// an OS limit or race other processes.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/high_score_file.h"
+
+class in_temp_folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/scores_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        folder = tmpl;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+};
+
+// The bytes of a file, or nothing when it does not exist.
+inline std::optional<std::string> file_bytes(const char* path = high_score_file_name) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const std::string& bytes, const char* path = high_score_file_name) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The whole file for a table, as the module lays it out.
+inline std::string table_bytes(const high_score_table& table) {
+    std::string bytes;
+    for (const auto& record : table) {
+        const record_bytes r = encode_score_record(record);
+        bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+    }
+    return bytes;
+}
+
+// Names of the entries in the current folder.
+inline std::vector<std::string> folder_entries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Runs `body` in a child process and returns its exit code (-1 when it died of a signal).
+inline int exit_code_of_child(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        std::_Exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: gives up root, so that a folder without write permission refuses it too.
+inline bool drop_root() {
+    if (::geteuid() != 0) return true;
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
