@@ -1,4 +1,92 @@
+// scoreclean: the question box over the dots, the reset of pfile.dat, and the
+// list of what the file holds afterwards.
 #include "scoreclean/scoreclean.h"
 
-// Not built yet.
-void scoreclean_main() {}
+#include <array>
+
+#include "game/high_score_file.h"
+#include "kit/console.h"
+#include "kit/glyph_text.h"
+#include "kit/keys.h"
+#include "kit/screen_kit.h"
+#include "kit/screen_table.h"
+
+namespace {
+
+// The question box, window (12, 3)-(67, 22); positions are absolute cells.
+constexpr int box_text = 14;
+constexpr std::array<screen_text, 6> question_texts{{
+    {19,  7, box_text, "With this program you can \"clean\" the "},
+    {19,  8, box_text, "file pfile.dat."},
+    {19, 10, box_text, "This file contains the High Scores  "},
+    {19, 11, box_text, "of the best players of the Program      "},
+    {19, 12, box_text, "Talliveronska."},
+    {19, 14, box_text, "Are you sure to clean it? (Y/N)"},
+}};
+
+constexpr allowed_keys yes_no_keys{'N', 'Y', 'n', 'y'};
+
+// The utility's own Esc flag: its reader only ever sets it.
+std::uint8_t escape_flag = 0;
+
+[[noreturn]] void stop_on(file_outcome outcome) {
+    const int os_error = last_file_os_error();
+    run_time_error(file_error_number(outcome, os_error), describe_file_failure(outcome, os_error));
+}
+
+void open_box() {
+    window(12, 3, 67, 22);
+    text_color(14);
+    text_background(1);
+    clear_window();
+    draw_console_frame(1, 1, 55, 20);  // the window's last column stays blank
+}
+
+void reset_and_list() {
+    const file_outcome saved = save_high_score_table(default_high_score_table());
+    if (saved != file_outcome::ok) stop_on(saved);
+    write_line_end();
+    list_high_score_file();
+    write_at(5, 15, "The High Scores are clean now. ");
+    write_at(5, 16, " ");
+    write_at(5, 18, "Press a key    ");
+    read_key();
+}
+
+}  // namespace
+
+void list_high_score_file() {
+    high_score_reader reader;
+    const file_outcome opened = open_high_score_file(reader);
+    if (opened != file_outcome::ok) stop_on(opened);
+    clear_window();
+    draw_console_frame(1, 1, 55, 20);
+    goto_xy(1, 3);
+    for (int k = 1; k <= high_score_entries; ++k) {
+        score_record record;
+        const file_outcome read = read_score_record(reader, record);
+        if (read != file_outcome::ok) stop_on(read);
+        goto_xy(5, k + 3);
+        write_text("        ");
+        write_number(k);
+        write_text(" : ");
+        write_glyphs(record.name);  // whatever bytes the file holds, drawn as glyphs
+        write_text("   ");
+        write_number(record.score);
+    }
+}
+
+void scoreclean_main() {
+    random_seed = 0;  // never seeded: the same dots at every run
+    escape_flag = 0;
+    draw_starfield();
+    open_box();
+    draw_screen_texts(question_texts);
+    goto_xy(8, 13);  // the cursor stays visible here; nothing is echoed
+    const std::uint8_t answer = read_choice_ringing(yes_no_keys, escape_flag);
+    if (!escape_flag && (answer == 'Y' || answer == 'y')) reset_and_list();
+    window(1, 1, 80, 25);
+    text_background(0);
+    text_color(7);
+    clear_window();
+}

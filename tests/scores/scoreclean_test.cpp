@@ -1,0 +1,212 @@
+// scoreclean on the fake device: the question over the dots, the answers, the
+// refused keys with the bell, the reset and the list read back from the file,
+// a crafted file drawn as glyphs, and failures stopping with a run-time error.
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "kit/screen_kit.h"
+#include "scoreclean/scoreclean.h"
+#include "tests/scores/scores_fixture.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/screen_check.h"
+
+namespace {
+
+using scoreclean = in_temp_folder;
+
+// Runs the utility until it waits for a key it was not given.
+void run_until_waiting() {
+    try {
+        scoreclean_main();
+        ADD_FAILURE() << "scoreclean ended without waiting for a key";
+    } catch (const keys_exhausted&) {
+    }
+}
+
+bool screen_is_blank_light_grey() {
+    for (int row = 1; row <= 25; ++row)
+        if (row_text(row) != std::string(80, ' ') || !colours_are(1, row, 80, 7, 0)) return false;
+    return true;
+}
+
+// The window (12, 3)-(67, 22) read row by row as code page 437 bytes.
+std::string box_cells() {
+    std::string cells;
+    for (int row = 3; row <= 22; ++row)
+        for (int col = 12; col <= 67; ++col) cells += static_cast<char>(read_screen_char(col, row));
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(scoreclean, asks_in_a_yellow_on_blue_box_over_the_dots_with_the_cursor_shown) {
+    fake_device dev;
+    run_until_waiting();
+    EXPECT_TRUE(matches_golden("scores_question"));
+    EXPECT_TRUE(text_is_at("With this program you can \"clean\" the ", 19, 7));
+    EXPECT_TRUE(text_is_at("This file contains the High Scores  ", 19, 10));
+    EXPECT_TRUE(text_is_at("Talliveronska.", 19, 12));
+    EXPECT_TRUE(text_is_at("Are you sure to clean it? (Y/N)", 19, 14));
+    EXPECT_TRUE(colours_are(12, 3, 56, 14, 1));
+    EXPECT_TRUE(text_is_at("╔", 12, 3));
+    EXPECT_TRUE(text_is_at("╗", 66, 3));
+    EXPECT_TRUE(text_is_at("╚", 12, 22));
+    EXPECT_TRUE(text_is_at("╝ ", 66, 22));  // the window's last column stays blank
+    EXPECT_FALSE(the_console.cursor_hidden());
+    EXPECT_EQ(where_x(), 8);
+    EXPECT_EQ(where_y(), 13);
+    EXPECT_EQ(dev.beeps, 0);
+
+    // The dots are the star background from the generator's fixed start.
+    const console_model question = the_console;
+    random_seed = 0;
+    draw_starfield();
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col)
+            if (col < 12 || col > 67 || row < 3 || row > 22) {
+                ASSERT_EQ(question.at(col, row).ch, read_screen_char(col, row)) << col << "," << row;
+            }
+}
+
+TEST_F(scoreclean, two_runs_show_the_same_dots) {
+    console_model first;
+    {
+        fake_device dev;
+        run_until_waiting();
+        first = the_console;
+    }
+    fake_device dev;
+    random_seed = 12345;  // whatever ran before, the utility starts the generator afresh
+    run_until_waiting();
+    EXPECT_EQ(snapshot_chars(first), snapshot_chars());
+    EXPECT_EQ(snapshot_colours(first), snapshot_colours());
+}
+
+TEST_F(scoreclean, no_leaves_an_existing_file_unchanged_and_a_missing_one_missing) {
+    const std::string crafted = table_bytes(default_high_score_table()).substr(0, 1000) + "odd";
+    const char* answers[] = {"n", "N", "\x1b"};
+    for (const char* answer : answers) {
+        for (bool existing : {true, false}) {
+            std::filesystem::remove(high_score_file_name);
+            if (existing) write_file(crafted);
+            fake_device dev;
+            dev.type(answer);
+            scoreclean_main();
+            EXPECT_EQ(dev.keys_left(), 0u);
+            if (existing) {
+                EXPECT_EQ(file_bytes(), crafted) << answer;
+            } else {
+                EXPECT_TRUE(folder_entries().empty()) << answer;
+            }
+            EXPECT_TRUE(screen_is_blank_light_grey()) << answer;
+            EXPECT_EQ(dev.beeps, 0) << answer;
+        }
+    }
+}
+
+TEST_F(scoreclean, other_keys_ring_the_bell_and_are_not_translated) {
+    fake_device dev;
+    dev.type(".hHx1\r");
+    dev.type_extended(key_up);  // 0 and then 72, both refused: the reader is in plain mode
+    run_until_waiting();
+    EXPECT_EQ(dev.beeps, 8);
+    EXPECT_TRUE(dev.tones.empty()) << "the bell sounds whatever the sound setting; no speaker tone";
+    EXPECT_TRUE(text_is_at("Are you sure to clean it? (Y/N)", 19, 14));
+    EXPECT_EQ(where_x(), 8);
+    EXPECT_EQ(where_y(), 13);
+    EXPECT_TRUE(folder_entries().empty());
+}
+
+TEST_F(scoreclean, yes_writes_the_defaults_and_lists_them_as_read_back) {
+    for (bool existing : {false, true}) {
+        std::filesystem::remove(high_score_file_name);
+        if (existing) write_file("a short file that is not a table");
+        fake_device dev;
+        dev.type(existing ? "Y" : "y");
+        run_until_waiting();
+        EXPECT_EQ(file_bytes(), table_bytes(default_high_score_table())) << existing;
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+        EXPECT_TRUE(matches_golden("scores_list")) << existing;
+    }
+    // Rows 6 to 15 of the screen, from column 16 of the box.
+    EXPECT_TRUE(text_is_at("        1 : Newton       900 ", 16, 6));
+    EXPECT_TRUE(text_is_at("        9 : Descartes    580 ", 16, 14));
+    EXPECT_TRUE(text_is_at("        10 : Oliver Twist   540 ", 16, 15));
+    EXPECT_TRUE(text_is_at("The High Scores are clean now. ", 16, 17));
+    EXPECT_TRUE(text_is_at("Press a key    ", 16, 20));
+    EXPECT_TRUE(text_is_at("╔", 12, 3));
+    EXPECT_TRUE(colours_are(12, 3, 56, 14, 1));
+
+    fake_device dev;
+    dev.type("y");
+    dev.type_extended(key_down);  // any key, even an extended one, ends the list
+    scoreclean_main();
+    EXPECT_EQ(dev.keys_left(), 0u);
+    EXPECT_TRUE(screen_is_blank_light_grey());
+}
+
+TEST_F(scoreclean, names_from_a_file_are_drawn_as_glyphs_whatever_bytes_they_hold) {
+    // The last entry holds 255 bytes that run through every code: bell, line
+    // feed, carriage return, backspace and escape included.
+    for (int first : {0, 1}) {
+        high_score_table crafted = default_high_score_table();
+        for (auto& r : crafted) r.name = std::string(255, '\x07');
+        std::string every;
+        for (int b = first; b < first + 255; ++b) every += static_cast<char>(b);
+        crafted[9] = {65535, every};
+        write_file(table_bytes(crafted));
+
+        fake_device dev;
+        window(1, 1, 80, 25);
+        text_background(0);
+        clear_window();
+        window(12, 3, 67, 22);
+        text_color(14);
+        text_background(1);
+        list_high_score_file();
+        EXPECT_EQ(dev.beeps, 0) << first;
+        EXPECT_NE(box_cells().find("        10 : " + every + "   65535"), std::string::npos) << first;
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col)
+                if (col < 12 || col > 67 || row < 3 || row > 22) {
+                    ASSERT_EQ(attr_at(col, row), 0x07) << "outside the box at " << col << "," << row;
+                }
+    }
+}
+
+TEST_F(scoreclean, a_file_one_byte_short_stops_the_list_at_the_tenth_record) {
+    write_file(table_bytes(default_high_score_table()).substr(0, 2579));
+    fake_device dev;
+    window(12, 3, 67, 22);
+    try {
+        list_high_score_file();
+        ADD_FAILURE() << "the short file was listed whole";
+    } catch (const program_end& end) {
+        EXPECT_TRUE(end.run_time_error);
+        EXPECT_EQ(end.code, error_disk_read);
+    }
+    EXPECT_TRUE(text_is_at("        9 : Descartes    580", 16, 14));
+    EXPECT_TRUE(text_is_at("   ", 16, 15));
+}
+
+TEST_F(scoreclean, a_folder_it_cannot_write_stops_it_with_a_run_time_error_and_keeps_the_old_file) {
+    const std::string old_bytes = table_bytes(default_high_score_table()).substr(0, 2000);
+    write_file(old_bytes);
+    std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const int code = exit_code_of_child([] {
+        if (!drop_root()) return 97;
+        fake_device dev;
+        dev.type("y");
+        try {
+            scoreclean_main();
+        } catch (const program_end& end) {
+            return end.run_time_error ? end.code : 96;
+        }
+        return 95;
+    });
+    EXPECT_EQ(code, error_access_denied);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(file_bytes(), old_bytes);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+}
