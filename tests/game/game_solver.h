@@ -54,7 +54,8 @@ inline int exercise_on_screen(const cell_reader& at) {
     if (at(10, 6, 8) == ".10   x ") return 4;
     if (at(12, 6, 7) == "───────") return 6;
     if (at(13, 4, 1) == "┌") return 7;
-    if (at(12, 6, 17) == "10  x  10   =  10") return at(11, 6, 1) == "V" || at(18, 6, 1) == "V" ? 5 : 3;
+    // Kinds 9 and 10 write a root mark over the blank before either "10".
+    if (at(12, 6, 5) == "10  x" && at(19, 6, 10) == "10   =  10") return at(11, 6, 1) == "V" || at(18, 6, 1) == "V" ? 5 : 3;
     return 0;
 }
 

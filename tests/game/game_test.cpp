@@ -1,0 +1,416 @@
+// Whole games on the fake device, played by a pupil who reads every problem
+// off the screen: the pop-ups and tones, the results, the table in pfile.dat
+// and its failures, the post-game menu and the printout.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "tests/game/pupil_device.h"
+#include "tests/support/screen_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test plays in a folder of its own.
+class game_in_folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_folder = fs::current_path();
+        folder = fs::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(old_folder);
+        fs::remove_all(folder);
+    }
+
+    // The introduction's Enter and the name, at 10:05 on 4 March 2026.
+    static void start(pupil_device& dev, const std::string& name = "Ada") {
+        dev.set_clock({2026, 3, 4, 3, 10, 5, 0, 0});
+        dev.type("\r" + name + "\r");
+    }
+    // Plays the game; false when the scripted keys ran out.
+    bool play_on(pupil_device&) {
+        try {
+            play_for_high_score(right_answers, score);
+            return true;
+        } catch (const keys_exhausted&) {
+            return false;
+        }
+    }
+
+    fs::path old_folder, folder;
+    std::int16_t right_answers = -1, score = -1;
+};
+
+std::string record_bytes_of(int score, const std::string& name) {
+    std::string r(258, '\0');
+    r[0] = static_cast<char>(score & 0xFF);
+    r[1] = static_cast<char>(score >> 8);
+    r[2] = static_cast<char>(name.size());
+    r.replace(3, name.size(), name);
+    return r;
+}
+
+// A file of ten entries 900, 860, ... 540 named "Entry 1" to "Entry 10".
+std::string ten_entries_file() {
+    std::string bytes;
+    for (int k = 0; k < 10; ++k) bytes += record_bytes_of(900 - 40 * k, "Entry " + std::to_string(k + 1));
+    return bytes;
+}
+
+void write_file(const std::string& bytes) { std::ofstream("pfile.dat", std::ios::binary) << bytes; }
+
+std::string file_bytes() {
+    std::ifstream in("pfile.dat", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int refusal_tones(const fake_device& dev) {
+    int n = 0;
+    for (const auto& t : dev.played())
+        if (t.hz == 500 && t.length_ms == 20) ++n;
+    return n;
+}
+
+std::string stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
+
+// The post-game menu, with or without printing.
+bool menu_offers_printing() { return text_is_at("   2   =  Print your score", 20, 14); }
+bool menu_without_printing() {
+    return text_is_at("   1   =  The best players      ", 20, 13) && text_is_at(" [Esc] =  Back to the main menu     ", 20, 15);
+}
+
+}  // namespace
+
+TEST_F(game_in_folder, all_fourteen_right_print_once_and_the_menu_then_drops_printing) {
+    write_file(ten_entries_file());
+    pupil_device dev;
+    start(dev, "Ada Lovelace");
+    dev.type("\r2\r2");  // results, print, its Enter, then 2 again at the menu
+    EXPECT_FALSE(play_on(dev));
+
+    // Two problems of every exercise.
+    ASSERT_EQ(dev.exercises.size(), 14u);
+    for (int e = 1; e <= 7; ++e) EXPECT_EQ(std::count(dev.exercises.begin(), dev.exercises.end(), e), 2) << e;
+    EXPECT_EQ(right_answers, 14);
+    // Fourteen right boxes of 160 ms and the bar's run of 1400 ms: 3.64 s, so 980 - 2 x 3.
+    EXPECT_EQ(score, 974);
+
+    const std::string expected = " \r\n" + stars(81) + "\r\n" + stars(81) + "\r\n" + stars(21) + " TALLIVERONSKA " +
+                                 stars(45) + "\r\n" + stars(80) + "\r\n" + stars(80) + "\r\n***\r\n" +
+                                 "***  Of 14 problems  Ada Lovelace has solved correctly 14\r\n***\r\n" +
+                                 "***  Your score is 974\r\n***\r\n" + stars(80) + "\r\n" + stars(80) + "\r\n" +
+                                 stars(80) + "\r\n" + stars(80) + "\r\n" + stars(80) + "\r\n" +
+                                 "\x01*** 4-3-2026     10:5\r\n";
+    EXPECT_EQ(dev.printed, expected);
+
+    // Back at the menu, which no longer offers printing and refuses 2.
+    EXPECT_TRUE(menu_without_printing());
+    EXPECT_FALSE(menu_offers_printing());
+    EXPECT_EQ(refusal_tones(dev), 1);
+
+    // The player leads the file, the old tenth is gone, the file is whole.
+    const std::string file = file_bytes();
+    ASSERT_EQ(file.size(), 2580u);
+    EXPECT_EQ(file.substr(0, 258), record_bytes_of(974, "Ada Lovelace"));
+    EXPECT_EQ(file.substr(258), ten_entries_file().substr(0, 9 * 258));
+}
+
+TEST_F(game_in_folder, the_fourteenth_right_answer_fills_the_bar_with_rising_tones) {
+    write_file(ten_entries_file());
+    pupil_device dev;
+    dev.stop_at_enter_bar = 14;
+    start(dev);
+    EXPECT_FALSE(play_on(dev));
+    for (int i = 1; i <= 14; ++i) {
+        EXPECT_EQ(read_screen_char(40 + i, 15), 219) << i;
+        EXPECT_EQ(fg_at(40 + i, 15), 9) << i;
+    }
+    const auto tones = dev.played();
+    ASSERT_GE(tones.size(), 16u);
+    const std::size_t run = tones.size() - 16;
+    for (int k = 1; k <= 14; ++k) {
+        EXPECT_EQ(tones[run + k - 1].hz, 60 * k + 400);
+        EXPECT_EQ(tones[run + k - 1].length_ms, 100);
+    }
+    EXPECT_EQ(tones[run + 14].hz, 500);
+    EXPECT_EQ(tones[run + 14].length_ms, 60);
+    EXPECT_EQ(tones[run + 15].hz, 1400);
+    EXPECT_EQ(tones[run + 15].length_ms, 100);
+    // The thirteenth right answer had the plain second tone.
+    EXPECT_EQ(tones[run - 1].hz, 800);
+    EXPECT_TRUE(text_is_at("Right!", 64, 4));
+    EXPECT_TRUE(colours_are(64, 4, 6, 15, 1));
+}
+
+TEST_F(game_in_folder, thirteen_right_no_printing_the_list_shows_the_merged_table) {
+    write_file(ten_entries_file());
+    pupil_device dev;
+    dev.wrong_at = {5};
+    start(dev, "Bo");
+    dev.type("\r21");  // results, 2 refused, 1 = the best players
+    EXPECT_FALSE(play_on(dev));
+    EXPECT_EQ(right_answers, 13);
+    EXPECT_EQ(refusal_tones(dev), 1);
+
+    // 13 right in about 3 s: above every entry.
+    ASSERT_GT(score, 900);
+    EXPECT_TRUE(text_is_at("    BEST PLAYERS:", 17, 7));
+    EXPECT_TRUE(text_is_at("1  Bo", 17, 11));
+    EXPECT_TRUE(text_is_at(std::to_string(score) + "  points", 48, 11));
+    EXPECT_TRUE(text_is_at("2  Entry 1", 17, 12));
+    EXPECT_TRUE(text_is_at("900  points", 48, 12));
+    EXPECT_TRUE(text_is_at("10 Entry 9", 17, 20));
+    EXPECT_TRUE(text_is_at("580  points", 48, 20));
+    EXPECT_EQ(file_bytes().substr(0, 258), record_bytes_of(score, "Bo"));
+}
+
+TEST_F(game_in_folder, the_results_show_the_time_the_shown_score_and_the_problems_solved) {
+    write_file(ten_entries_file());
+    struct results_case {
+        std::set<int> wrong;
+        const char* solved;
+        int colour;
+    };
+    const results_case cases[] = {
+        {{}, " You have solved all problems!", 15},
+        {{2, 9}, "  Of 14 problems you have solved 12", 14},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, "  Of 14 problems you have solved 0", 14},
+    };
+    for (const auto& c : cases) {
+        pupil_device dev;
+        dev.wrong_at = c.wrong;
+        dev.think_ms = 4'000;
+        start(dev);
+        EXPECT_FALSE(play_on(dev));  // stops at the results' Enter
+        EXPECT_TRUE(text_is_at(c.solved, 17, 13));
+        EXPECT_TRUE(colours_are(17, 13, 30, c.colour, 1));
+        // 14 x 4 s of thinking and the pop-ups' waits.
+        const int seconds = static_cast<int>(dev.now_ms() / 1000);
+        EXPECT_TRUE(text_is_at("  Time played: " + std::to_string(seconds / 60) + " min y " +
+                                   std::to_string(seconds % 60) + " s",
+                               17, 8));
+        EXPECT_TRUE(text_is_at("  Score:  ", 17, 10));
+        if (c.wrong.size() == 14) {
+            EXPECT_TRUE(text_is_at("  Score:  0", 17, 10));
+        }
+        EXPECT_TRUE(text_is_at("points", 39, 10));
+    }
+}
+
+TEST_F(game_in_folder, the_running_score_after_a_first_right_answer) {
+    struct first_answer_case {
+        long after_ms;
+        const char* shown;
+    };
+    for (const auto& c : {first_answer_case{5'000, "60"}, first_answer_case{13'000, "45"}}) {
+        pupil_device dev;
+        dev.think_ms = c.after_ms;
+        dev.stop_at_enter_bar = 1;
+        start(dev);
+        EXPECT_FALSE(play_on(dev));
+        EXPECT_EQ(text_at(23, 15, 5), std::string(" ") + c.shown + "  ");
+        EXPECT_EQ(read_screen_char(41, 15), 219);
+        EXPECT_EQ(read_screen_char(42, 15), 177);
+    }
+}
+
+TEST_F(game_in_folder, esc_at_the_third_answer_neither_scores_nor_touches_the_file) {
+    // A short file would show the failure box if it were read.
+    const std::string short_file = ten_entries_file().substr(0, 1000);
+    write_file(short_file);
+    const auto written = fs::last_write_time("pfile.dat");
+    pupil_device dev;
+    dev.escape_at = 3;
+    start(dev);
+    EXPECT_TRUE(play_on(dev));
+    EXPECT_EQ(escape_pressed, 1);
+    EXPECT_EQ(dev.exercises.size(), 3u);
+    EXPECT_EQ(right_answers, 2);
+    EXPECT_EQ(score, -1);
+    EXPECT_EQ(file_bytes(), short_file);
+    EXPECT_EQ(fs::last_write_time("pfile.dat"), written);
+}
+
+TEST_F(game_in_folder, esc_at_the_introduction_or_the_name_goes_back_at_once) {
+    for (const char* keys : {"\x1b", "\rAd\x1b"}) {
+        pupil_device dev;
+        dev.type(keys);
+        EXPECT_TRUE(play_on(dev));
+        EXPECT_EQ(escape_pressed, 1);
+        EXPECT_TRUE(dev.exercises.empty());
+        EXPECT_EQ(right_answers, -1);
+    }
+    EXPECT_FALSE(fs::exists("pfile.dat"));
+}
+
+TEST_F(game_in_folder, a_missing_file_starts_from_the_defaults_and_keeps_the_result) {
+    pupil_device dev;
+    dev.wrong_at = {1};
+    start(dev, "Cy");
+    dev.type("\r\x1b");  // results, then back to the main menu
+    EXPECT_TRUE(play_on(dev));
+    const std::string file = file_bytes();
+    ASSERT_EQ(file.size(), 2580u);
+    const high_score_table defaults = default_high_score_table();
+    EXPECT_EQ(file.substr(0, 258), record_bytes_of(score, "Cy"));
+    for (int k = 1; k < 10; ++k)
+        EXPECT_EQ(file.substr(258 * static_cast<std::size_t>(k), 3 + defaults[k - 1].name.size()),
+                  record_bytes_of(defaults[k - 1].score, defaults[k - 1].name).substr(0, 3 + defaults[k - 1].name.size()));
+}
+
+TEST_F(game_in_folder, an_unreadable_file_shows_a_box_and_stays_as_it_was) {
+    for (const std::string& bytes : {ten_entries_file().substr(0, 2579), std::string()}) {
+        write_file(bytes);
+        pupil_device dev;
+        start(dev);
+        dev.type("\rx");  // results, then any key at the box; no menu follows
+        EXPECT_TRUE(play_on(dev));
+        EXPECT_TRUE(text_is_at("  The file pfile.dat cannot be read.", 18, 11));
+        EXPECT_TRUE(text_is_at("  Your score has not been stored.", 18, 12));
+        EXPECT_TRUE(colours_are(18, 11, 30, 0, 4));
+        EXPECT_EQ(file_bytes(), bytes);
+    }
+}
+
+TEST_F(game_in_folder, a_failed_save_keeps_the_old_file_and_says_so) {
+    write_file(ten_entries_file());
+    fake_device dev;
+    dev.type("x");
+    std::int16_t right = 14, final_score = 950;
+    game_session game{right, final_score};
+    game.player_name = "Di";
+    high_score_table table{};
+    // A file size limit stands for a full disk: every write beyond it fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool stored = store_game_result(game, table);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(text_is_at("  Your score could not be saved in pfile.dat.", 18, 11));
+    EXPECT_TRUE(text_is_at("  The file is as it was before the game.", 18, 12));
+    EXPECT_EQ(file_bytes(), ten_entries_file());
+    EXPECT_EQ(dev.keys_left(), 0u);
+}
+
+TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_score) {
+    struct merge_case {
+        int score;
+        int place;  // 0: stays out
+    };
+    const merge_case cases[] = {{900, 2}, {901, 1}, {860, 3}, {541, 10}, {540, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        write_file(ten_entries_file());
+        const auto before = fs::last_write_time("pfile.dat");
+        fake_device dev;
+        std::int16_t right = 14, final_score = static_cast<std::int16_t>(c.score);
+        game_session game{right, final_score};
+        game.player_name = "Eve";
+        high_score_table table{};
+        ASSERT_TRUE(store_game_result(game, table));
+        const std::string file = file_bytes();
+        ASSERT_EQ(file.size(), 2580u) << c.score;
+        std::vector<std::string> expected;
+        for (int k = 0; k < 10; ++k) expected.push_back(record_bytes_of(900 - 40 * k, "Entry " + std::to_string(k + 1)));
+        if (c.place > 0) {
+            expected.insert(expected.begin() + (c.place - 1), record_bytes_of(c.score, "Eve"));
+            expected.pop_back();
+        } else {
+            EXPECT_EQ(fs::last_write_time("pfile.dat"), before) << c.score;
+        }
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(file.substr(258 * static_cast<std::size_t>(k), 258), expected[static_cast<std::size_t>(k)])
+                << c.score << " entry " << k + 1;
+            EXPECT_EQ(table[static_cast<std::size_t>(k)].score,
+                      static_cast<unsigned char>(expected[k][0]) + 256 * static_cast<unsigned char>(expected[k][1]));
+        }
+    }
+}
+
+TEST_F(game_in_folder, printer_failures_show_the_red_box_and_keep_printing_offered) {
+    struct printer_case {
+        bool ready;
+        int fail_after;
+        int cancelled;
+    };
+    for (const auto& c : {printer_case{false, -1, 0}, printer_case{true, 3, 1}}) {
+        write_file(ten_entries_file());
+        pupil_device dev;
+        dev.printer_ready = c.ready;
+        dev.printer_fail_after_writes = c.fail_after;
+        start(dev);
+        dev.type("\r2");
+        dev.type_extended(72);  // any key closes the box, an extended one too
+        EXPECT_FALSE(play_on(dev));
+        EXPECT_TRUE(dev.printed.empty());
+        EXPECT_EQ(dev.printer_jobs_cancelled, c.cancelled);
+        EXPECT_TRUE(menu_offers_printing());
+        EXPECT_EQ(refusal_tones(dev), 0);
+    }
+}
+
+TEST_F(game_in_folder, the_printer_box_waits_for_any_key) {
+    write_file(ten_entries_file());
+    pupil_device dev;
+    dev.printer_ready = false;
+    start(dev);
+    dev.type("\r2");
+    EXPECT_FALSE(play_on(dev));
+    EXPECT_TRUE(text_is_at("  The printer does not work or is not  ", 18, 11));
+    EXPECT_TRUE(text_is_at("  connected!", 18, 12));
+    EXPECT_TRUE(text_is_at("  press a key ", 18, 15));
+    EXPECT_TRUE(colours_are(15, 7, 49, 0, 4));
+}
+
+TEST_F(game_in_folder, more_than_two_hours_end_the_program_at_a_right_answer) {
+    pupil_device dev;
+    dev.set_clock({2026, 3, 4, 3, 10, 59, 0, 0});
+    dev.think_ms = (2 * 60 + 1) * 60'000L;  // the first answer comes at 13:00
+    dev.type("\rAl\r");
+    try {
+        play_for_high_score(right_answers, score);
+        FAIL() << "the game went on";
+    } catch (const program_end& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_EQ(dev.exercises.size(), 1u);
+    EXPECT_FALSE(fs::exists("pfile.dat"));
+}
+
+TEST_F(game_in_folder, a_game_over_midnight_goes_on) {
+    write_file(ten_entries_file());
+    pupil_device dev;
+    dev.set_clock({2026, 3, 4, 3, 23, 50, 0, 0});
+    dev.think_ms = 50'000;  // the fourteenth answer comes after midnight
+    dev.type("\rMo\r\r\x1b");
+    EXPECT_TRUE(play_on(dev));
+    EXPECT_EQ(right_answers, 14);
+    EXPECT_EQ(get_time().hour, 0);
+    // About twelve minutes: the floor of 630, between 660 and 620.
+    EXPECT_EQ(score, 630);
+    EXPECT_EQ(file_bytes().substr(7 * 258, 258), record_bytes_of(630, "Mo"));
+}
