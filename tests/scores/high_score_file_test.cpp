@@ -261,3 +261,25 @@ TEST(file_errors, outcomes_map_to_run_time_error_numbers) {
         EXPECT_EQ(file_error_number(c.outcome, c.os_error), c.number) << static_cast<int>(c.outcome) << " " << c.os_error;
     EXPECT_EQ(describe_file_failure(file_outcome::write_failed, ENOSPC), "pfile.dat: cannot write: No space left on device");
 }
+
+TEST_F(high_score_file, a_write_protected_file_is_still_merged_when_nothing_enters_it) {
+    const std::string old_bytes = table_bytes(default_high_score_table());
+    write_file(old_bytes);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    std::filesystem::permissions(high_score_file_name,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    const int code = exit_code_of_child([] {
+        if (!drop_root()) return 97;
+        std::uint16_t best = 0;
+        const file_outcome read_only = update_high_score_table([&](high_score_table& t, bool) {
+            best = t[0].score;
+            return false;
+        });
+        const file_outcome must_write = update_high_score_table([](high_score_table&, bool) { return true; });
+        if (read_only != file_outcome::ok || best != 900) return 10;
+        if (must_write != file_outcome::write_failed) return 20;
+        return file_error_number(must_write, last_file_os_error());
+    });
+    EXPECT_EQ(code, error_access_denied);
+    EXPECT_EQ(file_bytes(), old_bytes);
+}
