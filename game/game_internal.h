@@ -70,7 +70,7 @@ std::optional<std::string> read_factor_answer(bool comma_allowed);
 struct judged_problem {
     bool answered = false;
     bool right = false;
-    std::string expected;   // the expected answer (the exponent for kinds 7 and 8)
+    std::string expected;         // the expected answer (the exponent for kinds 7 and 8)
     std::string expected_factor;  // kinds 7 and 8
 };
 // Draws the problem of `kind` (1..14) in the game window, reads and judges the answer;

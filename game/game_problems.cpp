@@ -166,13 +166,20 @@ std::string tidy_factor(std::string m) {
 
 judged_problem ask_game_problem(int kind) {
     switch ((kind + 1) / 2) {
-        case 1: return ask_decimal1();
-        case 2: return ask_decimal2();
-        case 3: return ask_multiply1();
-        case 4: return ask_multiply2();
-        case 5: return ask_root();
-        case 6: return ask_divide();
-        default: return ask_raise();
+        case 1:
+            return ask_decimal1();
+        case 2:
+            return ask_decimal2();
+        case 3:
+            return ask_multiply1();
+        case 4:
+            return ask_multiply2();
+        case 5:
+            return ask_root();
+        case 6:
+            return ask_divide();
+        default:
+            return ask_raise();
     }
 }
 

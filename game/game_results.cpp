@@ -145,8 +145,8 @@ bool print_score(const game_session& game) {
         stars80,
         stars80,
         stars80,
-        "\x01*** " + number_text(date.day) + "-" + number_text(date.month) + "-" + number_text(date.year) +
-            "     " + number_text(time.hour) + ":" + number_text(time.minute),
+        "\x01*** " + number_text(date.day) + "-" + number_text(date.month) + "-" + number_text(date.year) + "     " +
+            number_text(time.hour) + ":" + number_text(time.minute),
     };
     bool sent = true;
     for (const std::string& line : lines) {

@@ -42,9 +42,8 @@ int compute_game_score(game_session& game, time_played& played) {
     const calendar_date today = get_date();
     check_time_limit(game.start, now.hour, today.day);
     const int hour = today.day != game.start.day ? now.hour + 24 : now.hour;
-    const auto elapsed = static_cast<std::uint16_t>(3600 * (hour - game.start.hour) +
-                                                    60 * (now.minute - game.start.minute) +
-                                                    (now.second - game.start.second));
+    const auto elapsed = static_cast<std::uint16_t>(
+        3600 * (hour - game.start.hour) + 60 * (now.minute - game.start.minute) + (now.second - game.start.second));
     played.hours = elapsed / 3600;
     played.minutes = (elapsed - 3600 * played.hours) / 60;
     played.seconds = elapsed - 3600 * played.hours - 60 * played.minutes;

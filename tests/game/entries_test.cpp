@@ -16,11 +16,16 @@ enum class entry { decimal7, decimal8, exponent, factor_with_comma, factor_witho
 
 std::optional<std::string> read_entry(entry e) {
     switch (e) {
-        case entry::decimal7: return read_decimal_answer(7);
-        case entry::decimal8: return read_decimal_answer(8);
-        case entry::exponent: return read_exponent_answer(true);
-        case entry::factor_with_comma: return read_factor_answer(true);
-        default: return read_factor_answer(false);
+        case entry::decimal7:
+            return read_decimal_answer(7);
+        case entry::decimal8:
+            return read_decimal_answer(8);
+        case entry::exponent:
+            return read_exponent_answer(true);
+        case entry::factor_with_comma:
+            return read_factor_answer(true);
+        default:
+            return read_factor_answer(false);
     }
 }
 
@@ -42,24 +47,24 @@ struct entry_case {
 
 TEST(game_entries, keys_limits_commas_signs_and_tones) {
     const entry_case cases[] = {
-        {entry::decimal7, ",5\r", "5", 1},           // a comma cannot come first
-        {entry::decimal7, "\r1\r", "1", 1},          // nor Enter
-        {entry::decimal7, "1,2,3\r", "1,23", 1},     // only one comma
-        {entry::decimal7, "1,\b,5\r", "1,5", 0},     // deleting it allows a new one
-        {entry::decimal7, "1.5\r", "1,5", 0},        // a full stop is a comma
-        {entry::decimal7, "h1H\r", "1", 2},          // h and H are refused
-        {entry::decimal7, "-1\r", "1", 1},           // no sign
+        {entry::decimal7, ",5\r", "5", 1},        // a comma cannot come first
+        {entry::decimal7, "\r1\r", "1", 1},       // nor Enter
+        {entry::decimal7, "1,2,3\r", "1,23", 1},  // only one comma
+        {entry::decimal7, "1,\b,5\r", "1,5", 0},  // deleting it allows a new one
+        {entry::decimal7, "1.5\r", "1,5", 0},     // a full stop is a comma
+        {entry::decimal7, "h1H\r", "1", 2},       // h and H are refused
+        {entry::decimal7, "-1\r", "1", 1},        // no sign
         {entry::decimal7, "12345678\r", "1234567", 1},
         {entry::decimal8, "123456789\r", "12345678", 1},
-        {entry::decimal8, "12\b\b\r3\r", "3", 1},    // emptied: Enter is refused again
-        {entry::exponent, "-\r5\r", "-5", 0},        // a lone sign does not end it, silently
+        {entry::decimal8, "12\b\b\r3\r", "3", 1},  // emptied: Enter is refused again
+        {entry::exponent, "-\r5\r", "-5", 0},      // a lone sign does not end it, silently
         {entry::exponent, "+\r\b-3\r", "-3", 0},
-        {entry::exponent, "1234\r", "123", 0},       // the limit is silent
-        {entry::exponent, "1-\r", "1", 1},           // a sign only comes first
-        {entry::exponent, "1.\r", "1", 1},           // no comma here
+        {entry::exponent, "1234\r", "123", 0},  // the limit is silent
+        {entry::exponent, "1-\r", "1", 1},      // a sign only comes first
+        {entry::exponent, "1.\r", "1", 1},      // no comma here
         {entry::exponent, "h2\r", "2", 1},
         {entry::factor_with_comma, "-,5\r", "-,5", 0},
-        {entry::factor_with_comma, ",5\r", "5", 1},     // a comma cannot come first
+        {entry::factor_with_comma, ",5\r", "5", 1},  // a comma cannot come first
         {entry::factor_with_comma, "12345\r", "1234", 1},
         {entry::factor_with_comma, "2,,\r", "2,", 1},
         {entry::factor_without_comma, "1,\r", "1", 1},
@@ -101,8 +106,8 @@ TEST(game_entries, backspace_erases_its_own_width_from_the_start) {
         entry e;
         int width;
     };
-    for (const auto& c : {erase_case{entry::decimal7, 10}, erase_case{entry::exponent, 4},
-                          erase_case{entry::factor_with_comma, 4}}) {
+    for (const auto& c :
+         {erase_case{entry::decimal7, 10}, erase_case{entry::exponent, 4}, erase_case{entry::factor_with_comma, 4}}) {
         fake_device dev;
         write_at(1, 2, std::string(20, 'X'));
         goto_xy(3, 2);
@@ -145,11 +150,11 @@ TEST(game_name, up_to_23_characters_backspace_from_the_end_no_empty_name) {
         int tones;
     };
     const name_case cases[] = {
-        {"\r\bAnna\r", "Anna", 2},                          // Enter and Backspace cannot start it
+        {"\r\bAnna\r", "Anna", 2},                                       // Enter and Backspace cannot start it
         {"abcdefghijklmnopqrstuvwxyz\r", "abcdefghijklmnopqrstuvw", 0},  // the 24th is ignored silently
-        {"Jo.\r", "Jo,", 0},                                // a full stop becomes a comma
-        {"Bob\b\b\b\r\rhi\r", "hi", 0},                     // emptied: Enter does nothing; h stays h
-        {"J\x81rg\r", "J\x81rg", 0},                        // code page 437 letters (u umlaut)
+        {"Jo.\r", "Jo,", 0},                                             // a full stop becomes a comma
+        {"Bob\b\b\b\r\rhi\r", "hi", 0},                                  // emptied: Enter does nothing; h stays h
+        {"J\x81rg\r", "J\x81rg", 0},                                     // code page 437 letters (u umlaut)
     };
     for (const auto& c : cases) {
         fake_device dev;

@@ -55,7 +55,8 @@ inline int exercise_on_screen(const cell_reader& at) {
     if (at(12, 6, 7) == "───────") return 6;
     if (at(13, 4, 1) == "┌") return 7;
     // Kinds 9 and 10 write a root mark over the blank before either "10".
-    if (at(12, 6, 5) == "10  x" && at(19, 6, 10) == "10   =  10") return at(11, 6, 1) == "V" || at(18, 6, 1) == "V" ? 5 : 3;
+    if (at(12, 6, 5) == "10  x" && at(19, 6, 10) == "10   =  10")
+        return at(11, 6, 1) == "V" || at(18, 6, 1) == "V" ? 5 : 3;
     return 0;
 }
 
@@ -75,7 +76,8 @@ inline std::string answer_keys(const cell_reader& at, bool wrong) {
             const std::string right = decimal_of(std::atol(digits.c_str()), number_of(at(20, 5, 2)) - (comma ? 1 : 0));
             return (wrong ? std::string(right == "3" ? "4" : "3") : right) + "\r";
         }
-        case 3: return std::to_string(number_of(at(13, 5, 4)) + number_of(at(20, 5, 4)) + (wrong ? 1 : 0)) + "\r";
+        case 3:
+            return std::to_string(number_of(at(13, 5, 4)) + number_of(at(20, 5, 4)) + (wrong ? 1 : 0)) + "\r";
         case 4: {
             const double p = factor_value(at(6, 6, 4)) * factor_value(at(18, 6, 4));
             const int s = number_of(at(12, 5, 4)) + number_of(at(24, 5, 4));
@@ -87,9 +89,12 @@ inline std::string answer_keys(const cell_reader& at, bool wrong) {
             if (wrong) return "9\r";
             return (n < 0 ? "-" + std::to_string(-n - 1) : std::to_string(n)) + ",5\r";
         }
-        case 6: return std::to_string(number_of(at(15, 4, 3)) - number_of(at(15, 7, 3)) + (wrong ? 1 : 0)) + "\r";
-        case 7: return std::to_string(number_of(at(16, 5, 3)) * number_of(at(21, 4, 3)) + (wrong ? 1 : 0)) + "\r";
-        default: return {};
+        case 6:
+            return std::to_string(number_of(at(15, 4, 3)) - number_of(at(15, 7, 3)) + (wrong ? 1 : 0)) + "\r";
+        case 7:
+            return std::to_string(number_of(at(16, 5, 3)) * number_of(at(21, 4, 3)) + (wrong ? 1 : 0)) + "\r";
+        default:
+            return {};
     }
 }
 

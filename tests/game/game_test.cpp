@@ -1,8 +1,9 @@
 // Whole games on the fake device, played by a pupil who reads every problem
 // off the screen: the pop-ups and tones, the results, the table in pfile.dat
 // and its failures, the post-game menu and the printout.
-#include <gtest/gtest.h>
+#include "game/game.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/game.h"
 #include "game/game_internal.h"
 #include "kit/console.h"
 #include "kit/keys.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // Every test plays in a folder of its own.
 class game_in_folder : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         old_folder = fs::current_path();
         folder = fs::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" +
@@ -97,7 +97,8 @@ std::string stars(int n) { return std::string(static_cast<std::size_t>(n), '*');
 // The post-game menu, with or without printing.
 bool menu_offers_printing() { return text_is_at("   2   =  Print your score", 20, 14); }
 bool menu_without_printing() {
-    return text_is_at("   1   =  The best players      ", 20, 13) && text_is_at(" [Esc] =  Back to the main menu     ", 20, 15);
+    return text_is_at("   1   =  The best players      ", 20, 13) &&
+           text_is_at(" [Esc] =  Back to the main menu     ", 20, 15);
 }
 
 }  // namespace
@@ -207,9 +208,8 @@ TEST_F(game_in_folder, the_results_show_the_time_the_shown_score_and_the_problem
         EXPECT_TRUE(colours_are(17, 13, 30, c.colour, 1));
         // 14 x 4 s of thinking and the pop-ups' waits.
         const int seconds = static_cast<int>(dev.now_ms() / 1000);
-        EXPECT_TRUE(text_is_at("  Time played: " + std::to_string(seconds / 60) + " min y " +
-                                   std::to_string(seconds % 60) + " s",
-                               17, 8));
+        EXPECT_TRUE(text_is_at(
+            "  Time played: " + std::to_string(seconds / 60) + " min y " + std::to_string(seconds % 60) + " s", 17, 8));
         EXPECT_TRUE(text_is_at("  Score:  ", 17, 10));
         if (c.wrong.size() == 14) {
             EXPECT_TRUE(text_is_at("  Score:  0", 17, 10));
@@ -275,8 +275,9 @@ TEST_F(game_in_folder, a_missing_file_starts_from_the_defaults_and_keeps_the_res
     const high_score_table defaults = default_high_score_table();
     EXPECT_EQ(file.substr(0, 258), record_bytes_of(score, "Cy"));
     for (int k = 1; k < 10; ++k)
-        EXPECT_EQ(file.substr(258 * static_cast<std::size_t>(k), 3 + defaults[k - 1].name.size()),
-                  record_bytes_of(defaults[k - 1].score, defaults[k - 1].name).substr(0, 3 + defaults[k - 1].name.size()));
+        EXPECT_EQ(
+            file.substr(258 * static_cast<std::size_t>(k), 3 + defaults[k - 1].name.size()),
+            record_bytes_of(defaults[k - 1].score, defaults[k - 1].name).substr(0, 3 + defaults[k - 1].name.size()));
 }
 
 TEST_F(game_in_folder, an_unreadable_file_shows_a_box_and_stays_as_it_was) {
@@ -335,7 +336,8 @@ TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_sc
         const std::string file = file_bytes();
         ASSERT_EQ(file.size(), 2580u) << c.score;
         std::vector<std::string> expected;
-        for (int k = 0; k < 10; ++k) expected.push_back(record_bytes_of(900 - 40 * k, "Entry " + std::to_string(k + 1)));
+        for (int k = 0; k < 10; ++k)
+            expected.push_back(record_bytes_of(900 - 40 * k, "Entry " + std::to_string(k + 1)));
         if (c.place > 0) {
             expected.insert(expected.begin() + (c.place - 1), record_bytes_of(c.score, "Eve"));
             expected.pop_back();

@@ -13,7 +13,7 @@
 #include "tests/support/screen_check.h"
 
 class pupil_device : public fake_device {
-public:
+   public:
     std::set<int> wrong_at;      // problem numbers 1..14 answered wrongly
     int escape_at = 0;           // the problem whose answer is Esc
     int stop_at_enter_bar = 0;   // the problem after which the pupil leaves the keyboard
@@ -43,8 +43,7 @@ public:
             }
             if (untidy && exercises.back() == 4) keys = untidy_form(keys);
             last_answer = keys;
-            for (char c : keys)
-                pending.push_back({static_cast<std::uint8_t>(c), 0});
+            for (char c : keys) pending.push_back({static_cast<std::uint8_t>(c), 0});
             return read_key();
         }
         if (text_is_at("         press  [Enter]", 20, 20)) {
@@ -70,7 +69,7 @@ public:
         return factor + "\r" + exponent + "\r";
     }
 
-private:
+   private:
     std::deque<key_stroke> pending;
     bool stopped = false;
 };

@@ -12,9 +12,8 @@ TEST(game_score, seventy_a_right_answer_less_two_a_second_never_below_45_each) {
         int right, seconds, score;
     };
     const score_case cases[] = {
-        {1, 5, 60},   {1, 12, 46},   {1, 13, 45},   {1, 600, 45}, {14, 0, 980},
-        {14, 174, 632}, {14, 175, 630}, {14, 176, 630}, {0, 0, 0},   {0, 30, 0},
-        {7, 3, 484},
+        {1, 5, 60},     {1, 12, 46},    {1, 13, 45}, {1, 600, 45}, {14, 0, 980}, {14, 174, 632},
+        {14, 175, 630}, {14, 176, 630}, {0, 0, 0},   {0, 30, 0},   {7, 3, 484},
     };
     for (const auto& c : cases)
         EXPECT_EQ(score_for(c.right, static_cast<std::uint16_t>(c.seconds)), c.score) << c.right << " " << c.seconds;
@@ -56,10 +55,8 @@ TEST(game_time_limit, more_than_two_hours_played_end_the_program) {
         bool ends;
     };
     const limit_case cases[] = {
-        {10, 59, 13, 0, true},
-        {10, 0, 12, 59, false},
-        {23, 50, 0, 1, false},   // past midnight: one hour played
-        {22, 30, 1, 0, true},    // past midnight: three clock hours
+        {10, 59, 13, 0, true}, {10, 0, 12, 59, false}, {23, 50, 0, 1, false},  // past midnight: one hour played
+        {22, 30, 1, 0, true},                                                  // past midnight: three clock hours
         {23, 0, 1, 59, false},
     };
     for (const auto& c : cases) {
