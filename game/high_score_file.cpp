@@ -14,11 +14,12 @@
 // that file.
 #include "game/high_score_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "kit/console.h"
 
@@ -175,7 +176,8 @@ bool lock_file(int fd, short type) {
 }
 
 bool still_named(int fd) {
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (::fstat(fd, &locked) != 0 || ::stat(high_score_file_name, &named) != 0) return false;
     return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
@@ -263,8 +265,7 @@ file_outcome open_high_score_file(high_score_reader& reader) {
     if (reader.fd >= 0) ::close(reader.fd);
     reader.records_read = 0;
     reader.fd = ::open(high_score_file_name, O_RDONLY | O_CLOEXEC);
-    if (reader.fd < 0)
-        return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
+    if (reader.fd < 0) return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
     return file_outcome::ok;
 }
 
@@ -301,9 +302,12 @@ int last_file_os_error() { return last_error; }
 int file_error_number(file_outcome outcome, int os_error) {
     const bool denied = os_error == EACCES || os_error == EPERM || os_error == EROFS;
     switch (outcome) {
-        case file_outcome::ok: return 0;
-        case file_outcome::missing: return error_file_not_found;
-        case file_outcome::too_short: return error_disk_read;
+        case file_outcome::ok:
+            return 0;
+        case file_outcome::missing:
+            return error_file_not_found;
+        case file_outcome::too_short:
+            return error_disk_read;
         case file_outcome::read_failed:
             if (denied) return error_access_denied;
             if (os_error == ENOENT) return error_file_not_found;
@@ -320,11 +324,16 @@ int file_error_number(file_outcome outcome, int os_error) {
 std::string describe_file_failure(file_outcome outcome, int os_error) {
     const std::string name = std::string(high_score_file_name) + ": ";
     switch (outcome) {
-        case file_outcome::ok: return name + "ok";
-        case file_outcome::missing: return name + "not found";
-        case file_outcome::too_short: return name + "fewer than ten records";
-        case file_outcome::read_failed: return name + "cannot read: " + std::strerror(os_error);
-        case file_outcome::write_failed: return name + "cannot write: " + std::strerror(os_error);
+        case file_outcome::ok:
+            return name + "ok";
+        case file_outcome::missing:
+            return name + "not found";
+        case file_outcome::too_short:
+            return name + "fewer than ten records";
+        case file_outcome::read_failed:
+            return name + "cannot read: " + std::strerror(os_error);
+        case file_outcome::write_failed:
+            return name + "cannot write: " + std::strerror(os_error);
     }
     return name;
 }

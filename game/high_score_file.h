@@ -48,8 +48,7 @@ file_outcome save_high_score_table(const high_score_table& table);
 // it and say whether to save, and saves when it says so. Returns the first
 // failure, or ok. When another process created the file between the read and
 // the save, `merge` runs again on that file's table.
-file_outcome update_high_score_table(
-    const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
+file_outcome update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
 
 // Record-by-record reading of the file, as the game's merge and scoreclean's
 // list read it: open once, then records 1 to 10 in sequence. The file is

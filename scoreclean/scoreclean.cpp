@@ -15,6 +15,7 @@ namespace {
 
 // The question box, window (12, 3)-(67, 22); positions are absolute cells.
 constexpr int box_text = 14;
+// clang-format off
 constexpr std::array<screen_text, 6> question_texts{{
     {19,  7, box_text, "With this program you can \"clean\" the "},
     {19,  8, box_text, "file pfile.dat."},
@@ -23,6 +24,7 @@ constexpr std::array<screen_text, 6> question_texts{{
     {19, 12, box_text, "Talliveronska."},
     {19, 14, box_text, "Are you sure to clean it? (Y/N)"},
 }};
+// clang-format on
 
 constexpr allowed_keys yes_no_keys{'N', 'Y', 'n', 'y'};
 

@@ -2,8 +2,8 @@
 // files of the wrong length, the read-merge-write, and saves that fail.
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 #include "kit/console.h"
 #include "tests/scores/scores_fixture.h"
@@ -206,9 +206,9 @@ TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temp
         {"read-only folder",
          [this] {
              std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
-             std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                      std::filesystem::perms::others_read |
-                                                      std::filesystem::perms::others_exec);
+             std::filesystem::permissions(
+                 folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
              return drop_root();
          },
          error_access_denied},
@@ -252,14 +252,16 @@ TEST(file_errors, outcomes_map_to_run_time_error_numbers) {
         int number;
     };
     const error_case cases[] = {
-        {file_outcome::missing, ENOENT, 2},     {file_outcome::too_short, 0, 100},
-        {file_outcome::read_failed, EIO, 100},  {file_outcome::read_failed, EACCES, 5},
-        {file_outcome::write_failed, EROFS, 5}, {file_outcome::write_failed, ENOSPC, 101},
+        {file_outcome::missing, ENOENT, 2},       {file_outcome::too_short, 0, 100},
+        {file_outcome::read_failed, EIO, 100},    {file_outcome::read_failed, EACCES, 5},
+        {file_outcome::write_failed, EROFS, 5},   {file_outcome::write_failed, ENOSPC, 101},
         {file_outcome::write_failed, EFBIG, 101},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(file_error_number(c.outcome, c.os_error), c.number) << static_cast<int>(c.outcome) << " " << c.os_error;
-    EXPECT_EQ(describe_file_failure(file_outcome::write_failed, ENOSPC), "pfile.dat: cannot write: No space left on device");
+        EXPECT_EQ(file_error_number(c.outcome, c.os_error), c.number)
+            << static_cast<int>(c.outcome) << " " << c.os_error;
+    EXPECT_EQ(describe_file_failure(file_outcome::write_failed, ENOSPC),
+              "pfile.dat: cannot write: No space left on device");
 }
 
 TEST_F(high_score_file, a_write_protected_file_is_still_merged_when_nothing_enters_it) {

@@ -1,10 +1,11 @@
 // scoreclean on the fake device: the question over the dots, the answers, the
 // refused keys with the bell, the reset and the list read back from the file,
 // a crafted file drawn as glyphs, and failures stopping with a run-time error.
+#include "scoreclean/scoreclean.h"
+
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
-#include "scoreclean/scoreclean.h"
 #include "tests/scores/scores_fixture.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"

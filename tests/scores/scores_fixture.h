@@ -5,6 +5,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,12 +19,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "game/high_score_file.h"
 
 class in_temp_folder : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/scores_test.XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
