@@ -25,8 +25,8 @@
 //   `ask_question`: the run calls it instead of its own steps for every
 //   question, with the run state (score and right flags). It builds from
 //   `read_answer`, `show_right_box`, `show_wrong_box` and the result helpers
-//   below, and must leave `escape_pressed` set when the pupil pressed Esc in a
-//   field (the run then returns).
+//   below, and returns false when the run is to return at once (Esc in a
+//   field), true to go on with the next question.
 // - Texts are code page 437 bytes; an empty `const char*` slot means "none".
 #pragma once
 
@@ -140,7 +140,7 @@ struct exercise_slots {
     // Departures.
     bool stop_on_escape_after_result;  // test `escape_pressed` after each result redraw
     bool right_box_stays_on_escape;    // Esc at the right box's Enter prompt leaves it open
-    void (*ask_question)(const exercise_slots& slots, run_state& state, int question);
+    bool (*ask_question)(const exercise_slots& slots, run_state& state, int question);
 };
 
 // What one run keeps.

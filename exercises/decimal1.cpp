@@ -1,0 +1,131 @@
+// Exercise 1: writing a power of ten as a decimal number, level 1. A question
+// is 10^n with n = -5..5; the pupil types it with a decimal comma. Six
+// questions in two columns of three, each with an exponent of its own.
+#include "exercises/exercises.h"
+#include "exercises/power_texts.h"
+#include "exercises/problems.h"
+#include "exercises/run_framework.h"
+#include "kit/console.h"
+
+namespace {
+
+constexpr std::size_t longest_answer = 7;
+
+// The plain decimal of 10^n: 1, 10 .. 100000, 0,1 .. 0,00001.
+std::string power_of_ten_text(const std::string& exponent) {
+    const int n = whole_number_of(exponent);
+    if (n >= 0) return "1" + std::string(static_cast<std::size_t>(n), '0');
+    return "0," + std::string(static_cast<std::size_t>(-n - 1), '0') + "1";
+}
+
+// Leading zeros go, except the one directly before a comma; a final comma goes.
+std::string tidy_answer(std::string answer) {
+    for (int k = 0; k < 6; ++k)
+        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ','))
+            answer.erase(0, 1);
+    if (!answer.empty() && answer.back() == ',') answer.pop_back();
+    return answer;
+}
+
+}  // namespace
+
+decimal1_problem make_decimal1_problem() {
+    decimal1_problem p;
+    p.exponent = draw_exponent_text('+');
+    p.expected = power_of_ten_text(p.exponent);
+    return p;
+}
+
+bool check_decimal1_answer(const std::string& exponent, const std::string& answer) {
+    const std::string tidy = tidy_answer(answer);
+    std::string form = power_of_ten_text(exponent);
+    if (tidy == form) return true;
+    if (form.find(',') == std::string::npos) form += ',';
+    for (form += '0'; form.size() <= longest_answer; form += '0')
+        if (tidy == form) return true;
+    return false;
+}
+
+namespace {
+
+question_texts make_problem() {
+    const decimal1_problem p = make_decimal1_problem();
+    return {{p.exponent}, p.expected};
+}
+
+bool check_answer(const question_texts& p, const std::string& typed) {
+    return check_decimal1_answer(p.shown[0], typed);
+}
+
+// 10^n     =  ?
+void draw_question(const question_texts& p, grid_place at) {
+    write_at(at.c + 10, at.r, p.shown[0]);
+    write_at(at.c + 8, at.r + 1, "10     =  ?");
+}
+
+constexpr coloured_text header[] = {{5, 3, 14, " Write as a decimal number:"}};
+constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 4, "is "}};
+
+constexpr screen_rect wrong_box{51, 2, 72, 6};
+constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
+
+const exercise_slots decimal1_slots{
+    .questions_per_run = 6,
+    .prompt_bar = {13, 21, 67, 23},
+    .problem_window = {12, 3, 68, 19},
+    .start_prompt = answer_prompt,
+    .header = header,
+    .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},
+    .make_problem = make_problem,
+    .check_answer = check_answer,
+    .draw_question = draw_question,
+    .distinct_first_text = true,
+    .answer_dx = 18,
+    .answer_dy = 1,
+    .field = {.max_length = 7,
+              .first_keys = key_range('0', '9'),
+              .comma = true,
+              .full_field_tone = true,
+              .erase_width = 10,
+              .refuse_lone_sign = false},
+    .result_blanks_first = 0,
+    .result_blanks_after = 7,
+    .result_ten = false,
+    .ten_dx = 0,
+    .ten_dy = 0,
+    .help_page = 1,
+    .help_footer = "  [Esc] back      [Page Up] last page         [Page down] next page",
+    .result_areas = {{{28, 10, 38, 11},
+                      {28, 13, 38, 14},
+                      {28, 16, 38, 17},
+                      {53, 9, 63, 11},
+                      {53, 12, 63, 14},
+                      {53, 15, 63, 17}}},
+    .help_prompt = answer_prompt,
+    .right_box = {60, 2, 72, 6},
+    .right_text = "Good!",
+    .right_prompt = answer_prompt,
+    .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
+              .texts = wrong_texts,
+              .expected_x = 6,
+              .expected_y = 4,
+              .expected_end_column = 0,
+              .second_x = 0,
+              .second_y = 0,
+              .prompt = answer_prompt},
+    .results = {.box = {42, 2, 67, 6},
+                .one_line1 = {3, 2, "  You have given  "},
+                .one_line2 = {3, 3, "  1 good answer   "},
+                .many_line1 = {3, 2, " You have given "},
+                .many_line2 = {3, 3, " good answers     "},
+                .all_right = {6, 3, " All good!  "},
+                .all_right_colour = 143,
+                .again_prompt = {5, "     Another time this excercise (Y/N)"}},
+    .stop_on_escape_after_result = false,
+    .right_box_stays_on_escape = false,
+    .ask_question = nullptr,
+};
+
+}  // namespace
+
+void run_exercise_decimal1(std::int16_t& score) { run_exercise(decimal1_slots, score); }

@@ -1,0 +1,302 @@
+// The run of an exercise: screen, questions, edit field, help, pop-ups,
+// results and the again question, all driven by the exercise's slots.
+#include "exercises/run_framework.h"
+
+#include <algorithm>
+
+#include "kit/console.h"
+#include "theory/theory.h"
+
+namespace {
+
+constexpr int yellow = 14;
+constexpr int light_red = 12;
+constexpr int white = 15;
+constexpr int blue = 1;
+constexpr int red = 4;
+constexpr int cyan = 3;
+constexpr int black = 0;
+
+constexpr allowed_keys help_keys{'a', 'A'};
+constexpr allowed_keys enter_key{key_enter};
+constexpr allowed_keys again_keys{'N', 'Y', 'n', 'y'};
+
+bool is_help_key(std::uint8_t key) { return key == 'a' || key == 'A'; }
+
+void set_window(screen_rect r) { window(r.x1, r.y1, r.x2, r.y2); }
+
+// The box and its shadow, kept on the screen.
+screen_rect with_shadow(screen_rect box) {
+    return {box.x1, box.y1, std::min(box.x2 + 1, screen_columns), std::min(box.y2 + 1, screen_rows)};
+}
+
+// Clears the part of `area` that lies inside `under` in the given colours.
+void clear_overlap(screen_rect area, screen_rect under, int background, int colour) {
+    const screen_rect o{std::max(area.x1, under.x1), std::max(area.y1, under.y1), std::min(area.x2, under.x2),
+                        std::min(area.y2, under.y2)};
+    if (o.x1 > o.x2 || o.y1 > o.y2) return;
+    set_window(o);
+    text_background(background);
+    text_color(colour);
+    clear_window();
+}
+
+// Closes a pop-up that covered `area`: every cell gets the colours of what
+// lies beneath and its character back from the saved copy.
+void close_popup(const exercise_slots& slots, screen_rect area, const run_state& state) {
+    clear_overlap(area, {1, 1, screen_columns, screen_rows}, black, yellow);
+    clear_overlap(area, slots.prompt_bar, blue, yellow);
+    clear_overlap(area, slots.problem_window, blue, yellow);
+    for (int k = 1; k <= slots.questions_per_run; ++k)
+        if (!state.right_flags[k]) clear_overlap(area, slots.result_areas[k - 1], blue, light_red);
+    restore_screen_chars(area.x1, area.y1, area.x2, area.y2);
+}
+
+// "press  [Enter]" in the prompt bar, then the wait for Enter.
+void wait_for_enter(const exercise_slots& slots) {
+    draw_prompt_bar(slots);
+    write_at(10, 2, "       press  [Enter]");
+    hide_cursor();
+    read_choice(enter_key);
+}
+
+void draw_run_screen(const exercise_slots& slots) {
+    window(1, 1, screen_columns, screen_rows);
+    text_background(black);
+    clear_window();
+    draw_prompt_bar(slots);
+    write_prompt(slots, slots.start_prompt);
+    draw_box(slots.problem_window, blue, yellow);
+    for (const auto& t : slots.header) {
+        text_color(t.colour);
+        write_at(t.x, t.y, t.text);
+    }
+    text_color(yellow);
+}
+
+bool repeats_earlier(const std::string& first, const std::array<std::string, most_questions>& earlier, int count) {
+    return std::find(earlier.begin(), earlier.begin() + count, first) != earlier.begin() + count;
+}
+
+// Steps 1 to 8 of one question; false when Esc in the field ends the run.
+bool ask_framework_question(const exercise_slots& slots, run_state& state, int i,
+                            std::array<std::string, most_questions>& earlier_first) {
+    question_texts problem = slots.make_problem();
+    while (slots.distinct_first_text && repeats_earlier(problem.shown[0], earlier_first, i - 1))
+        problem = slots.make_problem();
+    earlier_first[static_cast<std::size_t>(i - 1)] = problem.shown[0];
+
+    const grid_place at = slots.grid[static_cast<std::size_t>(i - 1)];
+    select_problem_window(slots);
+    text_color(yellow);
+    slots.draw_question(problem, at);
+    text_color(yellow);
+    write_at(at.c + slots.answer_dx, at.r + slots.answer_dy, "?");
+    goto_xy(at.c + slots.answer_dx, at.r + slots.answer_dy);
+
+    const std::string typed = read_answer(slots, slots.field, state);
+    if (escape_pressed) return false;
+
+    if (slots.check_answer(problem, typed)) {
+        show_right_box(slots, state);
+        ++state.score;
+        select_problem_window(slots);
+        text_color(yellow);
+    } else {
+        state.right_flags[static_cast<std::size_t>(i)] = false;
+        show_wrong_box(slots, problem.expected, i, state);
+        text_color(light_red);
+    }
+    redraw_result(slots, problem.expected, at);
+    text_color(yellow);
+    return true;
+}
+
+}  // namespace
+
+void select_problem_window(const exercise_slots& slots) {
+    set_window(slots.problem_window);
+    text_background(blue);
+}
+
+void draw_prompt_bar(const exercise_slots& slots) { draw_box(slots.prompt_bar, blue, yellow); }
+
+void write_prompt(const exercise_slots& slots, prompt_text prompt) {
+    set_window(slots.prompt_bar);
+    text_background(blue);
+    text_color(yellow);
+    write_at(prompt.column, 2, prompt.text);
+}
+
+void redraw_result(const exercise_slots& slots, const std::string& expected, grid_place at) {
+    const int x = at.c + slots.answer_dx, y = at.r + slots.answer_dy;
+    if (slots.result_blanks_first > 0) write_at(x, y, std::string(static_cast<std::size_t>(slots.result_blanks_first), ' '));
+    write_at(x, y, expected + std::string(static_cast<std::size_t>(slots.result_blanks_after), ' '));
+    if (slots.result_ten) write_at(at.c + slots.ten_dx, at.r + slots.ten_dy, "10");
+}
+
+std::string read_answer(const exercise_slots& slots, const answer_field& field, const run_state& state) {
+    if (escape_pressed) return {};
+    restore_cursor_shape();
+    const int start_x = where_x(), start_y = where_y();
+    const allowed_keys first_keys = field.first_keys | help_keys;
+    const allowed_keys next_keys = key_range('0', '9') | allowed_keys{key_backspace, key_enter} | help_keys;
+    std::string text;
+    bool comma_typed = false;
+    for (;;) {
+        allowed_keys keys = text.empty() ? first_keys : next_keys;
+        if (!text.empty() && field.comma && !comma_typed) keys.add(',');
+        const std::uint8_t key = read_choice(keys);
+        if (escape_pressed) return {};
+        if (is_help_key(key)) {
+            show_exercise_help(slots, state);
+            continue;
+        }
+        const int length = static_cast<int>(text.size());
+        const bool editing = key == key_enter || key == key_backspace;
+        if (key == ',' && length < field.max_length) comma_typed = true;
+        if (!editing && length == field.max_length) {
+            if (field.full_field_tone) refusal_tone();
+        } else if (!editing) {
+            text += static_cast<char>(key);
+            write_char(key);
+        } else if (key == key_backspace && length > 0) {
+            if (text.back() == ',') comma_typed = false;
+            text.pop_back();
+            goto_xy(start_x, start_y);
+            write_text(std::string(static_cast<std::size_t>(field.erase_width), ' '));
+            goto_xy(start_x, start_y);
+            write_text(text);
+        } else if (key == key_enter && length > 0 && !(field.refuse_lone_sign && (text == "+" || text == "-"))) {
+            return text;
+        }
+    }
+}
+
+void show_exercise_help(const exercise_slots& slots, const run_state& state) {
+    const int keep_x = where_x(), keep_y = where_y();
+    save_screen_chars(1, 1, screen_columns, screen_rows);
+
+    window(1, 1, screen_columns, screen_rows);
+    text_background(blue);
+    text_color(yellow);
+    clear_window();
+    write_at(3, 25, slots.help_footer);
+    window(4, 1, 76, 24);
+    text_color(black);
+    text_background(cyan);
+    clear_window();
+    int page = slots.help_page;
+    for (;;) {
+        const std::uint8_t key = show_theory_page(page);
+        if (key == key_page_down || key == key_down)
+            page = std::min(page + 1, 7);
+        else if (key == key_page_up || key == key_up)
+            page = std::max(page - 1, 1);
+        else if (key == key_escape || escape_pressed)
+            break;
+    }
+
+    window(1, 1, screen_columns, screen_rows);
+    text_background(black);
+    clear_window();
+    set_window(slots.prompt_bar);
+    text_background(blue);
+    text_color(yellow);
+    clear_window();
+    set_window(slots.problem_window);
+    clear_window();
+    for (int k = 1; k <= slots.questions_per_run; ++k)
+        if (!state.right_flags[static_cast<std::size_t>(k)]) {
+            set_window(slots.result_areas[static_cast<std::size_t>(k - 1)]);
+            text_color(light_red);
+            clear_window();
+        }
+    restore_screen_chars(1, 1, screen_columns, screen_rows);
+
+    draw_prompt_bar(slots);
+    write_prompt(slots, slots.help_prompt);
+    hide_cursor();
+    select_problem_window(slots);
+    goto_xy(keep_x, keep_y);
+}
+
+void show_right_box(const exercise_slots& slots, const run_state& state) {
+    const screen_rect area = with_shadow(slots.right_box);
+    open_popup(slots.right_box, area, blue, white);
+    write_at(5, 3, slots.right_text);
+    hide_cursor();
+    if (sound_on) sound(500);
+    delay(60);
+    if (sound_on) sound(800);
+    delay(100);
+    no_sound();
+    wait_for_enter(slots);
+    if (escape_pressed && slots.right_box_stays_on_escape) return;
+    close_popup(slots, area, state);
+    write_prompt(slots, slots.right_prompt);
+    select_problem_window(slots);
+}
+
+void show_wrong_box(const exercise_slots& slots, const std::string& expected, int question, const run_state& state,
+                    const std::string& second_expected) {
+    const wrong_box_slots& w = slots.wrong;
+    const screen_rect box = w.box[static_cast<std::size_t>(question - 1)];
+    const screen_rect area = with_shadow(box);
+    open_popup(box, area, red, black);
+    write_at(3, 2, "Wrong!");
+    for (const auto& t : w.texts) write_at(t.x, t.y, t.text);
+    const int expected_x =
+        w.expected_end_column != 0 ? w.expected_end_column + 1 - static_cast<int>(expected.size()) : w.expected_x;
+    write_at(expected_x, w.expected_y, expected);
+    if (!second_expected.empty()) write_at(w.second_x, w.second_y, second_expected);
+    hide_cursor();
+    if (sound_on) sound(300);
+    delay(1000);
+    no_sound();
+    wait_for_enter(slots);
+    close_popup(slots, area, state);
+    write_prompt(slots, w.prompt);
+    select_problem_window(slots);
+    text_color(yellow);
+}
+
+bool show_run_results(const exercise_slots& slots, std::int16_t score) {
+    const results_box_slots& r = slots.results;
+    const bool all_right = score == slots.questions_per_run;
+    open_popup(r.box, with_shadow(r.box), all_right ? blue : red, all_right ? white : black);
+    if (all_right) {
+        text_color(r.all_right_colour);
+        write_at(r.all_right.x, r.all_right.y, r.all_right.text);
+    } else if (score == 1) {
+        write_at(r.one_line1.x, r.one_line1.y, r.one_line1.text);
+        write_at(r.one_line2.x, r.one_line2.y, r.one_line2.text);
+    } else {
+        write_at(r.many_line1.x, r.many_line1.y, r.many_line1.text);
+        write_number(score);
+        write_at(r.many_line2.x, r.many_line2.y, r.many_line2.text);
+    }
+    draw_prompt_bar(slots);
+    write_at(r.again_prompt.column, 2, r.again_prompt.text);
+    hide_cursor();
+    const std::uint8_t key = read_choice(again_keys);
+    return key == 'Y' || key == 'y';
+}
+
+void run_exercise(const exercise_slots& slots, std::int16_t& score) {
+    run_state state{score, {}};
+    for (;;) {
+        state.right_flags.fill(true);
+        score = 0;
+        draw_run_screen(slots);
+        std::array<std::string, most_questions> earlier_first{};
+        for (int i = 1; i <= slots.questions_per_run; ++i) {
+            const bool go_on = slots.ask_question ? slots.ask_question(slots, state, i)
+                                                  : ask_framework_question(slots, state, i, earlier_first);
+            if (!go_on) return;
+            if (slots.stop_on_escape_after_result && escape_pressed) return;
+        }
+        const bool again = show_run_results(slots, score);
+        if (escape_pressed || !again) return;
+    }
+}
