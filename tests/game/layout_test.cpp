@@ -1,0 +1,131 @@
+// The layouts of the seven pairs of kinds, their Wrong pop-ups, the tidy form
+// of a right answer of kinds 7 and 8, and the fixed screens of the game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game.h"
+#include "game/game_internal.h"
+#include "kit/console.h"
+#include "kit/keys.h"
+#include "tests/game/pupil_device.h"
+#include "tests/support/screen_check.h"
+
+namespace {
+
+// One problem of `kind` on a fresh game screen, as problem 1 of a game.
+void show_problem(int kind, std::uint32_t seed) {
+    std::int16_t right = 0, score = 0;
+    game_session game{right, score};
+    draw_game_screen();
+    read_start_time(game);
+    random_seed = seed;
+    try {
+        run_game_problem(game, kind, 1);
+        ADD_FAILURE() << "the problem did not wait";
+    } catch (const keys_exhausted&) {
+    }
+}
+
+constexpr std::uint32_t seeds[] = {11, 22, 33, 44, 55, 66, 77};
+
+}  // namespace
+
+TEST(game_layout, every_kind_drawn_waiting_for_its_answer) {
+    for (int pair = 1; pair <= 7; ++pair) {
+        for (int kind : {2 * pair - 1, 2 * pair}) {
+            fake_device dev;
+            show_problem(kind, seeds[pair - 1]);
+            // Both kinds of a pair are drawn alike.
+            EXPECT_TRUE(matches_golden("game_kind_" + std::to_string(2 * pair - 1) + "_problem")) << kind;
+            EXPECT_EQ(the_console.cursor_hidden(), pair == 7) << kind;
+        }
+    }
+}
+
+TEST(game_layout, every_kind_with_its_wrong_pop_up) {
+    for (int pair = 1; pair <= 7; ++pair) {
+        pupil_device dev;
+        dev.wrong_at = {1};
+        dev.stop_at_enter_bar = 1;
+        show_problem(2 * pair - 1, seeds[pair - 1]);
+        EXPECT_TRUE(matches_golden("game_kind_" + std::to_string(2 * pair - 1) + "_wrong")) << pair;
+        EXPECT_EQ(dev.exercises.front(), pair);
+        // The first progress cell is red; the pop-up is black on red and sounded 300 Hz for a second.
+        EXPECT_EQ(read_screen_char(41, 15), 219);
+        EXPECT_EQ(fg_at(41, 15), 4);
+        EXPECT_TRUE(colours_are(54, 3, 23, 0, 4));
+        ASSERT_FALSE(dev.played().empty());
+        EXPECT_EQ(dev.played().back().hz, 300);
+        EXPECT_EQ(dev.played().back().length_ms, 1000);
+    }
+}
+
+TEST(game_layout, closing_the_wrong_pop_up_restores_the_screen_in_yellow) {
+    pupil_device dev;
+    dev.wrong_at = {1};
+    dev.stop_at_enter_bar = 0;  // Enter closes the pop-up; the next prompt finds no keys
+    std::int16_t right = 0, score = 0;
+    game_session game{right, score};
+    draw_game_screen();
+    read_start_time(game);
+    random_seed = seeds[0];
+    run_game_problem(game, 1, 1);
+    EXPECT_TRUE(matches_golden("game_wrong_closed"));
+}
+
+TEST(game_layout, right_answers_of_kinds_7_and_8_are_shown_tidy) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        pupil_device dev;
+        dev.untidy = true;
+        dev.stop_at_exercise = 4;
+        dev.set_clock({2026, 3, 4, 3, 10, 0, 0, static_cast<int>(seed)});
+        dev.type("\rAda\r");
+        std::int16_t right = 0, score = 0;
+        EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
+        ASSERT_EQ(dev.exercises.back(), 4);
+        EXPECT_TRUE(text_is_at("Right!", 64, 4));
+        // The pupil typed "F,\r+0S\r" or the like; the right factor F and exponent S show tidy.
+        const std::string typed = dev.last_answer;
+        const std::string factor = typed.substr(0, typed.find('\r'));
+        const std::string exponent = typed.substr(typed.find('\r') + 1, typed.size() - typed.find('\r') - 2);
+        const std::string shown_factor = factor.back() == ',' ? factor.substr(0, factor.size() - 1) + " " : factor;
+        EXPECT_EQ(text_at(47, 10, 4), std::string(4 - shown_factor.size(), ' ') + shown_factor) << typed;
+        const int s = std::stoi(exponent);
+        const std::string shown_exponent = s > 0 ? "+" + std::to_string(s) : std::to_string(s);
+        EXPECT_EQ(text_at(54, 9, 4), shown_exponent + std::string(4 - shown_exponent.size(), ' ')) << typed;
+    }
+}
+
+TEST(game_layout, tidy_form_drops_leading_zeros_and_signed_zero) {
+    struct tidy_case {
+        const char* typed;
+        const char* factor;
+        const char* exponent;
+    };
+    const tidy_case cases[] = {
+        {"03", "3", "3"},        {"+02", "+2", "+2"},       {"-0", "0", "0"},         {"+0", "0", "0"},
+        {"0005", "5", "5"},      {"000", "0", "0"},         {"-005", "-5", "-5"},     {"+00", "0", "0"},
+        {"0", "0", "0"},         {"10", "10", "10"},        {"-10", "-10", "-10"},    {"2,", "2,", nullptr},
+        {"0,5", "0,5", nullptr}, {"-0,5", "-0,5", nullptr}, {"00,5", "0,5", nullptr}, {",5", ",5", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tidy_factor(c.typed), c.factor) << c.typed;
+        if (c.exponent) {
+            EXPECT_EQ(tidy_exponent(c.typed), c.exponent) << c.typed;
+        }
+    }
+}
+
+TEST(game_screens, introduction_name_and_game_screen) {
+    fake_device dev;
+    dev.type("\rAda");
+    std::int16_t right = -1, score = -1;
+    EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
+    EXPECT_TRUE(matches_golden("game_name"));
+    EXPECT_FALSE(the_console.cursor_hidden());
+
+    fake_device dev2;
+    draw_game_screen();
+    EXPECT_TRUE(matches_golden("game_screen"));
+}
