@@ -3,6 +3,8 @@
 // whole file of 2580 bytes.
 #include <unistd.h>
 
+#include <csignal>
+#include <random>
 #include <set>
 
 #include "tests/scores/scores_fixture.h"
@@ -98,4 +100,23 @@ TEST_F(concurrent_saves, readers_among_twenty_saving_processes_always_see_one_wh
     for (int w = 0; w < processes; ++w) whole_files.insert(table_bytes(table_of_writer(w)));
     EXPECT_EQ(whole_files.count(*bytes), 1u) << "the file is exactly one writer's table";
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+}
+
+TEST_F(concurrent_saves, a_saving_process_killed_at_any_moment_leaves_the_old_file_or_the_new_one) {
+    const std::set<std::string> whole_files{table_bytes(default_high_score_table()), table_bytes(table_of_writer(1)),
+                                            table_bytes(table_of_writer(2))};
+    write_file(table_bytes(default_high_score_table()));
+    std::mt19937 timing(7);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int s = 0;; ++s) save_high_score_table(table_of_writer(1 + s % 2));
+        }
+        ::usleep(200 + timing() % 3000);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const auto bytes = file_bytes();
+        ASSERT_TRUE(bytes) << "round " << round;
+        ASSERT_EQ(whole_files.count(*bytes), 1u) << "round " << round << ": a torn file of " << bytes->size();
+    }
 }
