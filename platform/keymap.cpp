@@ -1,0 +1,78 @@
+#include "platform/keymap.h"
+
+#include <curses.h>
+
+#include "kit/cp437.h"
+
+namespace {
+
+constexpr key_stroke extended(std::uint8_t code) { return {0, code}; }
+constexpr key_stroke plain(std::uint8_t code) { return {code, 0}; }
+
+// Every enter and backspace variant is a plain key; the keypad's corners are
+// the keys they stand for (7 Home, 9 PgUp, 1 End, 3 PgDn, 5 the centre).
+const function_key keys[] = {
+    {"KEY_HOME", KEY_HOME, extended(scan::home)},
+    {"KEY_UP", KEY_UP, extended(scan::up)},
+    {"KEY_PPAGE", KEY_PPAGE, extended(scan::page_up)},
+    {"KEY_LEFT", KEY_LEFT, extended(scan::left)},
+    {"KEY_B2", KEY_B2, extended(scan::centre)},
+    {"KEY_RIGHT", KEY_RIGHT, extended(scan::right)},
+    {"KEY_END", KEY_END, extended(scan::end)},
+    {"KEY_LL", KEY_LL, extended(scan::end)},
+    {"KEY_DOWN", KEY_DOWN, extended(scan::down)},
+    {"KEY_NPAGE", KEY_NPAGE, extended(scan::page_down)},
+    {"KEY_IC", KEY_IC, extended(scan::insert)},
+    {"KEY_DC", KEY_DC, extended(scan::del)},
+    {"KEY_A1", KEY_A1, extended(scan::home)},
+    {"KEY_A3", KEY_A3, extended(scan::page_up)},
+    {"KEY_C1", KEY_C1, extended(scan::end)},
+    {"KEY_C3", KEY_C3, extended(scan::page_down)},
+    {"KEY_BTAB", KEY_BTAB, extended(scan::shift_tab)},
+    {"KEY_F(1)", KEY_F(1), extended(59)},
+    {"KEY_F(2)", KEY_F(2), extended(60)},
+    {"KEY_F(3)", KEY_F(3), extended(61)},
+    {"KEY_F(4)", KEY_F(4), extended(62)},
+    {"KEY_F(5)", KEY_F(5), extended(63)},
+    {"KEY_F(6)", KEY_F(6), extended(64)},
+    {"KEY_F(7)", KEY_F(7), extended(65)},
+    {"KEY_F(8)", KEY_F(8), extended(66)},
+    {"KEY_F(9)", KEY_F(9), extended(67)},
+    {"KEY_F(10)", KEY_F(10), extended(68)},
+    {"KEY_F(11)", KEY_F(11), extended(scan::f11)},
+    {"KEY_F(12)", KEY_F(12), extended(scan::f12)},
+    {"KEY_ENTER", KEY_ENTER, plain(13)},
+    {"KEY_BACKSPACE", KEY_BACKSPACE, plain(8)},
+};
+
+// Home and End as tmux, xterm and the VT220 family send them, and the
+// keypad's Enter in application mode.
+const extra_sequence sequences[] = {
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+    {"\033OM", KEY_ENTER},
+};
+
+}  // namespace
+
+std::optional<key_stroke> decode_typed_char(char32_t ch) {
+    switch (ch) {
+        case U'\r':
+        case U'\n': return plain(13);
+        case 0x7F:
+        case U'\b': return plain(8);
+        case 0: return std::nullopt;  // Ctrl-Space: no key of the old keyboard
+        default: break;
+    }
+    if (auto code = unicode_to_cp437(ch)) return plain(*code);
+    return std::nullopt;
+}
+
+std::optional<key_stroke> decode_function_key(int curses_key) {
+    for (const auto& k : keys)
+        if (k.curses_key == curses_key) return k.key;
+    return std::nullopt;
+}
+
+std::span<const function_key> function_key_table() { return keys; }
+std::span<const extra_sequence> extra_sequences() { return sequences; }

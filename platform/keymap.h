@@ -1,0 +1,46 @@
+// The keyboard table: what the terminal delivers, as the old keyboard gave it.
+//
+// ncurses hands over either a typed character (a Unicode code point) or a
+// KEY_* code for a function key. Both become a key_stroke here: a character
+// code, or 0 with a scan code for the extended keys. The table is pure so that
+// it can be checked without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "kit/device.h"
+
+// Scan codes of the extended keys.
+namespace scan {
+constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, centre = 76, right = 77,
+                       end = 79, down = 80, page_down = 81, insert = 82, del = 83,
+                       f1 = 59, f10 = 68, f11 = 133, f12 = 134, shift_tab = 15;
+}
+
+// A typed character. Enter (CR or LF) is 13, Backspace (DEL or BS) is 8, Esc
+// is 27; other characters become their code page 437 code. Nothing when the
+// character has no code page 437 code.
+std::optional<key_stroke> decode_typed_char(char32_t ch);
+
+// A KEY_* code of ncurses. Nothing for codes that are no key of ours
+// (KEY_RESIZE and the mouse are handled by the terminal itself).
+std::optional<key_stroke> decode_function_key(int curses_key);
+
+// One row of the function key table.
+struct function_key {
+    const char* name;  // the ncurses name, "KEY_UP"
+    int curses_key;
+    key_stroke key;
+};
+std::span<const function_key> function_key_table();
+
+// Escape sequences that terminfo lacks for some terminals (tmux, xterm),
+// taught to ncurses with define_key at start-up.
+struct extra_sequence {
+    const char* bytes;
+    int curses_key;
+};
+std::span<const extra_sequence> extra_sequences();

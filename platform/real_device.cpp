@@ -1,0 +1,48 @@
+#include "platform/real_device.h"
+
+#include <time.h>
+
+#include "kit/console.h"
+#include "platform/printer.h"
+#include "platform/speaker.h"
+#include "platform/terminal_screen.h"
+
+void real_device::present(const console_model& model) {
+    terminal_frame frame;
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column) {
+            const screen_cell& cell = model.at(column, row);
+            frame.cells[(row - 1) * screen_columns + (column - 1)] = {cell.ch, cell.attr};
+        }
+    frame.cursor_column = model.win_x1 + model.cursor_x - 1;
+    frame.cursor_row = model.win_y1 + model.cursor_y - 1;
+    frame.cursor_hidden = model.cursor_hidden();
+    frame.block_cursor = model.cursor_start <= 2;  // a cursor from the top line down is a block
+    show_frame(frame);
+}
+key_stroke real_device::read_key() { return wait_for_key(); }
+bool real_device::key_waiting() { return terminal_key_waiting(); }
+void real_device::tone(int hz) { speaker_set_tone(hz); }
+void real_device::beep() { ring_terminal_bell(); }
+void real_device::delay(int ms) { speaker_play(ms); }
+
+clock_reading real_device::now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    clock_reading r;
+    r.year = local.tm_year + 1900;
+    r.month = local.tm_mon + 1;
+    r.day = local.tm_mday;
+    r.day_of_week = local.tm_wday;
+    r.hour = local.tm_hour;
+    r.minute = local.tm_min;
+    r.second = local.tm_sec;
+    r.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    return r;
+}
+
+bool real_device::printer_open(std::string_view probe) { return printer_start_job(probe); }
+bool real_device::printer_write(std::string_view bytes) { return printer_send(bytes); }
+bool real_device::printer_close(bool ok) { return printer_end_job(ok); }

@@ -1,0 +1,277 @@
+#include "platform/terminal_screen.h"
+
+#include <curses.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <langinfo.h>
+#include <optional>
+
+#include "platform/cell_style.h"
+#include "platform/keymap.h"
+
+namespace {
+
+SCREEN* terminal = nullptr;
+bool unicode = true;
+int colour_mode = 0;  // 0: no colours, 8 or 16
+
+// What the terminal shows now, to send only the cells that changed.
+constexpr int screen_columns = terminal_frame::width;
+constexpr int screen_rows = terminal_frame::height;
+terminal_frame last_frame{};
+bool have_frame = false;
+terminal_frame shown{};
+bool shown_valid = false;
+bool notice_shown = false;
+
+std::deque<key_stroke> waiting_keys;
+
+// For the signal handler: the tty modes before we started and the bytes that
+// put the terminal back (attributes off, cursor on, keypad off, main screen).
+termios saved_tty{};
+bool have_saved_tty = false;
+char reset_bytes[256];
+std::size_t reset_length = 0;
+
+bool utf8_codeset() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The box characters need a UTF-8 character type; the rest of the locale may stay.
+void set_up_locale() {
+    std::setlocale(LC_ALL, "");
+    if (utf8_codeset()) return;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name) && utf8_codeset()) return;
+    unicode = false;
+}
+
+bool has_string(const char* capability) {
+    const char* s = tigetstr(const_cast<char*>(capability));
+    return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
+
+void remember_reset_bytes() {
+    reset_length = 0;
+    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+        if (!has_string(capability)) continue;
+        const char* s = tigetstr(const_cast<char*>(capability));
+        const std::size_t n = std::strlen(s);
+        if (reset_length + n >= sizeof reset_bytes) break;
+        std::memcpy(reset_bytes + reset_length, s, n);
+        reset_length += n;
+    }
+}
+
+// Checks the terminal type before ncurses takes the screen, so that an
+// unusable one gives one clear line instead of a garbled screen.
+std::string check_terminal_type() {
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return "TERM is not set, so the screen cannot be drawn";
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+        return std::string("the terminal type '") + term + "' is unknown here";
+    std::string problem;
+    if (tigetflag(const_cast<char*>("hc")) > 0 || !has_string("cup") || !has_string("clear"))
+        problem = std::string("the terminal type '") + term + "' cannot draw a full screen";
+    del_curterm(cur_term);
+    return problem;
+}
+
+void set_up_colours() {
+    colour_mode = 0;
+    if (!has_colors() || start_color() != OK) return;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (COLORS >= 16 && COLOR_PAIRS >= pairs_needed(16)) colour_mode = 16;
+    else if (COLORS >= 8 && COLOR_PAIRS >= pairs_needed(8)) colour_mode = 8;
+    else return;
+    for (int attr = 0; attr < 128; ++attr) {
+        cell_style s = style_for(static_cast<std::uint8_t>(attr), colour_mode);
+        if (s.pair != 0) init_pair(s.pair, s.foreground, s.background);
+    }
+}
+
+void draw_cell(int row, int column, const terminal_frame::cell& cell) {
+    wchar_t glyph[2] = {static_cast<wchar_t>(terminal_glyph(cell.ch, unicode)), 0};
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    if (colour_mode) {
+        cell_style s = style_for(cell.attr, colour_mode);
+        pair = s.pair;
+        if (s.bold) attrs |= A_BOLD;
+        if (s.blink) attrs |= A_BLINK;
+    } else {
+        // No colours: bright as bold, a coloured background as reverse.
+        if (cell.attr & 0x08) attrs |= A_BOLD;
+        if (cell.attr & 0x70) attrs |= A_REVERSE;
+        if (cell.attr & 0x80) attrs |= A_BLINK;
+    }
+    cchar_t cc;
+    setcchar(&cc, glyph, attrs, pair, nullptr);
+    mvadd_wch(row, column, &cc);  // ERR in the terminal's bottom-right cell, drawn all the same
+}
+
+void show_size_notice() {
+    bkgdset(COLOR_PAIR(0) | ' ');
+    erase();
+    const std::string notice[] = {
+        "This window is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+        "The tutor needs 80 x 25.",
+        "Please make it larger.",
+    };
+    const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
+    for (int i = 0; i < 3 && top + i < LINES; ++i) {
+        const int left = COLS > static_cast<int>(notice[i].size()) ? (COLS - static_cast<int>(notice[i].size())) / 2 : 0;
+        mvaddnstr(top + i, left, notice[i].c_str(), COLS - left);
+    }
+    curs_set(0);
+    refresh();
+    notice_shown = true;
+}
+
+void present_frame(const terminal_frame& frame) {
+    if (COLS < screen_columns || LINES < screen_rows) {
+        if (!notice_shown) show_size_notice();
+        shown_valid = false;
+        return;
+    }
+    const int top = (LINES - screen_rows) / 2;
+    const int left = (COLS - screen_columns) / 2;
+    if (!shown_valid) {
+        bkgdset(COLOR_PAIR(0) | ' ');
+        erase();
+        notice_shown = false;
+    }
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column) {
+            const int index = (row - 1) * screen_columns + (column - 1);
+            const terminal_frame::cell& cell = frame.cells[index];
+            terminal_frame::cell& was = shown.cells[index];
+            if (shown_valid && was == cell) continue;
+            draw_cell(top + row - 1, left + column - 1, cell);
+            was = cell;
+        }
+    shown_valid = true;
+    if (frame.cursor_hidden) {
+        curs_set(0);
+    } else {
+        curs_set(frame.block_cursor ? 2 : 1);
+        move(top + frame.cursor_row - 1, left + frame.cursor_column - 1);
+    }
+    refresh();
+}
+
+void redraw_after_resize() {
+    shown_valid = false;
+    notice_shown = false;
+    clearok(curscr, TRUE);
+    if (have_frame) present_frame(last_frame);
+}
+
+// One key from ncurses; nothing when `wait` is false and no key is there.
+std::optional<key_stroke> take_key(bool wait) {
+    timeout(wait ? -1 : 0);
+    int failures = 0;
+    for (;;) {
+        wint_t ch = 0;
+        errno = 0;
+        const int result = get_wch(&ch);
+        if (result == ERR) {
+            if (!wait) return std::nullopt;
+            // A signal (resize, resume) interrupts the wait; an input that
+            // keeps failing has gone away.
+            if (errno != EINTR && ++failures > 100) throw terminal_lost{};
+            continue;
+        }
+        failures = 0;
+        if (result == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                redraw_after_resize();
+                continue;
+            }
+            if (auto key = decode_function_key(static_cast<int>(ch))) return key;
+            continue;
+        }
+        if (auto key = decode_typed_char(static_cast<char32_t>(ch))) return key;
+    }
+}
+
+}  // namespace
+
+std::string open_terminal_screen() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return "standard input and output must be a terminal";
+    set_up_locale();
+    if (std::string problem = check_terminal_type(); !problem.empty()) return problem;
+    have_saved_tty = tcgetattr(STDIN_FILENO, &saved_tty) == 0;
+    terminal = newterm(nullptr, stdout, stdin);
+    if (!terminal) return "the terminal could not be set up";
+    remember_reset_bytes();
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    typeahead(-1);
+    if (!std::getenv("ESCDELAY")) set_escdelay(25);
+    for (const auto& sequence : extra_sequences())
+        if (key_defined(sequence.bytes) == 0) define_key(sequence.bytes, sequence.curses_key);
+    set_up_colours();
+    shown_valid = false;
+    have_frame = false;
+    notice_shown = false;
+    waiting_keys.clear();
+    return {};
+}
+
+void close_terminal_screen() {
+    if (!terminal) return;
+    curs_set(1);
+    endwin();
+    delscreen(terminal);
+    terminal = nullptr;
+}
+
+void restore_terminal_in_signal_handler() {
+    if (!terminal) return;
+    if (reset_length) {
+        ssize_t ignored = write(STDOUT_FILENO, reset_bytes, reset_length);
+        (void)ignored;
+    }
+    if (have_saved_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_tty);
+}
+
+void show_frame(const terminal_frame& frame) {
+    last_frame = frame;
+    have_frame = true;
+    present_frame(frame);
+}
+
+key_stroke wait_for_key() {
+    if (!waiting_keys.empty()) {
+        key_stroke key = waiting_keys.front();
+        waiting_keys.pop_front();
+        return key;
+    }
+    return *take_key(true);
+}
+
+bool terminal_key_waiting() {
+    if (!waiting_keys.empty()) return true;
+    if (auto key = take_key(false)) {
+        waiting_keys.push_back(*key);
+        return true;
+    }
+    return false;
+}
+
+void ring_terminal_bell() { beep(); }

@@ -1,0 +1,46 @@
+// The terminal as the console's screen and keyboard, through ncursesw.
+//
+// The screen shows the last model it was given: only the cells that changed
+// since the last present, then one refresh. An 80x25 screen in a larger
+// window stands centred on black; a smaller window shows a short notice until
+// it is big enough again (resizes arrive with the keys). Keys come back in
+// the old keyboard's codes (platform/keymap.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kit/device.h"
+
+// One picture of the 80x25 screen: each cell a code page 437 character and
+// an old text-mode attribute byte, and the cursor in absolute coordinates.
+struct terminal_frame {
+    static constexpr int width = 80, height = 25;
+    struct cell {
+        std::uint8_t ch = ' ', attr = 0x07;
+        bool operator==(const cell&) const = default;
+    };
+    std::array<cell, width * height> cells{};
+    int cursor_column = 1, cursor_row = 1;
+    bool cursor_hidden = false;
+    bool block_cursor = false;
+};
+
+// The terminal went away under the program (its input ended).
+struct terminal_lost {};
+
+// Opens the terminal: checks it, sets up the locale, ncurses, colours and
+// keys. Returns an empty text on success, else the reason it cannot be used,
+// as one short line without the program name.
+std::string open_terminal_screen();
+// Gives the terminal back as it was; safe to call twice.
+void close_terminal_screen();
+// Writes the terminal's reset bytes and the saved tty modes with calls that
+// are safe inside a signal handler.
+void restore_terminal_in_signal_handler();
+
+void show_frame(const terminal_frame& frame);
+key_stroke wait_for_key();
+bool terminal_key_waiting();
+void ring_terminal_bell();
