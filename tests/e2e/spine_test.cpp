@@ -1,0 +1,126 @@
+// The tutor's spine in a real terminal: title, welcome screen, main menu,
+// refused and hidden keys, the joke screen, and the ways out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tmux_session.h"
+
+namespace {
+
+struct placed_text {
+    int column, row;
+    const char* text;
+};
+
+// Every cell of `text` at its place, yellow on blue.
+void expect_yellow_on_blue(const screen_capture& s, const placed_text& t) {
+    const std::string text = t.text;
+    SCOPED_TRACE(text);
+    EXPECT_EQ(s.text_at(t.column, t.row, static_cast<int>(text.size())), text);
+    for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+        EXPECT_EQ(s.at(t.column + i, t.row).old_foreground(), 14) << "column " << t.column + i;
+        EXPECT_EQ(s.at(t.column + i, t.row).old_background(), 1) << "column " << t.column + i;
+    }
+}
+
+const placed_text welcome_texts[] = {
+    {22, 7, "Welcome in this program!"},
+    {22, 9, "In a nice way you will learn how"},
+    {22, 10, "to calculate with powers of ten."},
+    {22, 11, "And if you want, you can even"},
+    {22, 12, "obtain a high score."},
+    {22, 14, "To turn on the sound, press  S ."},
+    {22, 16, "Otherwise, press  [Enter] ."},
+};
+
+const placed_text menu_texts[] = {
+    {27, 7, "TALLIVERONSKA"}, {27, 10, "1 = Instructions"}, {27, 11, "2 = Theory"}, {27, 12, "3 = Practise"},
+    {27, 13, "4 = Play"},     {27, 14, "9 = End"},          {27, 17, "Make a choise"},
+};
+
+// Starts the tutor and goes past the title to the welcome screen.
+void start_at_welcome(tmux_session& s) {
+    ASSERT_TRUE(s.start(TUTOR_BINARY));
+    ASSERT_TRUE(s.wait_for_text("press [Enter]")) << s.capture().text();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("Welcome in this program!")) << s.capture().text();
+}
+
+void go_to_menu(tmux_session& s) {
+    start_at_welcome(s);
+    s.send_keys({"Enter"});  // no sound
+    ASSERT_TRUE(s.wait_for_text("Make a choise")) << s.capture().text();
+}
+
+bool is_menu(const screen_capture& s) { return s.text_at(27, 17, 13) == "Make a choise"; }
+
+}  // namespace
+
+TEST(spine, welcome_menu_refusal_joke_and_end) {
+    tmux_session s;
+    start_at_welcome(s);
+    screen_capture welcome = s.wait_for_stable();
+    for (const placed_text& t : welcome_texts) expect_yellow_on_blue(welcome, t);
+    // The double frame of the box stands in the box's colours.
+    EXPECT_EQ(welcome.text_at(12, 3, 2), "\u2554\u2550");
+    EXPECT_EQ(welcome.at(70, 21).glyph, "\u255d");
+    EXPECT_EQ(welcome.at(12, 3).old_foreground(), 14);
+    EXPECT_EQ(welcome.at(12, 3).old_background(), 1);
+
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("Make a choise")) << s.capture().text();
+    screen_capture menu = s.wait_for_stable();
+    for (const placed_text& t : menu_texts) expect_yellow_on_blue(menu, t);
+    EXPECT_EQ(menu.text_at(12, 3, 2), "\u2554\u2550");
+    EXPECT_EQ(menu.at(68, 20).glyph, "\u255d");
+    EXPECT_EQ(menu.at(15, 23).glyph, "\u2554");
+    // Outside the panels: only blank, dots and full stops, blue on black.
+    for (int column = 1; column <= 80; ++column) {
+        const captured_cell& c = menu.at(column, 1);
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(c.glyph == " " || c.glyph == "\u00b7" || c.glyph == ".");
+        EXPECT_EQ(c.old_background(), 0);
+        if (c.glyph != " ") {
+            EXPECT_EQ(c.old_foreground(), 1);
+        }
+    }
+
+    // 6 and Esc are refused or ignored: the menu stays as it was.
+    const std::string before = menu.text();
+    s.type("6");
+    s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_for_stable().text(), before);
+
+    // 5 shows the joke box: white on blue at (30,11)-(60,14) inside the coloured rectangles.
+    s.type("5");
+    ASSERT_TRUE(s.wait_until([](const screen_capture& c) {
+        return !is_menu(c) && c.at(30, 11).old_background() == 1 && c.at(60, 14).old_background() == 1;
+    })) << s.capture().text();
+    screen_capture joke = s.capture();
+    EXPECT_EQ(joke.at(34, 12).old_foreground(), 15);
+    ASSERT_TRUE(s.wait_until(is_menu)) << s.capture().text();
+
+    // The joke shows once a run: a second 5 leaves the menu in place.
+    s.type("5");
+    EXPECT_TRUE(is_menu(s.wait_for_stable(std::chrono::milliseconds(500))));
+
+    s.type("9");
+    std::optional<int> code = s.wait_for_exit();
+    ASSERT_TRUE(code.has_value()) << s.capture().text();
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+}
+
+TEST(spine, ending_signals_at_the_menu_leave_a_sane_tty) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        tmux_session s;
+        go_to_menu(s);
+        ASSERT_TRUE(s.send_signal(signal_number));
+        std::optional<int> code = s.wait_for_exit();
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 128 + signal_number);
+        EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+    }
+}
