@@ -2,8 +2,12 @@
 // menu and the joke screen, driven by scripted keys on the fake device.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/screen_table.h"
 #include "shell/tutor.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
@@ -161,18 +165,28 @@ TEST(joke, faces_to_a_rising_tone_then_a_text_in_nested_boxes) {
             }
 }
 
-TEST(joke, every_text_fits_its_box) {
-    // Each of the nine draws of k writes its text inside the white-on-blue box.
-    for (std::uint32_t seed = 0; seed < 60; ++seed) {
+TEST(joke, shows_one_of_its_nine_texts_inside_the_box) {
+    // Written from (5, 2) of the box (30, 11)-(60, 14): ☺ is code 1, ☻ code 2, ñ code 164.
+    const std::string texts[] = {
+        "Just kidding",        "  Una broma   ☺☻",          "  Grapke☻☻☺", "  A little joke",
+        "  Una pequeña broma", " Just a little bit joking", "☺☺☺☺☺☺",      "☻☻☻☻☻☻",
+        "  just joking  ",
+    };
+    std::set<std::string> shown;
+    for (std::uint32_t seed = 0; seed < 80; ++seed) {
         fake_device dev;
         joke_count = 1;
         random_seed = seed;
         show_joke_screen();
-        EXPECT_EQ(the_console.win_x1, 30);
-        EXPECT_EQ(the_console.win_y1, 11);
         EXPECT_EQ(where_y(), 2) << seed;  // nothing wrapped onto the next row
-        EXPECT_NE(read_screen_char(34, 12), 0);
+        const std::string row = text_at(34, 12, 27);
+        bool known = false;
+        for (const auto& t : texts) known = known || row == t + std::string(27 - text_cells(t), ' ');
+        EXPECT_TRUE(known) << seed << ": '" << row << "'";
+        shown.insert(row);
+        EXPECT_TRUE(colours_are(34, 12, 27, 15, 1)) << seed;
     }
+    EXPECT_EQ(shown.size(), 9u);
 }
 
 TEST(joke, with_sound_off_the_steps_take_as_long_silently) {
