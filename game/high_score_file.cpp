@@ -3,22 +3,23 @@
 // directory.
 //
 // Replacing never writes into the file itself: the ten records go to a
-// temporary file in the same folder, which is flushed to disk and then renamed
-// over pfile.dat, so a reader (or a crash) sees the old file or the new one,
-// never a torn one. Writers hold an fcntl write lock on pfile.dat while they
-// read, merge and rename; since the rename puts a new file under the name, a
-// writer that got the lock checks that the name still leads to the file it
-// locked and starts again when it does not. Where no file exists there is
-// nothing to lock: the first file is put in place with link(), which fails
-// when another process created one meanwhile, and the merge starts again on
-// that file.
+// temporary file in the same folder (unnamed while it is written, where the
+// system allows it), which is flushed to disk and then renamed over pfile.dat,
+// so a reader (or a crash) sees the old file or the new one, never a torn one. Writers hold an fcntl write lock on
+// pfile.dat while they read, merge and rename; since the rename puts a new file under the name, a writer that got the
+// lock checks that the name still leads to the file it locked and starts again when it does not. Where no file exists
+// there is nothing to lock: the first file is put in place with link(), which fails when another process created one
+// meanwhile, and the merge starts again on that file.
 #include "game/high_score_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/console.h"
@@ -98,67 +99,119 @@ void sync_folder() {
     ::close(dir);
 }
 
-// Writes the table into a new temporary file beside pfile.dat, flushed to disk.
-file_outcome write_temporary_file(const high_score_table& table, mode_t mode, std::string& path) {
-    std::string name = std::string(high_score_file_name) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return failed(file_outcome::write_failed, errno);
+// The ten records written and flushed to disk beside pfile.dat, not yet under
+// its name. Where the system allows it the file has no name at all until it
+// is linked in, so a process killed while writing leaves nothing behind;
+// elsewhere it is a temporary pfile.dat.XXXXXX, removed when it is not used.
+struct prepared_file {
+    int fd = -1;
+    std::string name;  // empty while the file has no name
+
+    ~prepared_file() {
+        if (fd >= 0) ::close(fd);
+        if (!name.empty()) ::unlink(name.c_str());
+    }
+};
+
+bool can_name_unnamed_files() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+file_outcome prepare_file(const high_score_table& table, mode_t mode, prepared_file& file) {
+    if (can_name_unnamed_files()) {
+        file.fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return failed(file_outcome::write_failed, errno);
+    }
+    if (file.fd < 0) {
+        std::string name = std::string(high_score_file_name) + ".XXXXXX";
+        file.fd = ::mkstemp(name.data());
+        if (file.fd < 0) return failed(file_outcome::write_failed, errno);
+        file.name = name;
+    }
     std::array<std::uint8_t, score_record_size * high_score_entries> bytes{};
     for (std::size_t k = 0; k < table.size(); ++k) {
         const record_bytes record = encode_score_record(table[k]);
         std::memcpy(bytes.data() + k * score_record_size, record.data(), record.size());
     }
-    const bool written = ::fchmod(fd, mode) == 0 && write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    const int error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(name.c_str());
-        return failed(file_outcome::write_failed, written ? errno : error);
-    }
-    path = name;
+    if (::fchmod(file.fd, mode) != 0 || !write_all(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0)
+        return failed(file_outcome::write_failed, errno);
     return file_outcome::ok;
+}
+
+// Links the prepared file under `target`; the error is EEXIST when the name is taken.
+int link_as(const prepared_file& file, const std::string& target) {
+    const int result = file.name.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(file.fd)).c_str(),
+                                                    AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW)
+                                         : ::link(file.name.c_str(), target.c_str());
+    return result == 0 ? 0 : errno;
+}
+
+// The name an unnamed file takes for the instant before its rename:
+// pfile.dat.<host>.<process>.<n>. Only the holder of the lock makes such names.
+std::string temporary_prefix() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string(high_score_file_name) + "." + host + ".";
+}
+
+// Under the lock, a temporary name of this machine whose process is gone is
+// what a save killed between its link and its rename left behind.
+void remove_stray_temporaries(const std::string& prefix) {
+    DIR* dir = ::opendir(".");
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '.') continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(name.c_str());
+    }
+    ::closedir(dir);
 }
 
 // Puts the table in place of the existing pfile.dat.
 file_outcome replace_file(const high_score_table& table, mode_t mode) {
-    std::string temporary;
-    const file_outcome outcome = write_temporary_file(table, mode, temporary);
+    prepared_file file;
+    const file_outcome outcome = prepare_file(table, mode, file);
     if (outcome != file_outcome::ok) return outcome;
-    if (::rename(temporary.c_str(), high_score_file_name) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failed(file_outcome::write_failed, error);
+    // An unnamed file gets a name only for the instant before the rename.
+    const std::string prefix = temporary_prefix();
+    for (int attempt = 0; file.name.empty(); ++attempt) {
+        const std::string name = prefix + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        const int error = link_as(file, name);
+        if (error == 0) {
+            file.name = name;
+        } else if (error != EEXIST || attempt == 99) {
+            return failed(file_outcome::write_failed, error);
+        }
     }
+    if (::rename(file.name.c_str(), high_score_file_name) != 0) return failed(file_outcome::write_failed, errno);
+    file.name.clear();
     sync_folder();
+    remove_stray_temporaries(prefix);
     return file_outcome::ok;
 }
 
 // Puts the first pfile.dat in place; `taken` when another process made one first.
 file_outcome create_file(const high_score_table& table, bool& taken) {
     taken = false;
-    std::string temporary;
-    const file_outcome outcome = write_temporary_file(table, new_file_mode(), temporary);
+    prepared_file file;
+    const file_outcome outcome = prepare_file(table, new_file_mode(), file);
     if (outcome != file_outcome::ok) return outcome;
-    if (::link(temporary.c_str(), high_score_file_name) == 0) {
-        ::unlink(temporary.c_str());
-        sync_folder();
-        return file_outcome::ok;
-    }
-    const int error = errno;
-    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) {
-        // A file system without hard links: rename, which cannot refuse an existing file.
-        if (::rename(temporary.c_str(), high_score_file_name) == 0) {
-            sync_folder();
-            return file_outcome::ok;
-        }
-    }
-    const int final_error = errno;
-    ::unlink(temporary.c_str());
+    int error = link_as(file, high_score_file_name);
     if (error == EEXIST) {
         taken = true;
         return file_outcome::ok;
     }
-    return failed(file_outcome::write_failed, final_error);
+    if (!file.name.empty() && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK)) {
+        // A file system without hard links: rename, which cannot refuse an existing file.
+        if (::rename(file.name.c_str(), high_score_file_name) != 0) return failed(file_outcome::write_failed, errno);
+        file.name.clear();
+        error = 0;
+    }
+    if (error != 0) return failed(file_outcome::write_failed, error);
+    sync_folder();
+    return file_outcome::ok;
 }
 
 bool lock_file(int fd, short type) {

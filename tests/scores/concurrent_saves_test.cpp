@@ -119,4 +119,7 @@ TEST_F(concurrent_saves, a_saving_process_killed_at_any_moment_leaves_the_old_fi
         ASSERT_TRUE(bytes) << "round " << round;
         ASSERT_EQ(whole_files.count(*bytes), 1u) << "round " << round << ": a torn file of " << bytes->size();
     }
+    // The next save clears what killed saves left behind.
+    ASSERT_EQ(save_high_score_table(default_high_score_table()), file_outcome::ok);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
 }
