@@ -130,4 +130,20 @@ TEST_F(printer_on_private_cupsd, a_job_given_up_by_the_game_is_cancelled_and_not
     EXPECT_EQ(n, 0);
 }
 
+TEST_F(printer_on_private_cupsd, a_scheduler_lost_in_the_middle_of_the_sheet_is_reported) {
+    ASSERT_TRUE(cupsd.add_queue("desk", "capture"));
+    ASSERT_TRUE(cupsd.make_default("desk"));
+    const auto lines = score_sheet_lines();
+
+    ASSERT_TRUE(printer_start_job(probe));
+    for (std::size_t i = 0; i < 8; ++i) ASSERT_TRUE(printer_send(lines[i]));
+    cupsd.stop();
+    bool went_out = true;
+    for (std::size_t i = 8; i < lines.size() && went_out; ++i) went_out = printer_send(lines[i]);
+    went_out = printer_end_job(went_out) && went_out;
+
+    EXPECT_FALSE(went_out);
+    EXPECT_EQ(cupsd.captured("desk"), "");
+}
+
 }  // namespace

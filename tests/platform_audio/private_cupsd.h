@@ -33,6 +33,8 @@ public:
     bool make_default(const std::string& name);
     bool stop_queue(const std::string& name);
     bool reject_jobs(const std::string& name);
+    // Ends the scheduler now, as a machine that goes down does.
+    void stop();
     // The bytes the capture backend got for the queue so far.
     std::string captured(const std::string& name) const;
 
