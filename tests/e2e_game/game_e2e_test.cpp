@@ -67,7 +67,7 @@ TEST(game_e2e, fourteen_right_answers_put_the_player_first_in_the_list_and_the_f
     ASSERT_TRUE(tutor.wait_for_text("A lot of luck!"));
     tutor.send_keys({"Enter"});
     ASSERT_TRUE(tutor.wait_for_text("What is your name?"));
-    tutor.type("Grace Hopper");
+    tutor.type("Zoë Hopper");  // ë arrives as its code page 437 code, 137
     tutor.send_keys({"Enter"});
 
     for (int problem = 1; problem <= 14; ++problem) {
@@ -104,7 +104,7 @@ TEST(game_e2e, fourteen_right_answers_put_the_player_first_in_the_list_and_the_f
     tutor.type("1");
     ASSERT_TRUE(tutor.wait_for_text("BEST PLAYERS:"));
     const screen_capture list = tutor.capture();
-    EXPECT_EQ(list.text_at(17, 11, 15), "1  Grace Hopper");
+    EXPECT_EQ(list.text_at(17, 11, 13), "1  Zoë Hopper");
     tutor.send_keys({"Enter"});
     ASSERT_TRUE(tutor.wait_for_text("Back to the main menu"));
     tutor.send_keys({"Escape"});
@@ -120,9 +120,7 @@ TEST(game_e2e, fourteen_right_answers_put_the_player_first_in_the_list_and_the_f
     EXPECT_GT(score, 900);
     EXPECT_LE(score, 980);
     EXPECT_TRUE(list.contains(std::to_string(score) + "  points"));
-    EXPECT_EQ(file.substr(2, 13),
-              "\x0c"
-              "Grace Hopper");
+    EXPECT_EQ(file.substr(2, 11), std::string("\x0a") + "Zo\x89 Hopper");
     for (int k = 1; k < 10; ++k) {
         const auto at = static_cast<std::size_t>(258 * k), was = static_cast<std::size_t>(258 * (k - 1));
         EXPECT_EQ(score_of(file.substr(at)), score_of(defaults.substr(was))) << k;
