@@ -4,25 +4,9 @@
 
 #include <csignal>
 
-#include "tmux_session.h"
+#include "tutor_steps.h"
 
 namespace {
-
-struct placed_text {
-    int column, row;
-    const char* text;
-};
-
-// Every cell of `text` at its place, yellow on blue.
-void expect_yellow_on_blue(const screen_capture& s, const placed_text& t) {
-    const std::string text = t.text;
-    SCOPED_TRACE(text);
-    EXPECT_EQ(s.text_at(t.column, t.row, static_cast<int>(text.size())), text);
-    for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-        EXPECT_EQ(s.at(t.column + i, t.row).old_foreground(), 14) << "column " << t.column + i;
-        EXPECT_EQ(s.at(t.column + i, t.row).old_background(), 1) << "column " << t.column + i;
-    }
-}
 
 const placed_text welcome_texts[] = {
     {22, 7, "Welcome in this program!"},
@@ -34,23 +18,12 @@ const placed_text welcome_texts[] = {
     {22, 16, "Otherwise, press  [Enter] ."},
 };
 
-const placed_text menu_texts[] = {
-    {27, 7, "TALLIVERONSKA"}, {27, 10, "1 = Instructions"}, {27, 11, "2 = Theory"}, {27, 12, "3 = Practise"},
-    {27, 13, "4 = Play"},     {27, 14, "9 = End"},          {27, 17, "Make a choise"},
-};
-
 // Starts the tutor and goes past the title to the welcome screen.
 void start_at_welcome(tmux_session& s) {
     ASSERT_TRUE(s.start(TUTOR_BINARY));
     ASSERT_TRUE(s.wait_for_text("press [Enter]")) << s.capture().text();
     s.send_keys({"Enter"});
     ASSERT_TRUE(s.wait_for_text("Welcome in this program!")) << s.capture().text();
-}
-
-void go_to_menu(tmux_session& s) {
-    start_at_welcome(s);
-    s.send_keys({"Enter"});  // no sound
-    ASSERT_TRUE(s.wait_for_text("Make a choise")) << s.capture().text();
 }
 
 bool is_menu(const screen_capture& s) { return s.text_at(27, 17, 13) == "Make a choise"; }
@@ -71,9 +44,7 @@ TEST(spine, welcome_menu_refusal_joke_and_end) {
     s.send_keys({"Enter"});
     ASSERT_TRUE(s.wait_for_text("Make a choise")) << s.capture().text();
     screen_capture menu = s.wait_for_stable();
-    for (const placed_text& t : menu_texts) expect_yellow_on_blue(menu, t);
-    EXPECT_EQ(menu.text_at(12, 3, 2), "\u2554\u2550");
-    EXPECT_EQ(menu.at(68, 20).glyph, "\u255d");
+    expect_menu(menu);
     EXPECT_EQ(menu.at(15, 23).glyph, "\u2554");
     // Outside the panels: only blank, dots and full stops, blue on black.
     for (int column = 1; column <= 80; ++column) {
@@ -116,7 +87,8 @@ TEST(spine, ending_signals_at_the_menu_leave_a_sane_tty) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         tmux_session s;
-        go_to_menu(s);
+        ASSERT_TRUE(s.start(TUTOR_BINARY));
+        title_to_menu(s);
         ASSERT_TRUE(s.send_signal(signal_number));
         std::optional<int> code = s.wait_for_exit();
         ASSERT_TRUE(code.has_value());
