@@ -1,0 +1,116 @@
+// The terminal layer through a small probe program: what each key the
+// terminal sends arrives as, every glyph and colour, and the ways out.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kit/cp437.h"
+#include "tmux_session.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string key_log(const screen_capture& s) {
+    std::string log;
+    for (int row = 3; row <= 12; ++row) log += s.row_text(row);
+    while (!log.empty() && log.back() == ' ') log.pop_back();
+    return log;
+}
+
+// Starts the probe and sends `keys` one by one, each after the last one's code shows.
+void start_probe(tmux_session& s, const std::string& environment = {}) {
+    ASSERT_TRUE(s.start(TERM_PROBE_BINARY, environment));
+    ASSERT_TRUE(s.wait_for_text("probe ready")) << s.capture().text();
+}
+
+}  // namespace
+
+TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
+    struct key_case {
+        std::vector<std::string> tmux_keys;  // one key; "-H ..." sends raw bytes
+        const char* logged;
+    };
+    const key_case cases[] = {
+        {{"Up"}, "0:72"},      {{"Down"}, "0:80"},     {{"Left"}, "0:75"},    {{"Right"}, "0:77"},
+        {{"Home"}, "0:71"},    {{"End"}, "0:79"},      {{"PPage"}, "0:73"},   {{"NPage"}, "0:81"},
+        {{"IC"}, "0:82"},      {{"DC"}, "0:83"},       {{"F1"}, "0:59"},      {{"F10"}, "0:68"},
+        {{"Enter"}, "13"},     {{"C-j"}, "13"},        {{"KPEnter"}, "13"},   {{"BSpace"}, "8"},
+        {{"C-h"}, "8"},        {{"Escape"}, "27"},     {{"a"}, "97"},         {{"H"}, "72"},
+        {{"."}, "46"},         {{"\u00f1"}, "164"},    {{"\u00bd"}, "171"},
+        {{"-H", "1b", "5b", "31", "7e"}, "0:71"},  // ESC [ 1 ~
+        {{"-H", "1b", "5b", "34", "7e"}, "0:79"},  // ESC [ 4 ~
+        {{"-H", "1b", "4f", "48"}, "0:71"},        // ESC O H
+        {{"-H", "1b", "4f", "46"}, "0:79"},        // ESC O F
+        {{"-H", "1b", "5b", "46"}, "0:79"},        // ESC [ F
+        {{"-H", "1b", "4f", "4d"}, "13"},          // ESC O M, the keypad's Enter
+    };
+    for (const char* term : {"tmux-256color", "xterm"}) {
+        SCOPED_TRACE(term);
+        tmux_session s;
+        start_probe(s, std::string("TERM=") + term);
+        std::string expected;
+        for (const key_case& c : cases) {
+            SCOPED_TRACE(c.logged);
+            std::string arguments = "send-keys -t e2e";
+            for (const auto& k : c.tmux_keys) arguments += " " + (k == "-H" ? k : shell_quote(k));
+            s.tmux(arguments);
+            expected += std::string(c.logged) + " ";
+            const std::string want = expected.substr(0, expected.size() - 1);
+            ASSERT_TRUE(s.wait_until([&](const screen_capture& c) { return key_log(c) == want; },
+                                     std::chrono::seconds(2)))
+                << "log: " << key_log(s.capture());
+        }
+        s.send_keys({"C-d"});
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+}
+
+TEST(probe, every_glyph_and_colour_shows_as_the_console_model_holds_it) {
+    for (const char* term : {"tmux-256color", "xterm", "linux"}) {
+        SCOPED_TRACE(term);
+        tmux_session s;
+        start_probe(s, std::string("TERM=") + term);
+        const screen_capture screen = s.capture();
+        for (int code = 0; code < 256; ++code) {
+            std::string glyph;
+            append_utf8(glyph, code == 0 ? U' ' : cp437_to_unicode(static_cast<std::uint8_t>(code)));
+            EXPECT_EQ(screen.at(1 + code % 64, 13 + code / 64).glyph, glyph) << "code " << code;
+            const captured_cell& x = screen.at(1 + code % 64, 17 + code / 64);
+            SCOPED_TRACE(testing::Message() << "attribute " << code);
+            EXPECT_EQ(x.glyph, "X");
+            EXPECT_EQ(x.old_foreground(), code & 15);
+            EXPECT_EQ(x.old_background(), (code >> 4) & 7);
+            EXPECT_EQ(x.blink, code >= 128);
+        }
+        s.send_keys({"C-d"});
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+}
+
+TEST(probe, ways_out_restore_the_terminal_and_report_on_stderr) {
+    struct way_out {
+        const char* key;
+        int code;
+        const char* stderr_text;
+    };
+    for (const way_out& w : {way_out{"C-d", 0, ""}, way_out{"C-x", 3, ""},
+                             way_out{"C-e", 2, "term_probe: run-time error 2: pfile.dat: No such file or directory\n"}}) {
+        SCOPED_TRACE(w.key);
+        tmux_session s;
+        ASSERT_TRUE(s.start(std::string(TERM_PROBE_BINARY) + " 2>err.txt"));
+        ASSERT_TRUE(s.wait_for_text("probe ready"));
+        s.send_keys({w.key});
+        EXPECT_EQ(s.wait_for_exit(), w.code);
+        EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+        EXPECT_EQ(read_file(s.folder() + "/err.txt"), w.stderr_text);
+        // The report comes after the restore: the screen is the shell's again.
+        EXPECT_FALSE(s.capture().contains("probe ready"));
+    }
+}
