@@ -235,21 +235,48 @@ TEST_F(game_in_folder, the_running_score_after_a_first_right_answer) {
     }
 }
 
-TEST_F(game_in_folder, esc_at_the_third_answer_neither_scores_nor_touches_the_file) {
-    // A short file would show the failure box if it were read.
-    const std::string short_file = ten_entries_file().substr(0, 1000);
-    write_file(short_file);
-    const auto written = fs::last_write_time("pfile.dat");
-    pupil_device dev;
-    dev.escape_at = 3;
-    start(dev);
-    EXPECT_TRUE(play_on(dev));
-    EXPECT_EQ(escape_pressed, 1);
-    EXPECT_EQ(dev.exercises.size(), 3u);
-    EXPECT_EQ(right_answers, 2);
-    EXPECT_EQ(score, -1);
-    EXPECT_EQ(file_bytes(), short_file);
-    EXPECT_EQ(fs::last_write_time("pfile.dat"), written);
+TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
+    struct escape_case {
+        int escape_at;      // the answer that is Esc
+        int escape_at_bar;  // or the Enter bar after this problem
+        std::set<int> wrong;
+        std::size_t problems;  // problems shown
+        int right;
+    };
+    const escape_case cases[] = {
+        {3, 0, {}, 3, 2},   // at the third answer
+        {0, 2, {}, 2, 2},   // at the Enter bar of the second Right pop-up: it closes, no third problem
+        {0, 1, {1}, 1, 0},  // at the Enter bar of the first Wrong pop-up
+    };
+    for (const auto& c : cases) {
+        // A short file would show the failure box if it were read.
+        const std::string short_file = ten_entries_file().substr(0, 1000);
+        write_file(short_file);
+        const auto written = fs::last_write_time("pfile.dat");
+        pupil_device dev;
+        dev.escape_at = c.escape_at;
+        dev.stop_at_enter_bar = c.escape_at_bar;
+        dev.wrong_at = c.wrong;
+        start(dev);
+        dev.type("\x1b");  // for the Enter bar
+        score = -1;
+        SCOPED_TRACE(c.problems);
+        EXPECT_TRUE(play_on(dev));
+        EXPECT_EQ(escape_pressed, 1);
+        EXPECT_EQ(dev.exercises.size(), c.problems);
+        EXPECT_EQ(right_answers, c.right);
+        EXPECT_EQ(score, -1);
+        EXPECT_EQ(file_bytes(), short_file);
+        EXPECT_EQ(fs::last_write_time("pfile.dat"), written);
+        // Nothing was drawn after the Esc: the problem rows left of the pop-ups stand as they were.
+        for (int row = 8; row <= 12; ++row)
+            for (int column = 16; column <= 52; ++column)
+                EXPECT_EQ(the_console.at(column, row).ch, dev.seen.at(column, row).ch) << column << "," << row;
+        // A pop-up left by Esc was closed in the usual way.
+        EXPECT_TRUE(text_is_at("  Please answer and press [Enter]", 20, 20));
+        EXPECT_FALSE(text_is_at("Right!", 64, 4));
+        EXPECT_FALSE(text_is_at("Wrong!", 55, 3));
+    }
 }
 
 TEST_F(game_in_folder, esc_at_the_introduction_or_the_name_goes_back_at_once) {

@@ -23,6 +23,7 @@ class pupil_device : public fake_device {
     std::vector<int> exercises;  // the exercise of every problem seen, in order
 
     key_stroke read_key() override {
+        seen = the_console;
         if (!pending.empty()) {
             const key_stroke k = pending.front();
             pending.pop_front();
@@ -58,6 +59,7 @@ class pupil_device : public fake_device {
     }
 
     std::string last_answer;  // the keys of the last answer typed
+    console_model seen{};     // the screen at the last key read
 
     // "3\r-2\r" becomes "3,\r-02\r": the same values, for the tidy form to undo.
     static std::string untidy_form(const std::string& keys) {
