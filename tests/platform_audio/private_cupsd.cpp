@@ -202,6 +202,7 @@ bool private_cupsd::add_queue(const std::string& name, const std::string& backen
 
 bool private_cupsd::make_default(const std::string& name) { return admin({"lpadmin", "-d", name}); }
 bool private_cupsd::stop_queue(const std::string& name) { return admin({"cupsdisable", name}); }
+bool private_cupsd::start_queue(const std::string& name) { return admin({"cupsenable", name}); }
 bool private_cupsd::reject_jobs(const std::string& name) { return admin({"cupsreject", name}); }
 
 std::string private_cupsd::captured(const std::string& name) const { return read_all(folder_ + "/out/" + name); }

@@ -32,6 +32,7 @@ public:
                    const std::string& error_policy = "stop-printer");
     bool make_default(const std::string& name);
     bool stop_queue(const std::string& name);
+    bool start_queue(const std::string& name);
     bool reject_jobs(const std::string& name);
     // Ends the scheduler now, as a machine that goes down does.
     void stop();

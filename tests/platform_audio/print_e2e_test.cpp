@@ -1,0 +1,140 @@
+// The real tutor under tmux, printing through CUPS to a scheduler of the
+// test's own: a perfect game meets a stopped printer first (the red box,
+// printing still offered), then prints its score sheet once.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "private_cupsd.h"
+#include "tests/game/game_solver.h"
+#include "tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The game window (16, 5)-(64, 17) as the pupil reads it.
+game_solver::cell_reader game_window_of(const screen_capture& screen) {
+    return [screen](int x, int y, int length) { return screen.text_at(15 + x, 4 + y, length); };
+}
+
+bool asks_for_an_answer(const screen_capture& screen) {
+    return screen.text_at(20, 20, 33) == "  Please answer and press [Enter]" &&
+           game_solver::exercise_on_screen(game_window_of(screen)) != 0;
+}
+
+std::string fresh_pfile() {
+    tmux_session reset;
+    if (!reset.start(SCORECLEAN_BINARY) || !reset.wait_for_text("(Y/N)")) return {};
+    reset.type("y");
+    if (!reset.wait_for_text("Press a key")) return {};
+    reset.type("x");
+    reset.wait_for_exit();
+    return file_bytes(fs::path(reset.folder()) / "pfile.dat");
+}
+
+// Name, fourteen right answers, the results: up to the post-game menu.
+void play_a_perfect_game(tmux_session& tutor) {
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Otherwise, press"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("4");
+    ASSERT_TRUE(tutor.wait_for_text("A lot of luck!"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("What is your name?"));
+    tutor.type("Zoë Hopper");
+    tutor.send_keys({"Enter"});
+    for (int problem = 1; problem <= 14; ++problem) {
+        ASSERT_TRUE(tutor.wait_until(asks_for_an_answer)) << "problem " << problem << "\n" << tutor.capture().text();
+        const std::string answer = game_solver::answer_keys(game_window_of(tutor.capture()), false);
+        std::string field;
+        for (char c : answer) {
+            if (c != '\r') {
+                field += c;
+                continue;
+            }
+            tutor.type(field);
+            tutor.send_keys({"Enter"});
+            field.clear();
+        }
+        ASSERT_TRUE(tutor.wait_for_text("Right!")) << "problem " << problem << "\n" << tutor.capture().text();
+        tutor.send_keys({"Enter"});
+        ASSERT_TRUE(tutor.wait_until([](const screen_capture& s) { return !s.contains("Right!"); }));
+    }
+    ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score"));
+}
+
+}  // namespace
+
+TEST(print_e2e, a_perfect_game_prints_its_score_sheet_once_the_printer_is_back) {
+    private_cupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.why_not();
+    ASSERT_TRUE(cupsd.add_queue("desk", "capture"));
+    ASSERT_TRUE(cupsd.make_default("desk"));
+    ASSERT_TRUE(cupsd.stop_queue("desk"));
+    const std::string defaults = fresh_pfile();
+    ASSERT_EQ(defaults.size(), 2580u);
+
+    tmux_session tutor;
+    ASSERT_TRUE(tutor.start(TUTOR_BINARY, "CUPS_SERVER=" + shell_quote(cupsd.socket_path()) + " HOME=" +
+                                              shell_quote(fs::path(cupsd.socket_path()).parent_path().string())));
+    std::ofstream(fs::path(tutor.folder()) / "pfile.dat", std::ios::binary) << defaults;
+    play_a_perfect_game(tutor);
+    if (HasFatalFailure()) return;
+
+    // Stopped: the red box, nothing printed, and printing still offered.
+    tutor.type("2");
+    ASSERT_TRUE(tutor.wait_for_text("The printer does not work or is not")) << tutor.capture().text();
+    EXPECT_EQ(tutor.capture().at(20, 12).old_background(), 4);
+    tutor.type("x");
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score"));
+    EXPECT_EQ(cupsd.captured("desk"), "");
+
+    // Back on: the sheet goes out, and printing is offered no more.
+    ASSERT_TRUE(cupsd.start_queue("desk"));
+    tutor.type("2");
+    ASSERT_TRUE(tutor.wait_for_text("Your score and your name are being printed"));
+    ASSERT_TRUE(tutor.wait_for_text("       press [Enter]")) << tutor.capture().text();
+    const std::time_t printed_at = std::time(nullptr);
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Back to the main menu"));
+    EXPECT_FALSE(tutor.capture().contains("Print your score"));
+    tutor.send_keys({"Escape"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+
+    const std::string pfile = file_bytes(fs::path(tutor.folder()) / "pfile.dat");
+    ASSERT_EQ(pfile.size(), 2580u);
+    const int score = static_cast<unsigned char>(pfile[0]) + 256 * static_cast<unsigned char>(pfile[1]);
+    const std::string stars80(80, '*'), end = "\r\n";
+    const std::string head = " \r\n" + stars80 + "*" + end + stars80 + "*" + end + std::string(21, '*') +
+                             " TALLIVERONSKA " + std::string(45, '*') + end + stars80 + end + stars80 + end +
+                             "***" + end + "***  Of 14 problems  Zo\x89 Hopper has solved correctly 14" + end +
+                             "***" + end + "***  Your score is " + std::to_string(score) + end + "***" + end +
+                             stars80 + end + stars80 + end + stars80 + end + stars80 + end + stars80 + end;
+    const std::string sheet = cupsd.captured("desk");
+    ASSERT_GT(sheet.size(), head.size()) << sheet;
+    EXPECT_EQ(sheet.substr(0, head.size()), head);
+
+    std::tm local{};
+    localtime_r(&printed_at, &local);
+    const std::string date = std::to_string(local.tm_mday) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+                             std::to_string(local.tm_year + 1900);
+    const std::regex last_line("\x01\\*\\*\\* " + date + "     ([0-9]{1,2}):([1-9]?[0-9])\r\n");
+    EXPECT_TRUE(std::regex_match(sheet.substr(head.size()), last_line)) << sheet.substr(head.size());
+}
