@@ -6,7 +6,10 @@
 // spellings with trailing zeros after the comma.
 #include <string>
 
+#include "exercises/exercises.h"
+#include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/run_framework.h"
 #include "kit/console.h"
 
 namespace {
@@ -28,17 +31,12 @@ std::string moved_comma_text(char a, char b, int p) {
     return text;
 }
 
-int exponent_value(const std::string& exponent) {
-    int n = exponent[1] - '0';
-    return exponent[0] == '-' ? -n : n;
-}
-
 // The plain decimal D: no leading zeros but the one before a comma below 1,
 // no trailing zeros after the comma, no comma for a whole number.
 std::string plain_decimal(const std::string& exponent, const std::string& factor) {
     const bool tenths = factor.size() == 3;
     const char a = factor[0], b = factor[tenths ? 2 : 1];
-    const int p = exponent_value(exponent) - (tenths ? 1 : 0);
+    const int p = whole_number_of(exponent) - (tenths ? 1 : 0);
     std::string digits = std::string{a, b};
     if (p >= 0) {
         digits += std::string(static_cast<std::size_t>(p), '0');
@@ -70,14 +68,11 @@ decimal2_problem make_decimal2_problem() {
     int b = random(10);
     if (a >= 10) a = 0;
     if (a == 0 && b == 0) b = random(9) + 1;
-    int m = random(6);
-    int s = random(2);
 
     decimal2_problem p;
     p.factor = f == 1 ? std::string{digit(a), digit(b)} : std::string{digit(a), ',', digit(b)};
-    const char sign = m == 0 ? ' ' : (s == 0 ? '-' : '+');
-    p.exponent = std::string{sign, digit(m)};
-    const int n = s == 0 ? -m : m;
+    p.exponent = draw_exponent_text('+');
+    const int n = whole_number_of(p.exponent);
     p.expected = moved_comma_text(digit(a), digit(b), f == 1 ? n : n - 1);
     return p;
 }
@@ -92,3 +87,87 @@ bool check_decimal2_answer(const std::string& exponent, const std::string& facto
     if (typed.size() <= stem.size() || typed.compare(0, stem.size(), stem) != 0) return false;
     return typed.find_first_not_of('0', stem.size()) == std::string::npos;
 }
+
+namespace {
+
+question_texts make_problem() {
+    const decimal2_problem p = make_decimal2_problem();
+    return {{p.exponent, p.factor}, p.expected};
+}
+
+bool check_answer(const question_texts& p, const std::string& typed) {
+    return check_decimal2_answer(p.shown[0], p.shown[1], typed);
+}
+
+//          n
+// ab  x 10    = ?
+void draw_question(const question_texts& p, grid_place at) {
+    const std::string& factor = p.shown[1];
+    write_at(at.c + 16, at.r, p.shown[0]);
+    write_at(at.c + 7, at.r + 1, factor);
+    if (factor[0] == '0' && factor[1] != ',') write_at(at.c + 7, at.r + 1, " ");
+    write_at(at.c + 11, at.r + 1, " x 10    = ?");
+}
+
+constexpr coloured_text header[] = {{5, 3, 14, " Write as a decimal number:     "}};
+constexpr placed_text wrong_texts[] = {{3, 3, "The right answer "}, {3, 4, "is "}};
+
+constexpr screen_rect wrong_box{51, 2, 72, 6};
+constexpr prompt_text answer_prompt{5, "  Please answer and press [Enter]  (H=help)"};
+
+const exercise_slots decimal2_slots{
+    .questions_per_run = 6,
+    .prompt_bar = {11, 21, 69, 23},
+    .problem_window = {10, 3, 70, 19},
+    .start_prompt = answer_prompt,
+    .header = header,
+    .grid = {{{0, 7}, {0, 10}, {0, 13}, {28, 7}, {28, 10}, {28, 13}}},
+    .make_problem = make_problem,
+    .check_answer = check_answer,
+    .draw_question = draw_question,
+    .distinct_first_text = true,
+    .answer_dx = 22,
+    .answer_dy = 1,
+    .field = {.max_length = 8,
+              .first_keys = key_range('0', '9'),
+              .comma = true,
+              .full_field_tone = true,
+              .erase_width = 10,
+              .refuse_lone_sign = false},
+    .result_blanks_first = 8,
+    .result_blanks_after = 0,
+    .result_ten = false,
+    .ten_dx = 0,
+    .ten_dy = 0,
+    .help_page = 3,
+    .help_footer = "  [Esc] back      [Page Up] last page      [Page Down] next page",
+    .result_areas =
+        {{{31, 10, 40, 11}, {31, 13, 40, 14}, {31, 16, 40, 17}, {58, 9, 68, 11}, {58, 12, 68, 14}, {58, 15, 68, 17}}},
+    .help_prompt = answer_prompt,
+    .right_box = {60, 2, 72, 6},
+    .right_text = "Good!",
+    .right_prompt = answer_prompt,
+    .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
+              .texts = wrong_texts,
+              .expected_x = 6,
+              .expected_y = 4,
+              .expected_end_column = 0,
+              .second_x = 0,
+              .second_y = 0,
+              .prompt = answer_prompt},
+    .results = {.box = {42, 2, 67, 6},
+                .one_line1 = {3, 2, "  You have given 1"},
+                .one_line2 = {3, 3, "  right answer    "},
+                .many_line1 = {3, 2, " You have given "},
+                .many_line2 = {3, 3, " right answers  "},
+                .all_right = {3, 3, "     All right!"},
+                .all_right_colour = 143,
+                .again_prompt = {5, "      Another time this exercise? (Y/N)"}},
+    .stop_on_escape_after_result = false,
+    .right_box_stays_on_escape = false,
+    .ask_question = nullptr,
+};
+
+}  // namespace
+
+void run_exercise_decimal2(std::int16_t& score) { run_exercise(decimal2_slots, score); }

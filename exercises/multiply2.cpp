@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "exercises/exercises.h"
 #include "exercises/problems.h"
+#include "exercises/run_framework.h"
 #include "kit/console.h"
 
 namespace {
@@ -151,3 +153,160 @@ multiply2_verdict check_multiply2_answer(const std::string& f1, const std::strin
     verdict.right = close_enough(p, value);
     return verdict;
 }
+
+namespace {
+
+constexpr int yellow = 14;
+constexpr int light_red = 12;
+
+// Leading zeros of a typed factor or exponent go, a final comma goes, and the
+// factor is written so that it ends just before the result's ".10".
+void tidy_multiply2_result(std::string m, std::string x, int c, int r) {
+    auto is_sign = [](char ch) { return ch == '+' || ch == '-'; };
+    auto at = [](const std::string& t, std::size_t k) { return k < t.size() ? t[k] : '\0'; };
+
+    if (x.rfind("000", 0) == 0) x.erase(0, 2);
+    if (x.rfind("00", 0) == 0) x.erase(0, 1);
+    if (at(x, 0) == '0' && x.size() > 1) x.erase(0, 1);
+    if (is_sign(at(x, 0)) && at(x, 1) == '0' && at(x, 2) == '0') x.erase(1, 1);
+    if (is_sign(at(x, 0)) && at(x, 1) == '0' && x.size() > 2) x.erase(1, 1);
+
+    if (m.rfind("000", 0) == 0) m.erase(0, 2);
+    if (m.rfind("00", 0) == 0) m.erase(0, 1);
+    if (at(m, 0) == '0' && at(m, 1) != ',' && m.size() != 1) m.erase(0, 1);
+    if (is_sign(at(m, 0)) && at(m, 1) == '0' && at(m, 2) == '0') m.erase(1, 1);
+    if (is_sign(at(m, 0)) && at(m, 1) == '0' && at(m, 2) != ',' && m.size() != 2) m.erase(1, 1);
+
+    if (m == "+0" || m == "-0") m = "0";
+    if (x == "+0" || x == "-0") x = "0";
+    const int n = static_cast<int>(m.size());
+    if (!m.empty() && m.back() == ',') m.pop_back();
+
+    write_at(c + 22, r + 1, "    ");
+    write_at(c + 26 - n, r + 1, m);
+    write_at(c + 29, r, "    ");
+    write_at(c + 29, r, x);
+}
+
+//    e1       e2
+// f1.10   x f2.10    = ?   .10 ?
+void draw_question(const multiply2_problem& p, grid_place at) {
+    const int c = at.c, r = at.r;
+    auto width = [](const std::string& t) { return static_cast<int>(t.size()); };
+    write_at(p.e1[0] == '-' ? c + 3 : c + 2, r, p.e1);
+    write_at(c - width(p.f1), r + 1, p.f1);
+    write_at(c, r + 1, ".10   x ");
+    write_at(c + 12 - width(p.f2), r + 1, p.f2);
+    write_at(c + 12, r + 1, ".10    = ");
+    write_at(p.e2[0] == '-' ? c + 15 : c + 14, r, p.e2);
+    write_at(c + 22, r + 1, "?");
+    write_at(c + 23, r + 1, "   .10 ");
+    write_at(c + 29, r, "?");
+}
+
+constexpr answer_field factor_field{.max_length = 4,
+                                    .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
+                                    .comma = true,
+                                    .full_field_tone = true,
+                                    .erase_width = 4,
+                                    .refuse_lone_sign = true};
+constexpr answer_field exponent_field{.max_length = 4,
+                                      .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
+                                      .comma = false,
+                                      .full_field_tone = true,
+                                      .erase_width = 4,
+                                      .refuse_lone_sign = true};
+
+// One question with its two fields, the factor and then the exponent.
+bool ask_question(const exercise_slots& slots, run_state& state, int i) {
+    const multiply2_problem p = make_multiply2_problem();
+    const grid_place at = slots.grid[static_cast<std::size_t>(i - 1)];
+    select_problem_window(slots);
+    text_color(yellow);
+    draw_question(p, at);
+
+    goto_xy(at.c + 22, at.r + 1);
+    const std::string factor = read_answer(slots, factor_field, state);
+    if (escape_pressed) return false;
+    text_color(yellow);
+    write_at(at.c + 29, at.r, "?");
+    goto_xy(at.c + 29, at.r);
+    const std::string exponent = read_answer(slots, exponent_field, state);
+    if (escape_pressed) return false;
+
+    const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, factor, exponent);
+    if (v.right) {
+        show_right_box(slots, state);
+        ++state.score;
+        select_problem_window(slots);
+        text_color(yellow);
+        tidy_multiply2_result(factor, exponent, at.c, at.r);
+    } else {
+        state.right_flags[static_cast<std::size_t>(i)] = false;
+        show_wrong_box(slots, v.rf, i, state, v.re);
+        text_color(light_red);
+        tidy_multiply2_result(v.rf, v.re, at.c, at.r);
+        write_at(at.c + 26, at.r + 1, ".10 ");
+        text_color(yellow);
+    }
+    return true;
+}
+
+constexpr coloured_text header[] = {{3, 3, 14, "   Calculate:"}};
+constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is"}, {17, 5, ".10  "}};
+
+constexpr screen_rect low_wrong_box{51, 10, 73, 16};
+constexpr screen_rect lower_wrong_box{51, 12, 73, 18};
+constexpr screen_rect top_wrong_box{51, 2, 73, 8};
+constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
+
+const exercise_slots multiply2_slots{
+    .questions_per_run = 4,
+    .prompt_bar = {12, 22, 62, 24},
+    .problem_window = {10, 3, 62, 20},
+    .start_prompt = answer_prompt,
+    .header = header,
+    .grid = {{{12, 5}, {12, 8}, {12, 11}, {12, 14}}},
+    .make_problem = nullptr,
+    .check_answer = nullptr,
+    .draw_question = nullptr,
+    .distinct_first_text = false,
+    .answer_dx = 22,
+    .answer_dy = 1,
+    .field = factor_field,
+    .result_blanks_first = 0,
+    .result_blanks_after = 0,
+    .result_ten = false,
+    .ten_dx = 0,
+    .ten_dy = 0,
+    .help_page = 4,
+    .help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page",
+    .result_areas = {{{43, 6, 58, 8}, {43, 9, 58, 11}, {43, 12, 58, 14}, {43, 15, 58, 17}}},
+    .help_prompt = answer_prompt,
+    .right_box = {60, 2, 72, 6},
+    .right_text = "Right!",
+    .right_prompt = answer_prompt,
+    .wrong = {.box = {low_wrong_box, lower_wrong_box, top_wrong_box, top_wrong_box},
+              .texts = wrong_texts,
+              .expected_x = 0,
+              .expected_y = 5,
+              .expected_end_column = 16,
+              .second_x = 20,
+              .second_y = 4,
+              .prompt = answer_prompt},
+    .results = {.box = {42, 1, 67, 4},
+                .one_line1 = {3, 2, "  You have given 1"},
+                .one_line2 = {3, 3, "  right answer   "},
+                .many_line1 = {3, 2, " You have given "},
+                .many_line2 = {3, 3, " right answers    "},
+                .all_right = {3, 2, "    All right!"},
+                .all_right_colour = 143,
+                .again_prompt = {5, "   Another time this exercise?  (Y/N)"}},
+    .stop_on_escape_after_result = false,
+    .right_box_stays_on_escape = true,
+    .ask_question = ask_question,
+};
+
+}  // namespace
+
+void run_exercise_multiply2(std::int16_t& score) { run_exercise(multiply2_slots, score); }
