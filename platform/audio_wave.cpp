@@ -32,8 +32,8 @@ void wave_set_tone(audio_wave& w, int hz) {
     if (hz == w.hz) return;
     if (w.hz > 0 && hz == 0) {
         // The held frames are the tone's last: fade them out to zero.
-        const std::size_t n = std::min({w.queue.size(), static_cast<std::size_t>(w.ramp_frames),
-                                        static_cast<std::size_t>(w.tone_frames)});
+        const std::size_t n = std::min(
+            {w.queue.size(), static_cast<std::size_t>(w.ramp_frames), static_cast<std::size_t>(w.tone_frames)});
         const std::size_t from = w.queue.size() - n;
         for (std::size_t j = 0; j < n; ++j) {
             const double fade = static_cast<double>(n - 1 - j) / w.ramp_frames;

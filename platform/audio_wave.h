@@ -17,12 +17,12 @@
 #include <vector>
 
 struct audio_wave {
-    int rate = 48000;              // frames per second, one channel
-    int ramp_frames = 144;         // 3 ms at `rate`
-    int hz = 0;                    // the tone now sounding; 0 = silence
-    double phase = 0;              // position in the wave's period, 0..1
-    long tone_frames = 0;          // frames of the tone since it rose from silence
-    long long ms_rendered = 0;     // milliseconds rendered in all
+    int rate = 48000;                 // frames per second, one channel
+    int ramp_frames = 144;            // 3 ms at `rate`
+    int hz = 0;                       // the tone now sounding; 0 = silence
+    double phase = 0;                 // position in the wave's period, 0..1
+    long tone_frames = 0;             // frames of the tone since it rose from silence
+    long long ms_rendered = 0;        // milliseconds rendered in all
     std::vector<std::int16_t> queue;  // rendered, not yet taken by the device
 };
 

@@ -120,9 +120,8 @@ bool printer_start_job(std::string_view probe) {
         return false;
     }
     job.stream = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    if (!job.stream ||
-        cupsStartDocument(job.stream, job.printer.c_str(), job.id, "score", CUPS_FORMAT_TEXT, 1) !=
-            HTTP_STATUS_CONTINUE) {
+    if (!job.stream || cupsStartDocument(job.stream, job.printer.c_str(), job.id, "score", CUPS_FORMAT_TEXT, 1) !=
+                           HTTP_STATUS_CONTINUE) {
         abandon_job();
         return false;
     }

@@ -60,8 +60,8 @@ void sleep_until(const timespec& deadline) {
 
 // Mono 16-bit at our rate, playback starting with the first frame written.
 bool set_up(snd_pcm_t* p) {
-    if (snd_pcm_set_params(p, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1,
-                           device_latency_us) < 0)
+    if (snd_pcm_set_params(p, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, device_latency_us) <
+        0)
         return false;
     snd_pcm_sw_params_t* sw = nullptr;
     if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
@@ -193,8 +193,7 @@ void speaker_play(int ms) {
     if (pcm && ms > 0) {
         cushion_start();
         wave_render(wave, ms);
-        if (wave.queue.size() > most_waiting_frames)
-            wave_taken(wave, wave.queue.size() - most_waiting_frames);
+        if (wave.queue.size() > most_waiting_frames) wave_taken(wave, wave.queue.size() - most_waiting_frames);
         const bool wanted = !wave_ready(wave).empty();
         long taken = 0;
         while (pcm) {

@@ -123,10 +123,10 @@ TEST(print_e2e, a_perfect_game_prints_its_score_sheet_once_the_printer_is_back) 
     const int score = static_cast<unsigned char>(pfile[0]) + 256 * static_cast<unsigned char>(pfile[1]);
     const std::string stars80(80, '*'), end = "\r\n";
     const std::string head = " \r\n" + stars80 + "*" + end + stars80 + "*" + end + std::string(21, '*') +
-                             " TALLIVERONSKA " + std::string(45, '*') + end + stars80 + end + stars80 + end +
-                             "***" + end + "***  Of 14 problems  Zo\x89 Hopper has solved correctly 14" + end +
-                             "***" + end + "***  Your score is " + std::to_string(score) + end + "***" + end +
-                             stars80 + end + stars80 + end + stars80 + end + stars80 + end + stars80 + end;
+                             " TALLIVERONSKA " + std::string(45, '*') + end + stars80 + end + stars80 + end + "***" +
+                             end + "***  Of 14 problems  Zo\x89 Hopper has solved correctly 14" + end + "***" + end +
+                             "***  Your score is " + std::to_string(score) + end + "***" + end + stars80 + end +
+                             stars80 + end + stars80 + end + stars80 + end + stars80 + end;
     const std::string sheet = cupsd.captured("desk");
     ASSERT_GT(sheet.size(), head.size()) << sheet;
     EXPECT_EQ(sheet.substr(0, head.size()), head);

@@ -1,4 +1,6 @@
 // The printer through CUPS itself, against a scheduler of the test's own.
+#include "platform/printer.h"
+
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/printer.h"
 #include "private_cupsd.h"
 
 namespace {
@@ -25,7 +26,9 @@ std::vector<std::string> score_sheet_lines() {
         stars80,
         stars80,
         "***",
-        "***  Of 14 problems  Mar\xa4" "a Pe\xa4" "a has solved correctly 14",
+        "***  Of 14 problems  Mar\xa4"
+        "a Pe\xa4"
+        "a has solved correctly 14",
         "***",
         "***  Your score is 1234",
         "***",
@@ -42,7 +45,7 @@ std::vector<std::string> score_sheet_lines() {
 }
 
 class printer_on_private_cupsd : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { ASSERT_TRUE(cupsd.running()) << cupsd.why_not(); }
     void TearDown() override { printer_end_job(false); }
     private_cupsd cupsd;

@@ -78,6 +78,38 @@ echo "ERROR: the printer is off" >&2
 exit 1
 )";
 
+// Every @ stands for the test's folder.
+const char* cups_files_conf = R"(ServerRoot @/root
+RequestRoot @/spool
+TempDir @/spool
+CacheDir @/cache
+StateDir @/state
+ServerBin @/bin
+DataDir /usr/share/cups
+ErrorLog @/log/error_log
+AccessLog @/log/access_log
+PageLog @/log/page_log
+Printcap @/printcap
+FileDevice No
+)";
+
+const char* cupsd_conf = R"(Listen @/cups.sock
+LogLevel info
+Browsing Off
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)";
+
 }  // namespace
 
 private_cupsd::private_cupsd() {
@@ -144,13 +176,19 @@ void private_cupsd::stop() {
     ready_ = false;
 }
 
+std::string private_cupsd::in_folder(const char* text) const {
+    std::string out;
+    for (const char* c = text; *c; ++c) out += *c == '@' ? folder_ : std::string(1, *c);
+    return out;
+}
+
 void private_cupsd::write_files() const {
     const fs::path f = folder_;
     for (const char* sub : {"root", "spool", "cache", "state", "log", "out", "bin", "bin/backend"})
         fs::create_directories(f / sub);
     // Children of a scheduler started by root run as lp: let them in.
-    fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
     fs::permissions(f / "out", fs::perms::all);
     fs::create_directory_symlink("/usr/lib/cups/daemon", f / "bin/daemon");
     fs::create_directory_symlink("/usr/lib/cups/notifier", f / "bin/notifier");
@@ -158,30 +196,10 @@ void private_cupsd::write_files() const {
     write_file(f / "bin/backend/capture", capture_backend, fs::perms::owner_all);
     write_file(f / "bin/backend/failing", failing_backend, fs::perms::owner_all);
 
-    write_file(f / "cups-files.conf",
-               "ServerRoot " + folder_ + "/root\n"
-               "RequestRoot " + folder_ + "/spool\n"
-               "TempDir " + folder_ + "/spool\n"
-               "CacheDir " + folder_ + "/cache\n"
-               "StateDir " + folder_ + "/state\n"
-               "ServerBin " + folder_ + "/bin\n"
-               "DataDir /usr/share/cups\n"
-               "ErrorLog " + folder_ + "/log/error_log\n"
-               "AccessLog " + folder_ + "/log/access_log\n"
-               "PageLog " + folder_ + "/log/page_log\n"
-               "Printcap " + folder_ + "/printcap\n"
-               "FileDevice No\n",
-               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    write_file(f / "cupsd.conf",
-               "Listen " + socket_ + "\n"
-               "LogLevel info\n"
-               "Browsing Off\n"
-               "BrowseLocalProtocols none\n"
-               "WebInterface No\n"
-               "DefaultAuthType None\n"
-               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
-               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const auto conf_mode =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    write_file(f / "cups-files.conf", in_folder(cups_files_conf), conf_mode);
+    write_file(f / "cupsd.conf", in_folder(cupsd_conf), conf_mode);
 }
 
 std::string private_cupsd::why_not() const {

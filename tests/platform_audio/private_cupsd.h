@@ -15,7 +15,7 @@
 #include <vector>
 
 class private_cupsd {
-public:
+   public:
     private_cupsd();
     ~private_cupsd();
     private_cupsd(const private_cupsd&) = delete;
@@ -39,9 +39,10 @@ public:
     // The bytes the capture backend got for the queue so far.
     std::string captured(const std::string& name) const;
 
-private:
+   private:
     bool admin(const std::vector<std::string>& args) const;
     void write_files() const;
+    std::string in_folder(const char* text) const;
     std::string folder_;
     std::string socket_;
     pid_t pid_ = -1;

@@ -1,5 +1,7 @@
 // The speaker through ALSA itself: a file PCM (slave null) writes what the
 // speaker plays into a WAV, which the tests read back.
+#include "platform/speaker.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/audio_wave.h"
-#include "platform/speaker.h"
 #include "wav_analysis.h"
 
 namespace {
@@ -42,7 +43,7 @@ fs::path fresh_folder() {
 }
 
 class recorded_speaker : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         folder = fresh_folder();
         wav_path = (folder / "speaker.wav").string();
@@ -145,7 +146,7 @@ std::string standard_error_of(F what) {
 }
 
 class silent_speaker : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override {
         speaker_close();
         unsetenv("SSH_CONNECTION");

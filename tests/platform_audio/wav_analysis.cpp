@@ -38,8 +38,7 @@ wav_sound read_wav(const std::string& path) {
             // The length in the header may be a placeholder: read to the end.
             const std::size_t n = (bytes.size() - body) / 2;
             w.samples.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                w.samples[i] = static_cast<std::int16_t>(u16(&bytes[body + 2 * i]));
+            for (std::size_t i = 0; i < n; ++i) w.samples[i] = static_cast<std::int16_t>(u16(&bytes[body + 2 * i]));
             break;
         }
         at = body + size + (size & 1);
