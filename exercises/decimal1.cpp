@@ -21,8 +21,7 @@ std::string power_of_ten_text(const std::string& exponent) {
 // Leading zeros go, except the one directly before a comma; a final comma goes.
 std::string tidy_answer(std::string answer) {
     for (int k = 0; k < 6; ++k)
-        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ','))
-            answer.erase(0, 1);
+        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ',')) answer.erase(0, 1);
     if (!answer.empty() && answer.back() == ',') answer.pop_back();
     return answer;
 }
@@ -95,12 +94,8 @@ const exercise_slots decimal1_slots{
     .ten_dy = 0,
     .help_page = 1,
     .help_footer = "  [Esc] back      [Page Up] last page         [Page down] next page",
-    .result_areas = {{{28, 10, 38, 11},
-                      {28, 13, 38, 14},
-                      {28, 16, 38, 17},
-                      {53, 9, 63, 11},
-                      {53, 12, 63, 14},
-                      {53, 15, 63, 17}}},
+    .result_areas =
+        {{{28, 10, 38, 11}, {28, 13, 38, 14}, {28, 16, 38, 17}, {53, 9, 63, 11}, {53, 12, 63, 14}, {53, 15, 63, 17}}},
     .help_prompt = answer_prompt,
     .right_box = {60, 2, 72, 6},
     .right_text = "Good!",

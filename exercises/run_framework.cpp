@@ -130,7 +130,8 @@ void write_prompt(const exercise_slots& slots, prompt_text prompt) {
 
 void redraw_result(const exercise_slots& slots, const std::string& expected, grid_place at) {
     const int x = at.c + slots.answer_dx, y = at.r + slots.answer_dy;
-    if (slots.result_blanks_first > 0) write_at(x, y, std::string(static_cast<std::size_t>(slots.result_blanks_first), ' '));
+    if (slots.result_blanks_first > 0)
+        write_at(x, y, std::string(static_cast<std::size_t>(slots.result_blanks_first), ' '));
     write_at(x, y, expected + std::string(static_cast<std::size_t>(slots.result_blanks_after), ' '));
     if (slots.result_ten) write_at(at.c + slots.ten_dx, at.r + slots.ten_dy, "10");
 }

@@ -18,7 +18,7 @@ TEST(run_escape, at_the_answer_field_ends_the_run_with_the_right_answers_counted
     std::int16_t score = 0;
     EXPECT_FALSE(run_until_keys_run_out(7, score));
     EXPECT_EQ(score, 1);
-    EXPECT_TRUE(text_is_at("?", 60, 8));     // question 3 was waiting
+    EXPECT_TRUE(text_is_at("?", 60, 8));      // question 3 was waiting
     EXPECT_NE(read_screen_char(42, 1), 201);  // no results box
     EXPECT_EQ(escape_pressed, 1);
 }
@@ -36,7 +36,7 @@ TEST(run_escape, at_a_box_before_the_last_question_draws_the_next_question_and_r
         EXPECT_FALSE(text_is_at("Right!", 65, 4));
         EXPECT_FALSE(text_is_at("Wrong!", 53, 3));
         EXPECT_TRUE(colours_are(51, 3, 18, 14, 1)) << answer;  // the box is closed
-        EXPECT_TRUE(text_is_at("?", 35, 14)) << answer;         // question 2 is drawn
+        EXPECT_TRUE(text_is_at("?", 35, 14)) << answer;        // question 2 is drawn
     }
 }
 

@@ -29,9 +29,15 @@ inline std::vector<std::string> next_expected_answers(int exercise, int count) {
                 out.push_back(p.expected);
                 break;
             }
-            case 3: out.push_back(make_multiply1_problem().expected); break;
-            case 6: out.push_back(make_divide_problem().expected); break;
-            default: out.push_back(make_raise_problem().expected); break;
+            case 3:
+                out.push_back(make_multiply1_problem().expected);
+                break;
+            case 6:
+                out.push_back(make_divide_problem().expected);
+                break;
+            default:
+                out.push_back(make_raise_problem().expected);
+                break;
         }
     }
     random_seed = keep;
@@ -46,10 +52,18 @@ inline std::string wrong_answer(int exercise, const std::string& expected) {
 
 inline void run_exercise_number(int exercise, std::int16_t& score) {
     switch (exercise) {
-        case 1: run_exercise_decimal1(score); break;
-        case 3: run_exercise_multiply1(score); break;
-        case 6: run_exercise_divide(score); break;
-        default: run_exercise_raise(score); break;
+        case 1:
+            run_exercise_decimal1(score);
+            break;
+        case 3:
+            run_exercise_multiply1(score);
+            break;
+        case 6:
+            run_exercise_divide(score);
+            break;
+        default:
+            run_exercise_raise(score);
+            break;
     }
 }
 

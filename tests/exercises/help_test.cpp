@@ -55,7 +55,8 @@ TEST(exercise_help, opens_the_exercises_own_theory_page_with_its_footer_before_t
         ASSERT_TRUE(run_until_keys_run_out(c.exercise, score));
         EXPECT_TRUE(text_is_at(c.footer, 3, 25)) << c.exercise;
         EXPECT_TRUE(colours_are(1, 25, 80, 14, 1)) << c.exercise;
-        for (int row = 1; row <= 24; ++row) EXPECT_EQ(row_text(row), page_rows[row - 1]) << c.exercise << " row " << row;
+        for (int row = 1; row <= 24; ++row)
+            EXPECT_EQ(row_text(row), page_rows[row - 1]) << c.exercise << " row " << row;
     }
 }
 

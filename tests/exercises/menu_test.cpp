@@ -46,7 +46,8 @@ TEST(exercise_menu, colours_each_line_light_grey_only_when_its_last_run_was_all_
     const int colours[] = {7, 7, 14, 7, 7, 14, 7};
     for (int k = 1; k <= 7; ++k) {
         EXPECT_TRUE(text_is_at(menu_lines[k - 1], 14, 5 + 2 * k)) << k;
-        EXPECT_TRUE(colours_are(14, 5 + 2 * k, static_cast<int>(std::string(menu_lines[k - 1]).size()), colours[k - 1], 1))
+        EXPECT_TRUE(
+            colours_are(14, 5 + 2 * k, static_cast<int>(std::string(menu_lines[k - 1]).size()), colours[k - 1], 1))
             << k;
     }
     EXPECT_TRUE(text_is_at("Choose an exercise:", 14, 4));
@@ -84,7 +85,6 @@ TEST(exercise_menu, a_run_sets_its_slot_from_zero_and_the_menu_shows_the_outcome
     EXPECT_EQ(exercise_score[7], 0);
     EXPECT_EQ(fg_at(14, 19), 14);
     EXPECT_TRUE(text_is_at("Choose an exercise:", 14, 4));
-
 }
 
 TEST(exercise_menu, a_run_answered_all_right_turns_its_line_light_grey) {

@@ -138,7 +138,8 @@ TEST(results_box, shows_the_score_in_its_colours_and_texts_for_each_exercise) {
     };
     const results_case cases[] = {
         {7, "rrrr", 42, 1, 67, 4, 15, 1, false, "All right!", 47, 2, "", 0, 0, "      Do again this exercise? (Y/N)"},
-        {7, "rrrw", 42, 1, 67, 4, 0, 4, false, " You have given 3", 44, 2, " right answers", 44, 3, "      Do again this exercise? (Y/N)"},
+        {7, "rrrw", 42, 1, 67, 4, 0, 4, false, " You have given 3", 44, 2, " right answers", 44, 3,
+         "      Do again this exercise? (Y/N)"},
         {7, "wrww", 42, 1, 67, 4, 0, 4, false, "  You have given 1", 44, 2, "  right answer", 44, 3, "      Do again"},
         {7, "wwww", 42, 1, 67, 4, 0, 4, false, " You have given 0", 44, 2, " right answers", 44, 3, "      Do again"},
         {6, "rrrr", 42, 1, 67, 4, 15, 1, true, "All right!", 47, 2, "", 0, 0, "        Do again this exercise? (Y/N)"},
@@ -146,9 +147,12 @@ TEST(results_box, shows_the_score_in_its_colours_and_texts_for_each_exercise) {
         {3, "rrrrrr", 42, 2, 67, 6, 15, 1, true, "All right!", 47, 4, "", 0, 0, "      This exercise again?  (Y/N)"},
         {3, "rrrrrw", 42, 2, 67, 6, 0, 4, false, " You have given 5", 44, 3, " right answers", 44, 4, "      This"},
         {3, "wwwwrw", 42, 2, 67, 6, 0, 4, false, "  You have given 1", 44, 3, "  right answer", 44, 4, "      This"},
-        {1, "rrrrrr", 42, 2, 67, 6, 15, 1, true, "All good!", 48, 4, "", 0, 0, "     Another time this excercise (Y/N)"},
-        {1, "rwrrrr", 42, 2, 67, 6, 0, 4, false, " You have given 5", 44, 3, " good answers     ", 44, 4, "     Another"},
-        {1, "wwwwwr", 42, 2, 67, 6, 0, 4, false, "  You have given  ", 44, 3, "  1 good answer   ", 44, 4, "     Another"},
+        {1, "rrrrrr", 42, 2, 67, 6, 15, 1, true, "All good!", 48, 4, "", 0, 0,
+         "     Another time this excercise (Y/N)"},
+        {1, "rwrrrr", 42, 2, 67, 6, 0, 4, false, " You have given 5", 44, 3, " good answers     ", 44, 4,
+         "     Another"},
+        {1, "wwwwwr", 42, 2, 67, 6, 0, 4, false, "  You have given  ", 44, 3, "  1 good answer   ", 44, 4,
+         "     Another"},
     };
     for (const auto& c : cases) {
         fake_device dev;

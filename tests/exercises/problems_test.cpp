@@ -1,6 +1,8 @@
 // The generators and checkers of exercises 1, 3, 6 and 7: the forms of their
 // texts, the order of their random draws, the spread of their values, and
 // tables of typed answers.
+#include "exercises/problems.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "exercises/problems.h"
 #include "kit/console.h"
 
 namespace {
@@ -129,10 +130,10 @@ TEST(exponent_checkers, read_both_texts_as_whole_numbers) {
         bool right;
     };
     const answer_case cases[] = {
-        {"7", "7", true},     {"7", "+7", true},   {"7", "07", true},   {"7", "007", true},  {"0", "-0", true},
-        {"0", "+0", true},    {"0", "00", true},   {"-6", "-6", true},  {"-6", "-06", true}, {"-10", "-10", true},
-        {"25", "+25", true},  {"-6", "6", false},  {"6", "-6", false},  {"1", "10", false},  {"10", "1", false},
-        {"-25", "-2", false}, {"0", "1", false},   {"5", "50", false},
+        {"7", "7", true},     {"7", "+7", true},  {"7", "07", true},  {"7", "007", true},  {"0", "-0", true},
+        {"0", "+0", true},    {"0", "00", true},  {"-6", "-6", true}, {"-6", "-06", true}, {"-10", "-10", true},
+        {"25", "+25", true},  {"-6", "6", false}, {"6", "-6", false}, {"1", "10", false},  {"10", "1", false},
+        {"-25", "-2", false}, {"0", "1", false},  {"5", "50", false},
     };
     const std::function<bool(const std::string&, const std::string&)> checkers[] = {
         check_multiply1_answer, check_divide_answer, check_raise_answer};
@@ -150,7 +151,7 @@ TEST(decimal1_generator, draws_m_then_s_and_signs_positive_exponents_with_a_plus
         EXPECT_EQ(random_seed, after);
     }
     const std::map<std::string, std::string> expected_of = {
-        {"-5", "0,00001"}, {"-4", "0,0001"}, {"-3", "0,001"}, {"-2", "0,01"},  {"-1", "0,1"},   {" 0", "1"},
+        {"-5", "0,00001"}, {"-4", "0,0001"}, {"-3", "0,001"}, {"-2", "0,01"},  {"-1", "0,1"},    {" 0", "1"},
         {"+1", "10"},      {"+2", "100"},    {"+3", "1000"},  {"+4", "10000"}, {"+5", "100000"},
     };
     random_seed = 7;
@@ -192,11 +193,12 @@ TEST(decimal1_checker, accepts_exactly_the_forms_with_trailing_zeros_that_fit_se
         bool right;
     };
     const answer_case cases[] = {
-        {"-5", "0,000010", false}, {"+5", "0100000", true}, {"+5", "100000,", true}, {"+5", "100000,0", false},
-        {" 0", "01", true},        {" 0", "1,", true},      {" 0", "0,1", false},    {" 0", "10", false},
-        {" 0", "1,000000", false}, {"+1", "0,1", false},    {"+1", "10,", true},     {"+1", "010", true},
-        {"-2", "00,01", true},     {"-2", "0,010", true},   {"-2", "000,01", true},  {"-2", "0,001", false},
+        {"-5", "0,000010", false},  {"+5", "0100000", true},  {"+5", "100000,", true}, {"+5", "100000,0", false},
+        {" 0", "01", true},         {" 0", "1,", true},       {" 0", "0,1", false},    {" 0", "10", false},
+        {" 0", "1,000000", false},  {"+1", "0,1", false},     {"+1", "10,", true},     {"+1", "010", true},
+        {"-2", "00,01", true},      {"-2", "0,010", true},    {"-2", "000,01", true},  {"-2", "0,001", false},
         {"-1", "0,1000000", false}, {"+3", "1000000", false}, {"+2", "0000100", true}, {"-3", "0", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(check_decimal1_answer(c.exponent, c.typed), c.right) << c.exponent << " / " << c.typed;
+    for (const auto& c : cases)
+        EXPECT_EQ(check_decimal1_answer(c.exponent, c.typed), c.right) << c.exponent << " / " << c.typed;
 }
