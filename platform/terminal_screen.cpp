@@ -218,6 +218,12 @@ std::string open_terminal_screen() {
     cbreak();
     noecho();
     nonl();
+    // Ctrl-S and Ctrl-Q are keys, not flow control that would freeze the screen.
+    if (termios modes{}; tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+        def_prog_mode();
+    }
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);

@@ -43,7 +43,8 @@ TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
         {{"IC"}, "0:82"},      {{"DC"}, "0:83"},       {{"F1"}, "0:59"},      {{"F10"}, "0:68"},
         {{"Enter"}, "13"},     {{"C-j"}, "13"},        {{"KPEnter"}, "13"},   {{"BSpace"}, "8"},
         {{"C-h"}, "8"},        {{"Escape"}, "27"},     {{"a"}, "97"},         {{"H"}, "72"},
-        {{"."}, "46"},         {{"\u00f1"}, "164"},    {{"\u00bd"}, "171"},
+        {{"."}, "46"},         {{"\u00f1"}, "164"},    {{"\u00bd"}, "171"},   {{"C-s"}, "19"},
+        {{"C-q"}, "17"},
         {{"-H", "1b", "5b", "31", "7e"}, "0:71"},  // ESC [ 1 ~
         {{"-H", "1b", "5b", "34", "7e"}, "0:79"},  // ESC [ 4 ~
         {{"-H", "1b", "4f", "48"}, "0:71"},        // ESC O H
@@ -89,9 +90,22 @@ TEST(probe, every_glyph_and_colour_shows_as_the_console_model_holds_it) {
             EXPECT_EQ(x.old_background(), (code >> 4) & 7);
             EXPECT_EQ(x.blink, code >= 128);
         }
+        EXPECT_EQ(screen.at(80, 25).glyph, "Z");  // the terminal's bottom-right cell
         s.send_keys({"C-d"});
         EXPECT_EQ(s.wait_for_exit(), 0);
     }
+}
+
+TEST(probe, the_cursor_is_hidden_and_shown_as_the_model_says_and_back_on_exit) {
+    tmux_session s;
+    start_probe(s);
+    auto cursor = [&] { return s.tmux("display-message -p -t e2e '#{cursor_flag} #{cursor_x} #{cursor_y}'"); };
+    EXPECT_EQ(cursor().substr(0, 1), "0");
+    s.send_keys({"C-t"});
+    ASSERT_TRUE(s.wait_until([&](const screen_capture&) { return cursor() == "1 0 20\n"; })) << cursor();
+    s.send_keys({"C-d"});
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(cursor().substr(0, 1), "1");
 }
 
 TEST(probe, ways_out_restore_the_terminal_and_report_on_stderr) {

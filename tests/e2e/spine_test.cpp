@@ -84,7 +84,7 @@ TEST(spine, welcome_menu_refusal_joke_and_end) {
 }
 
 TEST(spine, ending_signals_at_the_menu_leave_a_sane_tty) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         tmux_session s;
         ASSERT_TRUE(s.start(TUTOR_BINARY));

@@ -2,8 +2,9 @@
 // terminal layer. It shows every code page 437 glyph (rows 13-16, 64 a row),
 // every attribute byte on an X (rows 17-20, 64 a row), and writes the codes
 // of the keys it reads into the log window (rows 3-12): "27 " for Esc,
-// "0:72 " for Up. Ctrl-D ends it normally, Ctrl-X with end_program(3),
-// Ctrl-E with a run-time error 2.
+// "0:72 " for Up. The cursor is hidden until Ctrl-T shows it at the start of
+// row 21. Ctrl-D ends it normally, Ctrl-X with end_program(3), Ctrl-E with a
+// run-time error 2. The bottom-right cell of the screen holds a Z.
 #include "kit/console.h"
 #include "platform/terminal.h"
 
@@ -18,6 +19,7 @@ void draw_tables() {
         write_screen_char(1 + code % 64, 13 + code / 64, static_cast<std::uint8_t>(code));
         the_console.at(1 + code % 64, 17 + code / 64) = {'X', static_cast<std::uint8_t>(code)};
     }
+    write_screen_char(80, 25, 'Z');
 }
 
 void probe() {
@@ -29,6 +31,11 @@ void probe() {
         if (key == 4) return;
         if (key == 24) end_program(3);
         if (key == 5) run_time_error(error_file_not_found, "pfile.dat: No such file or directory");
+        if (key == 20) {
+            window(1, 21, 80, 21);
+            set_cursor_shape({6, 7});
+            continue;
+        }
         if (key == 0) {
             write_text("0:");
             write_number(read_key());
