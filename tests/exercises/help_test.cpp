@@ -101,3 +101,44 @@ TEST(exercise_help, rebuilds_the_screen_with_wrong_results_light_red_and_the_hel
     EXPECT_TRUE(the_console.cursor_hidden());
     EXPECT_TRUE(matches_golden("exercises_raise_after_help"));
 }
+
+TEST(exercise_help, every_wrong_result_is_light_red_again_after_help_in_each_exercise) {
+    struct result_place {
+        int dx, dy;          // the answer position from the grid place, absolute offset
+        int ten_dx, ten_dy;  // the result's "10", or 0 when none is written
+    };
+    struct exercise_case {
+        int exercise;
+        std::vector<std::pair<int, int>> grid;  // absolute cell of each grid place (c, r)
+        result_place result;
+    };
+    // Absolute cell = (11 + x, 2 + y) inside the problem window.
+    const exercise_case cases[] = {
+        {1, {{11, 9}, {11, 12}, {11, 15}, {36, 9}, {36, 12}, {36, 15}}, {18, 1, 0, 0}},
+        {3, {{11, 9}, {11, 12}, {11, 15}, {36, 9}, {36, 12}, {36, 15}}, {25, 0, 23, 1}},
+        {6, {{13, 6}, {13, 13}, {38, 6}, {38, 13}}, {21, 1, 19, 2}},
+        {7, {{14, 8}, {14, 14}, {39, 8}, {39, 14}}, {21, 0, 19, 1}},
+    };
+    for (const auto& c : cases) {
+        fake_device dev;
+        const int questions = static_cast<int>(c.grid.size());
+        const auto expected = next_expected_answers(c.exercise, questions);
+        answer_questions(dev, c.exercise, std::string(static_cast<std::size_t>(questions - 1), 'w'));
+        dev.type("h\x1b");
+        std::int16_t score = 0;
+        ASSERT_TRUE(run_until_keys_run_out(c.exercise, score));
+        for (int i = 0; i < questions - 1; ++i) {
+            const auto [x, y] = c.grid[static_cast<std::size_t>(i)];
+            const int ax = x + c.result.dx, ay = y + c.result.dy;
+            const int width = static_cast<int>(expected[static_cast<std::size_t>(i)].size());
+            EXPECT_TRUE(text_is_at(expected[static_cast<std::size_t>(i)], ax, ay)) << c.exercise << " q" << i + 1;
+            EXPECT_TRUE(colours_are(ax, ay, width, 12, 1)) << c.exercise << " q" << i + 1;
+            if (c.result.ten_dx != 0) {
+                EXPECT_TRUE(text_is_at("10", x + c.result.ten_dx, y + c.result.ten_dy)) << c.exercise;
+                EXPECT_TRUE(colours_are(x + c.result.ten_dx, y + c.result.ten_dy, 2, 12, 1)) << c.exercise;
+            }
+        }
+        const auto [lx, ly] = c.grid.back();
+        EXPECT_TRUE(colours_are(lx + c.result.dx, ly + c.result.dy, 1, 14, 1)) << c.exercise << " last question";
+    }
+}
