@@ -184,6 +184,20 @@ TEST_F(silent_speaker, a_device_that_fails_while_playing_is_closed_without_a_mes
     EXPECT_EQ(said, "");
 }
 
+TEST_F(silent_speaker, a_device_that_takes_nothing_for_two_delays_is_closed) {
+    const std::string config =
+        std::string("pcm_type.stalled { lib \"") + STALLED_PCM_PLUGIN + "\" }\npcm.default { type stalled }";
+    const std::string said = standard_error_of([&] {
+        ASSERT_TRUE(speaker_open_config(config.c_str()));
+        // The first delay fills the device's buffer; it takes nothing after.
+        play({{500, 100}, {500, 20}});
+        EXPECT_TRUE(speaker_sounding());
+        play({{500, 20}});
+        EXPECT_FALSE(speaker_sounding());
+    });
+    EXPECT_EQ(said, "");
+}
+
 TEST_F(silent_speaker, over_ssh_the_speaker_stays_silent) {
     setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);
     const std::string said = standard_error_of([] { speaker_open(); });
