@@ -22,16 +22,24 @@ void on_ending_signal(int signal_number) {
     raise(signal_number);
 }
 
+void on_continue(int) { resume_keypad_in_signal_handler(); }
+
 void catch_ending_signals() {
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
     sigemptyset(&action.sa_mask);
     for (int s : ending_signals) sigaddset(&action.sa_mask, s);
     for (int s : ending_signals) sigaction(s, &action, nullptr);
+    struct sigaction resume {};
+    resume.sa_handler = on_continue;
+    resume.sa_flags = SA_RESTART;
+    sigemptyset(&resume.sa_mask);
+    sigaction(SIGCONT, &resume, nullptr);
 }
 
 void release_ending_signals() {
     for (int s : ending_signals) signal(s, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
 }
 
 // Restores the terminal and the speaker on every way out of run_on_terminal.

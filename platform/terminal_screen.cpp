@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -39,6 +40,8 @@ termios saved_tty{};
 bool have_saved_tty = false;
 char reset_bytes[256];
 std::size_t reset_length = 0;
+char keypad_bytes[64];
+std::size_t keypad_length = 0;
 
 bool utf8_codeset() {
     const char* codeset = nl_langinfo(CODESET);
@@ -60,6 +63,12 @@ bool has_string(const char* capability) {
 }
 
 void remember_reset_bytes() {
+    keypad_length = 0;
+    if (has_string("smkx")) {
+        const char* s = tigetstr(const_cast<char*>("smkx"));
+        keypad_length = std::min(std::strlen(s), sizeof keypad_bytes);
+        std::memcpy(keypad_bytes, s, keypad_length);
+    }
     reset_length = 0;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
         if (!has_string(capability)) continue;
@@ -254,6 +263,12 @@ void restore_terminal_in_signal_handler() {
         (void)ignored;
     }
     if (have_saved_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_tty);
+}
+
+void resume_keypad_in_signal_handler() {
+    if (!terminal || !keypad_length) return;
+    ssize_t ignored = write(STDOUT_FILENO, keypad_bytes, keypad_length);
+    (void)ignored;
 }
 
 void show_frame(const terminal_frame& frame) {

@@ -39,6 +39,10 @@ void close_terminal_screen();
 // Writes the terminal's reset bytes and the saved tty modes with calls that
 // are safe inside a signal handler.
 void restore_terminal_in_signal_handler();
+// After a resume from suspend: ncurses sets the tty up again and redraws, but
+// leaves the keypad in the shell's mode, where the arrows send other bytes;
+// this puts it back, safely inside a signal handler.
+void resume_keypad_in_signal_handler();
 
 void show_frame(const terminal_frame& frame);
 key_stroke wait_for_key();

@@ -96,6 +96,26 @@ TEST(probe, every_glyph_and_colour_shows_as_the_console_model_holds_it) {
     }
 }
 
+TEST(probe, arrows_still_arrive_as_arrows_after_suspend_and_fg) {
+    tmux_session s;
+    ASSERT_TRUE(s.start_shell());
+    ASSERT_TRUE(s.wait_for_text("$"));
+    s.type(TERM_PROBE_BINARY);
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("probe ready"));
+    s.send_keys({"Up"});
+    ASSERT_TRUE(s.wait_until([](const screen_capture& c) { return key_log(c) == "0:72"; }));
+    s.send_keys({"C-z"});
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.capture().text();
+    s.type("fg");
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("probe ready")) << s.capture().text();
+    s.send_keys({"Up", "Left"});
+    EXPECT_TRUE(s.wait_until([](const screen_capture& c) { return key_log(c) == "0:72 0:72 0:75"; }))
+        << key_log(s.capture());
+    s.send_keys({"C-d"});
+}
+
 TEST(probe, the_cursor_is_hidden_and_shown_as_the_model_says_and_back_on_exit) {
     tmux_session s;
     start_probe(s);
