@@ -38,7 +38,10 @@ void fake_device::tone(int hz) { tones.push_back({virtual_ms, hz}); }
 
 void fake_device::beep() { ++beeps; }
 
-void fake_device::delay(int ms) { virtual_ms += ms; }
+void fake_device::delay(int ms) {
+    virtual_ms += ms;
+    if (virtual_ms > max_virtual_ms) throw time_exhausted();
+}
 
 clock_reading fake_device::now() {
     // Seconds of the start time plus the virtual time, carried into the date.

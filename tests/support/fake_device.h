@@ -17,6 +17,12 @@ struct keys_exhausted : std::runtime_error {
     keys_exhausted() : std::runtime_error("the scripted keys ran out") {}
 };
 
+// Thrown when the virtual clock passes `max_virtual_ms`: a screen that waits
+// on time alone (an animation polling for a key) ends instead of spinning.
+struct time_exhausted : std::runtime_error {
+    time_exhausted() : std::runtime_error("the virtual clock ran past its limit") {}
+};
+
 struct tone_event {
     long at_ms;  // virtual time
     int hz;      // 0 = silence
@@ -37,6 +43,7 @@ public:
     void set_clock(clock_reading start);
     long now_ms() const { return virtual_ms; }
     void advance(long ms) { virtual_ms += ms; }
+    long max_virtual_ms = 12L * 3600 * 1000;
 
     // Printer: whether the probe succeeds, and after how many lines a write fails (-1: never).
     bool printer_ready = true;
