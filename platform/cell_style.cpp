@@ -31,23 +31,57 @@ namespace {
 char32_t ascii_glyph(std::uint8_t code) {
     if (code >= 32 && code < 127) return code;
     switch (code) {
-        case 179: case 186: case 180: case 181: case 182: case 185:  // verticals (with joins)
-        case 195: case 198: case 199: case 204:
+        case 179:
+        case 186:
+        case 180:
+        case 181:
+        case 182:
+        case 185:  // verticals (with joins)
+        case 195:
+        case 198:
+        case 199:
+        case 204:
             return (code == 179 || code == 186) ? U'|' : U'+';
-        case 196: case 205: return U'-';
-        case 176: case 177: case 178: case 219: case 220: case 221: case 222: case 223: case 254:
+        case 196:
+        case 205:
+            return U'-';
+        case 176:
+        case 177:
+        case 178:
+        case 219:
+        case 220:
+        case 221:
+        case 222:
+        case 223:
+        case 254:
             return U'#';
-        case 249: case 250: case 7: return U'.';
-        case 1: case 2: return U'@';
-        case 164: return U'n';
-        case 171: case 172: return U'%';
-        case 175: return U'>';
-        case 174: return U'<';
-        case 247: return U'~';
-        case 241: return U'+';
-        case 253: return U'2';
-        case 0: case 255: return U' ';
-        default: break;
+        case 249:
+        case 250:
+        case 7:
+            return U'.';
+        case 1:
+        case 2:
+            return U'@';
+        case 164:
+            return U'n';
+        case 171:
+        case 172:
+            return U'%';
+        case 175:
+            return U'>';
+        case 174:
+            return U'<';
+        case 247:
+            return U'~';
+        case 241:
+            return U'+';
+        case 253:
+            return U'2';
+        case 0:
+        case 255:
+            return U' ';
+        default:
+            break;
     }
     if (code >= 179 && code <= 218) return U'+';  // the remaining corners and joins
     return U'?';

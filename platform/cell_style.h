@@ -16,7 +16,7 @@ struct cell_style {
     short background;
     bool bold;
     bool blink;
-    short pair;        // colour pair number, 0..pairs_needed(colours) - 1; 0 is light grey on black
+    short pair;  // colour pair number, 0..pairs_needed(colours) - 1; 0 is light grey on black
 };
 
 // The terminal's number for an old colour number 0-7.

@@ -48,9 +48,8 @@ const function_key keys[] = {
 // Home and End as tmux, xterm and the VT220 family send them, and the
 // keypad's Enter in application mode.
 const extra_sequence sequences[] = {
-    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
-    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
-    {"\033OM", KEY_ENTER},
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},  {"\033[H", KEY_HOME},
+    {"\033[F", KEY_END},   {"\033OH", KEY_HOME}, {"\033OF", KEY_END},   {"\033OM", KEY_ENTER},
 };
 
 }  // namespace
@@ -58,11 +57,15 @@ const extra_sequence sequences[] = {
 std::optional<key_stroke> decode_typed_char(char32_t ch) {
     switch (ch) {
         case U'\r':
-        case U'\n': return plain(13);
+        case U'\n':
+            return plain(13);
         case 0x7F:
-        case U'\b': return plain(8);
-        case 0: return std::nullopt;  // Ctrl-Space: no key of the old keyboard
-        default: break;
+        case U'\b':
+            return plain(8);
+        case 0:
+            return std::nullopt;  // Ctrl-Space: no key of the old keyboard
+        default:
+            break;
     }
     if (auto code = unicode_to_cp437(ch)) return plain(*code);
     return std::nullopt;

@@ -15,9 +15,8 @@
 
 // Scan codes of the extended keys.
 namespace scan {
-constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, centre = 76, right = 77,
-                       end = 79, down = 80, page_down = 81, insert = 82, del = 83,
-                       f1 = 59, f10 = 68, f11 = 133, f12 = 134, shift_tab = 15;
+constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, centre = 76, right = 77, end = 79, down = 80,
+                       page_down = 81, insert = 82, del = 83, f1 = 59, f10 = 68, f11 = 133, f12 = 134, shift_tab = 15;
 }
 
 // A typed character. Enter (CR or LF) is 13, Backspace (DEL or BS) is 8, Esc

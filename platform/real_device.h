@@ -5,7 +5,7 @@
 #include "kit/device.h"
 
 class real_device : public device {
-public:
+   public:
     void present(const console_model& model) override;
     key_stroke read_key() override;
     bool key_waiting() override;

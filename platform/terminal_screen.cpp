@@ -1,6 +1,7 @@
 #include "platform/terminal_screen.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <langinfo.h>
 #include <optional>
 
 #include "platform/cell_style.h"
@@ -99,9 +99,12 @@ void set_up_colours() {
     colour_mode = 0;
     if (!has_colors() || start_color() != OK) return;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    if (COLORS >= 16 && COLOR_PAIRS >= pairs_needed(16)) colour_mode = 16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= pairs_needed(8)) colour_mode = 8;
-    else return;
+    if (COLORS >= 16 && COLOR_PAIRS >= pairs_needed(16))
+        colour_mode = 16;
+    else if (COLORS >= 8 && COLOR_PAIRS >= pairs_needed(8))
+        colour_mode = 8;
+    else
+        return;
     for (int attr = 0; attr < 128; ++attr) {
         cell_style s = style_for(static_cast<std::uint8_t>(attr), colour_mode);
         if (s.pair != 0) init_pair(s.pair, s.foreground, s.background);
@@ -138,7 +141,8 @@ void show_size_notice() {
     };
     const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
     for (int i = 0; i < 3 && top + i < LINES; ++i) {
-        const int left = COLS > static_cast<int>(notice[i].size()) ? (COLS - static_cast<int>(notice[i].size())) / 2 : 0;
+        const int left =
+            COLS > static_cast<int>(notice[i].size()) ? (COLS - static_cast<int>(notice[i].size())) / 2 : 0;
         mvaddnstr(top + i, left, notice[i].c_str(), COLS - left);
     }
     curs_set(0);
@@ -216,8 +220,7 @@ std::optional<key_stroke> take_key(bool wait) {
 }  // namespace
 
 std::string open_terminal_screen() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return "standard input and output must be a terminal";
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "standard input and output must be a terminal";
     set_up_locale();
     if (std::string problem = check_terminal_type(); !problem.empty()) return problem;
     have_saved_tty = tcgetattr(STDIN_FILENO, &saved_tty) == 0;

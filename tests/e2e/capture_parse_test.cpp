@@ -15,9 +15,9 @@ TEST(capture_parse, colour_codes_become_cell_colours_in_the_tutors_numbers) {
         int old_fg, old_bg;
         bool blink;
     };
-    for (const expected& e : {expected{1, "A", 14, 1, false}, expected{2, "B", 14, 1, false},
-                              expected{3, "C", 15, 4, true}, expected{4, "D", -1, -1, false},
-                              expected{5, " ", -1, -1, false}}) {
+    for (const expected& e :
+         {expected{1, "A", 14, 1, false}, expected{2, "B", 14, 1, false}, expected{3, "C", 15, 4, true},
+          expected{4, "D", -1, -1, false}, expected{5, " ", -1, -1, false}}) {
         SCOPED_TRACE(e.column);
         EXPECT_EQ(s.at(e.column, 1).glyph, e.glyph);
         EXPECT_EQ(s.at(e.column, 1).old_foreground(), e.old_fg);

@@ -38,12 +38,30 @@ TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
         const char* logged;
     };
     const key_case cases[] = {
-        {{"Up"}, "0:72"},      {{"Down"}, "0:80"},     {{"Left"}, "0:75"},    {{"Right"}, "0:77"},
-        {{"Home"}, "0:71"},    {{"End"}, "0:79"},      {{"PPage"}, "0:73"},   {{"NPage"}, "0:81"},
-        {{"IC"}, "0:82"},      {{"DC"}, "0:83"},       {{"F1"}, "0:59"},      {{"F10"}, "0:68"},
-        {{"Enter"}, "13"},     {{"C-j"}, "13"},        {{"KPEnter"}, "13"},   {{"BSpace"}, "8"},
-        {{"C-h"}, "8"},        {{"Escape"}, "27"},     {{"a"}, "97"},         {{"H"}, "72"},
-        {{"."}, "46"},         {{"\u00f1"}, "164"},    {{"\u00bd"}, "171"},   {{"C-s"}, "19"},
+        {{"Up"}, "0:72"},
+        {{"Down"}, "0:80"},
+        {{"Left"}, "0:75"},
+        {{"Right"}, "0:77"},
+        {{"Home"}, "0:71"},
+        {{"End"}, "0:79"},
+        {{"PPage"}, "0:73"},
+        {{"NPage"}, "0:81"},
+        {{"IC"}, "0:82"},
+        {{"DC"}, "0:83"},
+        {{"F1"}, "0:59"},
+        {{"F10"}, "0:68"},
+        {{"Enter"}, "13"},
+        {{"C-j"}, "13"},
+        {{"KPEnter"}, "13"},
+        {{"BSpace"}, "8"},
+        {{"C-h"}, "8"},
+        {{"Escape"}, "27"},
+        {{"a"}, "97"},
+        {{"H"}, "72"},
+        {{"."}, "46"},
+        {{"\u00f1"}, "164"},
+        {{"\u00bd"}, "171"},
+        {{"C-s"}, "19"},
         {{"C-q"}, "17"},
         {{"-H", "1b", "5b", "31", "7e"}, "0:71"},  // ESC [ 1 ~
         {{"-H", "1b", "5b", "34", "7e"}, "0:79"},  // ESC [ 4 ~
@@ -64,8 +82,8 @@ TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
             s.tmux(arguments);
             expected += std::string(c.logged) + " ";
             const std::string want = expected.substr(0, expected.size() - 1);
-            ASSERT_TRUE(s.wait_until([&](const screen_capture& c) { return key_log(c) == want; },
-                                     std::chrono::seconds(2)))
+            ASSERT_TRUE(
+                s.wait_until([&](const screen_capture& c) { return key_log(c) == want; }, std::chrono::seconds(2)))
                 << "log: " << key_log(s.capture());
         }
         s.send_keys({"C-d"});
@@ -134,8 +152,9 @@ TEST(probe, ways_out_restore_the_terminal_and_report_on_stderr) {
         int code;
         const char* stderr_text;
     };
-    for (const way_out& w : {way_out{"C-d", 0, ""}, way_out{"C-x", 3, ""},
-                             way_out{"C-e", 2, "term_probe: run-time error 2: pfile.dat: No such file or directory\n"}}) {
+    for (const way_out& w :
+         {way_out{"C-d", 0, ""}, way_out{"C-x", 3, ""},
+          way_out{"C-e", 2, "term_probe: run-time error 2: pfile.dat: No such file or directory\n"}}) {
         SCOPED_TRACE(w.key);
         tmux_session s;
         ASSERT_TRUE(s.start(std::string(TERM_PROBE_BINARY) + " 2>err.txt"));

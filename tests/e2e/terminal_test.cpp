@@ -141,9 +141,10 @@ TEST(terminal, an_unusable_terminal_gives_one_clear_line_and_a_failure) {
         const char* environment;
         const char* says;  // all of stderr
     };
-    for (const case_ c : {case_{"TERM=dumb", "tutor: the terminal type 'dumb' cannot draw a full screen\n"},
-                          case_{"-u TERM", "tutor: TERM is not set, so the screen cannot be drawn\n"},
-                          case_{"TERM=no-such-terminal", "tutor: the terminal type 'no-such-terminal' is unknown here\n"}}) {
+    for (const case_ c :
+         {case_{"TERM=dumb", "tutor: the terminal type 'dumb' cannot draw a full screen\n"},
+          case_{"-u TERM", "tutor: TERM is not set, so the screen cannot be drawn\n"},
+          case_{"TERM=no-such-terminal", "tutor: the terminal type 'no-such-terminal' is unknown here\n"}}) {
         SCOPED_TRACE(c.environment);
         tmux_session s;
         ASSERT_TRUE(s.start(std::string(TUTOR_BINARY) + " 2>err.txt", c.environment));

@@ -183,8 +183,10 @@ screen_capture parse_capture(const std::string& output, int width, int height) {
 std::string shell_quote(const std::string& word) {
     std::string out = "'";
     for (char c : word) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -216,10 +218,10 @@ bool tmux_session::start(const std::string& command, const std::string& environm
     // The pane: the program, then its exit status and the tty state it left,
     // then a sleep that keeps the pane (and its last screen) open.
     const std::string script = "cd " + shell_quote(folder_) + " && env LANG=C.UTF-8 TERM=tmux-256color env " +
-                               environment + " " + command + "; code=$?; stty -a >" +
-                               shell_quote(control + "/stty") + " 2>&1; echo $code >" +
-                               shell_quote(control + "/exit.part") + "; mv " + shell_quote(control + "/exit.part") +
-                               " " + shell_quote(control + "/exit") + "; exec sleep 100000";
+                               environment + " " + command + "; code=$?; stty -a >" + shell_quote(control + "/stty") +
+                               " 2>&1; echo $code >" + shell_quote(control + "/exit.part") + "; mv " +
+                               shell_quote(control + "/exit.part") + " " + shell_quote(control + "/exit") +
+                               "; exec sleep 100000";
     return start_with(script, width, height);
 }
 
@@ -244,8 +246,8 @@ bool tmux_session::start_with(const std::string& script, int width, int height) 
     }
     int status = 0;
     run("tmux -u -L " + socket_ + " -f " + shell_quote(control + "/tmux.conf") + " new-session -d -s e2e -x " +
-            std::to_string(width) + " -y " + std::to_string(height) + " " + shell_quote("sh -c " + shell_quote(script)) +
-            " 2>&1",
+            std::to_string(width) + " -y " + std::to_string(height) + " " +
+            shell_quote("sh -c " + shell_quote(script)) + " 2>&1",
         &status);
     started_ = status == 0;
     return started_;
@@ -257,7 +259,9 @@ void tmux_session::send_keys(std::initializer_list<std::string> tmux_keys) {
     tmux(arguments);
 }
 
-void tmux_session::type(const std::string& literal_text) { tmux("send-keys -t e2e -l -- " + shell_quote(literal_text)); }
+void tmux_session::type(const std::string& literal_text) {
+    tmux("send-keys -t e2e -l -- " + shell_quote(literal_text));
+}
 
 void tmux_session::resize(int width, int height) {
     width_ = width;
@@ -265,9 +269,7 @@ void tmux_session::resize(int width, int height) {
     tmux("resize-window -t e2e -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
-screen_capture tmux_session::capture() {
-    return parse_capture(tmux("capture-pane -p -e -N -t e2e"), width_, height_);
-}
+screen_capture tmux_session::capture() { return parse_capture(tmux("capture-pane -p -e -N -t e2e"), width_, height_); }
 
 bool tmux_session::wait_until(const std::function<bool(const screen_capture&)>& until,
                               std::chrono::milliseconds timeout) {

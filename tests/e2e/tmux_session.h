@@ -26,14 +26,14 @@
 //     EXPECT_TRUE(s.tty_is_sane());
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 // One cell of the pane as tmux shows it. Colours are the terminal's numbers
 // (0-15; -1 is the terminal's default colour).
@@ -72,7 +72,7 @@ screen_capture parse_capture(const std::string& output, int width, int height);
 int old_colour_of(int terminal_colour);
 
 class tmux_session {
-public:
+   public:
     tmux_session();
     ~tmux_session();
     tmux_session(const tmux_session&) = delete;
@@ -82,8 +82,7 @@ public:
     // folder. `environment` is arguments of env(1) put before it
     // ("LC_ALL=C TERM=xterm", "-u TERM"); TERM is tmux-256color and LANG
     // C.UTF-8 unless it says otherwise.
-    bool start(const std::string& command, const std::string& environment = {}, int width = 80,
-               int height = 25);
+    bool start(const std::string& command, const std::string& environment = {}, int width = 80, int height = 25);
     // Starts an interactive shell in the folder instead (for job control).
     bool start_shell(const std::string& environment = {}, int width = 80, int height = 25);
 
@@ -117,7 +116,7 @@ public:
     // Runs a tmux command on this session's server; returns its output.
     std::string tmux(const std::string& arguments);
 
-private:
+   private:
     bool start_with(const std::string& script, int width, int height);
     std::string socket_;
     std::string folder_;

@@ -13,7 +13,7 @@ struct placed_text {
 };
 
 inline const placed_text menu_texts[] = {
-    {27, 7, "TALLIVERONSKA"}, {27, 10, "1 = Instructions"}, {27, 11, "2 = Theory"}, {27, 12, "3 = Practise"},
+    {27, 7, "TALLIVERONSKA"}, {27, 10, "1 = Instructions"}, {27, 11, "2 = Theory"},    {27, 12, "3 = Practise"},
     {27, 13, "4 = Play"},     {27, 14, "9 = End"},          {27, 17, "Make a choise"},
 };
 

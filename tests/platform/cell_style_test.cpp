@@ -1,10 +1,10 @@
 // How the model's cells look on 16- and 8-colour terminals, and which glyphs they show.
+#include "platform/cell_style.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
-
-#include "platform/cell_style.h"
 
 TEST(cell_style, old_colours_swap_red_and_blue) {
     const short terminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
@@ -68,9 +68,9 @@ TEST(cell_style, glyphs_are_never_control_characters) {
         char32_t unicode, ascii;
     };
     const glyph cases[] = {
-        {0, U' ', U' '},         {1, U'\u263a', U'@'}, {201, U'\u2554', U'+'}, {205, U'\u2550', U'-'},
-        {186, U'\u2551', U'|'},  {219, U'\u2588', U'#'}, {250, U'\u00b7', U'.'}, {164, U'\u00f1', U'n'},
-        {171, U'\u00bd', U'%'},  {'A', U'A', U'A'},
+        {0, U' ', U' '},        {1, U'\u263a', U'@'},   {201, U'\u2554', U'+'}, {205, U'\u2550', U'-'},
+        {186, U'\u2551', U'|'}, {219, U'\u2588', U'#'}, {250, U'\u00b7', U'.'}, {164, U'\u00f1', U'n'},
+        {171, U'\u00bd', U'%'}, {'A', U'A', U'A'},
     };
     for (const glyph& g : cases) {
         EXPECT_EQ(terminal_glyph(g.code, true), g.unicode) << int(g.code);

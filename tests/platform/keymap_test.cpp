@@ -1,10 +1,10 @@
 // The key table: every key a terminal may send arrives as the old keyboard gave it.
+#include "platform/keymap.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "platform/keymap.h"
 
 namespace {
 
@@ -26,19 +26,19 @@ TEST(key_table, typed_characters) {
         key_stroke want;
     };
     const typed cases[] = {
-        {U'\r', {13, 0}},  {U'\n', {13, 0}},  // Enter as CR and as line feed
-        {0x7F, {8, 0}},    {U'\b', {8, 0}},   // Backspace as DEL and as BS
-        {27, {27, 0}},     {U'a', {'a', 0}},  {U'H', {'H', 0}}, {U'.', {'.', 0}},
-        {U'\u00f1', {164, 0}},                // ñ
-        {U'\u00bd', {171, 0}},                // ½
-        {U'\u263a', {1, 0}},                  // ☺
+        {U'\r', {13, 0}},      {U'\n', {13, 0}},  // Enter as CR and as line feed
+        {0x7F, {8, 0}},        {U'\b', {8, 0}},   // Backspace as DEL and as BS
+        {27, {27, 0}},         {U'a', {'a', 0}}, {U'H', {'H', 0}}, {U'.', {'.', 0}}, {U'\u00f1', {164, 0}},  // ñ
+        {U'\u00bd', {171, 0}},                                                                               // ½
+        {U'\u263a', {1, 0}},                                                                                 // ☺
     };
     for (const typed& t : cases) {
         SCOPED_TRACE(static_cast<unsigned>(t.ch));
         EXPECT_TRUE(same(decode_typed_char(t.ch), t.want));
     }
     // Characters the old keyboard had no code for, and NUL, are no key.
-    for (char32_t none : {U'\u20ac', U'\u4e2d', char32_t{0}}) EXPECT_FALSE(decode_typed_char(none)) << static_cast<unsigned>(none);
+    for (char32_t none : {U'\u20ac', U'\u4e2d', char32_t{0}})
+        EXPECT_FALSE(decode_typed_char(none)) << static_cast<unsigned>(none);
 }
 
 TEST(key_table, function_keys_give_their_scan_codes) {
@@ -47,10 +47,10 @@ TEST(key_table, function_keys_give_their_scan_codes) {
         key_stroke want;
     };
     const named cases[] = {
-        {"KEY_HOME", {0, 71}},  {"KEY_UP", {0, 72}},     {"KEY_PPAGE", {0, 73}}, {"KEY_LEFT", {0, 75}},
-        {"KEY_RIGHT", {0, 77}}, {"KEY_END", {0, 79}},    {"KEY_DOWN", {0, 80}},  {"KEY_NPAGE", {0, 81}},
-        {"KEY_IC", {0, 82}},    {"KEY_DC", {0, 83}},     {"KEY_F(1)", {0, 59}},  {"KEY_F(10)", {0, 68}},
-        {"KEY_A1", {0, 71}},    {"KEY_A3", {0, 73}},     {"KEY_C1", {0, 79}},    {"KEY_C3", {0, 81}},
+        {"KEY_HOME", {0, 71}},  {"KEY_UP", {0, 72}},       {"KEY_PPAGE", {0, 73}}, {"KEY_LEFT", {0, 75}},
+        {"KEY_RIGHT", {0, 77}}, {"KEY_END", {0, 79}},      {"KEY_DOWN", {0, 80}},  {"KEY_NPAGE", {0, 81}},
+        {"KEY_IC", {0, 82}},    {"KEY_DC", {0, 83}},       {"KEY_F(1)", {0, 59}},  {"KEY_F(10)", {0, 68}},
+        {"KEY_A1", {0, 71}},    {"KEY_A3", {0, 73}},       {"KEY_C1", {0, 79}},    {"KEY_C3", {0, 81}},
         {"KEY_ENTER", {13, 0}}, {"KEY_BACKSPACE", {8, 0}},
     };
     for (const named& n : cases) {
