@@ -121,10 +121,13 @@ void draw_cell(int row, int column, const terminal_frame::cell& cell) {
         if (s.bold) attrs |= A_BOLD;
         if (s.blink) attrs |= A_BLINK;
     } else {
-        // No colours: bright as bold, a coloured background as reverse.
+        // No colours: bright as bold, a coloured background as reverse. A
+        // glyph in its own background's colour (the full blocks of a panel)
+        // is a blank of that colour there.
         if (cell.attr & 0x08) attrs |= A_BOLD;
         if (cell.attr & 0x70) attrs |= A_REVERSE;
         if (cell.attr & 0x80) attrs |= A_BLINK;
+        if ((cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) glyph[0] = L' ';
     }
     cchar_t cc;
     setcchar(&cc, glyph, attrs, pair, nullptr);

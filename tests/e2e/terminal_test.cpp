@@ -136,6 +136,24 @@ TEST(terminal, eight_colour_terminals_show_bright_colours_as_bold) {
     }
 }
 
+TEST(terminal, a_terminal_without_colours_shows_the_panels_in_reverse) {
+    tmux_session s;
+    ASSERT_TRUE(s.start(TUTOR_BINARY, "TERM=vt100"));
+    title_to_menu(s);
+    const screen_capture menu = s.wait_for_stable();
+    for (const placed_text& t : menu_texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(menu.text_at(t.column, t.row, static_cast<int>(std::string(t.text).size())), t.text);
+        EXPECT_TRUE(menu.at(t.column, t.row).reverse);
+    }
+    EXPECT_EQ(menu.at(20, 5).glyph, " ");  // the panel's blocks: blue on blue
+    EXPECT_TRUE(menu.at(20, 5).reverse);
+    EXPECT_EQ(menu.at(12, 3).glyph, "\u2554");
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_TRUE(s.tty_is_sane());
+}
+
 TEST(terminal, an_unusable_terminal_gives_one_clear_line_and_a_failure) {
     struct case_ {
         const char* environment;
