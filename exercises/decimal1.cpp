@@ -18,14 +18,6 @@ std::string power_of_ten_text(const std::string& exponent) {
     return "0," + std::string(static_cast<std::size_t>(-n - 1), '0') + "1";
 }
 
-// Leading zeros go, except the one directly before a comma; a final comma goes.
-std::string tidy_answer(std::string answer) {
-    for (int k = 0; k < 6; ++k)
-        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ',')) answer.erase(0, 1);
-    if (!answer.empty() && answer.back() == ',') answer.pop_back();
-    return answer;
-}
-
 }  // namespace
 
 decimal1_problem make_decimal1_problem() {
@@ -36,13 +28,7 @@ decimal1_problem make_decimal1_problem() {
 }
 
 bool check_decimal1_answer(const std::string& exponent, const std::string& answer) {
-    const std::string tidy = tidy_answer(answer);
-    std::string form = power_of_ten_text(exponent);
-    if (tidy == form) return true;
-    if (form.find(',') == std::string::npos) form += ',';
-    for (form += '0'; form.size() <= longest_answer; form += '0')
-        if (tidy == form) return true;
-    return false;
+    return is_accepted_decimal(answer, power_of_ten_text(exponent), longest_answer);
 }
 
 namespace {

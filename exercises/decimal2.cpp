@@ -53,13 +53,6 @@ std::string plain_decimal(const std::string& exponent, const std::string& factor
     return fraction.empty() ? whole : whole + ',' + fraction;
 }
 
-std::string tidy_answer(std::string answer) {
-    for (int k = 0; k < 6; ++k)
-        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ',')) answer.erase(0, 1);
-    if (!answer.empty() && answer.back() == ',') answer.pop_back();
-    return answer;
-}
-
 }  // namespace
 
 decimal2_problem make_decimal2_problem() {
@@ -78,14 +71,7 @@ decimal2_problem make_decimal2_problem() {
 }
 
 bool check_decimal2_answer(const std::string& exponent, const std::string& factor, const std::string& answer) {
-    const std::string typed = tidy_answer(answer);
-    const std::string d = plain_decimal(exponent, factor);
-    if (typed == d) return true;
-    if (typed.size() > longest_answer) return false;
-    // D followed by a comma (when it has none) and one or more zeros.
-    const std::string stem = d.find(',') == std::string::npos ? d + ',' : d;
-    if (typed.size() <= stem.size() || typed.compare(0, stem.size(), stem) != 0) return false;
-    return typed.find_first_not_of('0', stem.size()) == std::string::npos;
+    return is_accepted_decimal(answer, plain_decimal(exponent, factor), longest_answer);
 }
 
 namespace {

@@ -28,3 +28,24 @@ std::string whole_number_text(int value) { return std::to_string(value); }
 bool same_whole_number(const std::string& expected, const std::string& answer) {
     return whole_number_of(expected) == whole_number_of(answer);
 }
+
+namespace {
+
+std::string tidy_decimal_answer(std::string answer) {
+    for (int k = 0; k < 6; ++k)
+        if (!answer.empty() && answer[0] == '0' && (answer.size() < 2 || answer[1] != ',')) answer.erase(0, 1);
+    if (!answer.empty() && answer.back() == ',') answer.pop_back();
+    return answer;
+}
+
+}  // namespace
+
+bool is_accepted_decimal(const std::string& answer, const std::string& plain, std::size_t longest) {
+    const std::string typed = tidy_decimal_answer(answer);
+    if (typed == plain) return true;
+    if (typed.size() > longest) return false;
+    // The plain decimal, a comma when it has none, and one or more zeros.
+    const std::string stem = plain.find(',') == std::string::npos ? plain + ',' : plain;
+    if (typed.size() <= stem.size() || typed.compare(0, stem.size(), stem) != 0) return false;
+    return typed.find_first_not_of('0', stem.size()) == std::string::npos;
+}

@@ -18,3 +18,9 @@ std::string whole_number_text(int value);
 
 // The answer checker of the exponent exercises: both texts read as whole numbers and compared.
 bool same_whole_number(const std::string& expected, const std::string& answer);
+
+// The checker of the decimal exercises. The typed answer is tidied (six times
+// a leading 0 not followed by a comma goes, then a final comma goes) and is
+// right when it equals `plain` (the value's plain decimal) or `plain` extended
+// by trailing zeros after a decimal comma, within `longest` characters.
+bool is_accepted_decimal(const std::string& answer, const std::string& plain, std::size_t longest);
