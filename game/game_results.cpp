@@ -4,6 +4,7 @@
 
 #include "game/game_internal.h"
 #include "kit/console.h"
+#include "kit/glyph_text.h"
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 
@@ -106,7 +107,7 @@ void show_best_players(const high_score_table& table) {
         goto_xy(4, k + 6);
         write_number(k);
         write_text(k < 10 ? "  " : " ");
-        write_text(entry.name);
+        write_glyphs(entry.name);
         goto_xy(35, k + 6);
         write_number(entry.score);
         write_text("  points");

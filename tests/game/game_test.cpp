@@ -443,3 +443,14 @@ TEST_F(game_in_folder, a_game_over_midnight_goes_on) {
     EXPECT_EQ(score, 630);
     EXPECT_EQ(file_bytes().substr(7 * 258, 258), record_bytes_of(630, "Mo"));
 }
+
+TEST(best_players, names_from_the_file_are_drawn_as_glyphs_never_as_controls) {
+    fake_device dev;
+    high_score_table table = default_high_score_table();
+    table[0].name = std::string("a\x07\x08\x0d\x0a" "b", 6);
+    dev.type("\r");
+    show_best_players(table);
+    EXPECT_EQ(dev.beeps, 0);
+    // Entry 1: window (14, 5), box row k + 6, the name after "1" and two blanks.
+    EXPECT_TRUE(text_is_at("1  a•◘♪◙b", 17, 11)) << row_text(11);
+}
