@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,8 +12,62 @@
 // One job at a time: created on the scheduler, its one document streamed
 // over a connection of its own, so that the job can still be cancelled
 // through the default connection while the document is half sent.
+//
+// libcups, and the crypto, Kerberos and service-discovery libraries it
+// brings, is loaded only when the first job starts: a tutor that never
+// prints never maps them. A libcups that cannot be loaded is a printer that
+// is not ready.
 
 namespace {
+
+// The functions of libcups used here, looked up by name once.
+struct cups_functions {
+#define CUPS_FUNCTION(name) decltype(&::name) name = nullptr;
+#define CUPS_FUNCTIONS                  \
+    CUPS_FUNCTION(cupsGetOption)        \
+    CUPS_FUNCTION(cupsGetNamedDest)     \
+    CUPS_FUNCTION(cupsFreeDests)        \
+    CUPS_FUNCTION(cupsUser)             \
+    CUPS_FUNCTION(cupsDoRequest)        \
+    CUPS_FUNCTION(cupsCancelJob2)       \
+    CUPS_FUNCTION(cupsCreateJob)        \
+    CUPS_FUNCTION(cupsServer)           \
+    CUPS_FUNCTION(cupsEncryption)       \
+    CUPS_FUNCTION(cupsStartDocument)    \
+    CUPS_FUNCTION(cupsWriteRequestData) \
+    CUPS_FUNCTION(cupsFinishDocument)   \
+    CUPS_FUNCTION(ippNewRequest)        \
+    CUPS_FUNCTION(ippAddString)         \
+    CUPS_FUNCTION(ippFindAttribute)     \
+    CUPS_FUNCTION(ippGetInteger)        \
+    CUPS_FUNCTION(ippDelete)            \
+    CUPS_FUNCTION(ippPort)              \
+    CUPS_FUNCTION(httpAssembleURIf)     \
+    CUPS_FUNCTION(httpConnect2)         \
+    CUPS_FUNCTION(httpClose)
+    CUPS_FUNCTIONS
+#undef CUPS_FUNCTION
+};
+
+cups_functions cups;
+
+// Loads libcups on first use; false when it is missing or lacks a function.
+// The library stays loaded for the rest of the run.
+bool cups_loaded() {
+    static const bool loaded = [] {
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        bool all = true;
+#define CUPS_FUNCTION(name)                                                 \
+    cups.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    all = all && cups.name != nullptr;
+        CUPS_FUNCTIONS
+#undef CUPS_FUNCTION
+        return all;
+    }();
+    return loaded;
+}
+#undef CUPS_FUNCTIONS
 
 // How long the end of a job waits to see it printed before taking a job that
 // is still queued or printing as gone out.
@@ -28,8 +83,8 @@ struct print_job {
 print_job job;
 
 bool ready(const cups_dest_t* dest) {
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (state && std::atoi(state) == IPP_PSTATE_STOPPED) return false;
     if (accepting && std::strcmp(accepting, "false") == 0) return false;
     return true;
@@ -37,40 +92,41 @@ bool ready(const cups_dest_t* dest) {
 
 // Whether the named printer is stopped (a backend that fails stops it).
 bool printer_stopped(const std::string& name) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
     if (!dest) return true;
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
     const bool stopped = state && std::atoi(state) == IPP_PSTATE_STOPPED;
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     return stopped;
 }
 
 // The job's state as the scheduler has it; 0 when it cannot be asked.
 int job_state(int id) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     int state = 0;
     if (response) {
-        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) state = ippGetInteger(a, 0);
-        ippDelete(response);
+        if (ipp_attribute_t* a = cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = cups.ippGetInteger(a, 0);
+        cups.ippDelete(response);
     }
     return state;
 }
 
 void close_stream() {
-    if (job.stream) httpClose(job.stream);
+    if (job.stream) cups.httpClose(job.stream);
     job.stream = nullptr;
 }
 
 // Cuts the document off and cancels the job, so that nothing of it prints.
 void abandon_job() {
     close_stream();
-    if (job.id > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, job.printer.c_str(), job.id, 0);
+    if (job.id > 0) cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, job.printer.c_str(), job.id, 0);
     job = print_job{};
 }
 
@@ -105,22 +161,24 @@ bool job_printed() {
 
 bool printer_start_job(std::string_view probe) {
     if (job.id > 0) abandon_job();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!cups_loaded()) return false;
+    cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest) return false;
     const bool usable = ready(dest);
     job.printer = dest->name;
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     if (!usable) {
         job = print_job{};
         return false;
     }
-    job.id = cupsCreateJob(CUPS_HTTP_DEFAULT, job.printer.c_str(), "Score", 0, nullptr);
+    job.id = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, job.printer.c_str(), "Score", 0, nullptr);
     if (job.id <= 0) {
         job = print_job{};
         return false;
     }
-    job.stream = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    if (!job.stream || cupsStartDocument(job.stream, job.printer.c_str(), job.id, "score", CUPS_FORMAT_TEXT, 1) !=
+    job.stream = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                                   30000, nullptr);
+    if (!job.stream || cups.cupsStartDocument(job.stream, job.printer.c_str(), job.id, "score", CUPS_FORMAT_TEXT, 1) !=
                            HTTP_STATUS_CONTINUE) {
         abandon_job();
         return false;
@@ -131,7 +189,7 @@ bool printer_start_job(std::string_view probe) {
 bool printer_send(std::string_view bytes) {
     if (!job.stream) return false;
     if (bytes.empty()) return true;
-    if (cupsWriteRequestData(job.stream, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+    if (cups.cupsWriteRequestData(job.stream, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
         abandon_job();
         return false;
     }
@@ -147,7 +205,7 @@ bool printer_end_job(bool ok) {
         abandon_job();
         return false;
     }
-    const ipp_status_t status = cupsFinishDocument(job.stream, job.printer.c_str());
+    const ipp_status_t status = cups.cupsFinishDocument(job.stream, job.printer.c_str());
     close_stream();
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         abandon_job();
