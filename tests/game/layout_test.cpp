@@ -74,6 +74,46 @@ TEST(game_layout, closing_the_wrong_pop_up_restores_the_screen_in_yellow) {
     EXPECT_TRUE(matches_golden("game_wrong_closed"));
 }
 
+TEST(game_layout, the_right_pop_up_and_its_close) {
+    // Open: the box, its shadow, the running score of a first answer in no time.
+    {
+        pupil_device dev;
+        dev.stop_at_enter_bar = 1;
+        show_problem(1, seeds[0]);
+        EXPECT_TRUE(matches_golden("game_right_box"));
+    }
+    // Closed: the rectangles cleared in their colours, the characters brought back.
+    pupil_device dev;
+    std::int16_t right = 0, score = 0;
+    game_session game{right, score};
+    draw_game_screen();
+    read_start_time(game);
+    random_seed = seeds[0];
+    run_game_problem(game, 1, 1);
+    EXPECT_TRUE(matches_golden("game_right_closed"));
+}
+
+TEST(game_layout, with_sound_off_the_pop_ups_are_silent_but_wait_as_long) {
+    struct pop_up_case {
+        bool wrong;
+        long waited_ms;
+    };
+    for (const auto& c : {pop_up_case{false, 160}, pop_up_case{true, 1000}}) {
+        pupil_device dev;
+        sound_on = 0;
+        if (c.wrong) dev.wrong_at = {1};
+        std::int16_t right = 0, score = 0;
+        game_session game{right, score};
+        draw_game_screen();
+        read_start_time(game);
+        random_seed = seeds[0];
+        run_game_problem(game, 1, 1);
+        EXPECT_EQ(right, c.wrong ? 0 : 1);
+        EXPECT_TRUE(dev.played().empty()) << c.wrong;
+        EXPECT_EQ(dev.now_ms(), c.waited_ms) << c.wrong;
+    }
+}
+
 TEST(game_layout, right_answers_of_kinds_7_and_8_are_shown_tidy) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
         pupil_device dev;
@@ -124,6 +164,11 @@ TEST(game_screens, introduction_name_and_game_screen) {
     EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
     EXPECT_TRUE(matches_golden("game_name"));
     EXPECT_FALSE(the_console.cursor_hidden());
+
+    fake_device dev_intro;
+    EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
+    EXPECT_TRUE(matches_golden("game_intro"));
+    EXPECT_TRUE(the_console.cursor_hidden());
 
     fake_device dev2;
     draw_game_screen();
