@@ -113,3 +113,37 @@ TEST(decimal2_run, wrong_box_writes_the_expected_text_after_is) {
     EXPECT_TRUE(text_is_at("press  [Enter]", 27, 22));
     EXPECT_TRUE(text_is_at("║", 11, 22));
 }
+
+TEST(decimal2_run, help_paints_the_result_area_of_every_wrong_answer_light_red_again) {
+    // Questions 1 to 5 wrong, then help and Esc at question 6.
+    fake_device dev;
+    random_seed = 31337;
+    const auto problems = next_decimal2_problems(5);
+    answer_decimal2(dev, "wwwww");
+    dev.type("h\x1b");
+    std::int16_t score = -1;
+    ASSERT_TRUE(runs_until_keys_run_out(run_exercise_decimal2, score));
+    EXPECT_EQ(score, 0);
+
+    struct area {
+        int x1, y1, x2, y2;
+    };
+    const area areas[] = {{31, 10, 40, 11}, {31, 13, 40, 14}, {31, 16, 40, 17},
+                          {58, 9, 68, 11},  {58, 12, 68, 14}, {58, 15, 68, 17}};
+    for (int i = 0; i < 6; ++i) {
+        const area& a = areas[i];
+        const int fg = i < 5 ? 12 : 14;
+        for (int y = a.y1; y <= a.y2; ++y)
+            EXPECT_TRUE(colours_are(a.x1, y, a.x2 - a.x1 + 1, fg, 1)) << "question " << i + 1 << " row " << y;
+        // Beside the area the problem window is yellow on blue.
+        EXPECT_TRUE(colours_are(a.x1 - 1, a.y1 + 1, 1, 14, 1)) << "question " << i + 1;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto [c, r] = grid[i];
+        EXPECT_TRUE(text_is_at(problems[static_cast<std::size_t>(i)].expected, col(c + 22), row(r + 1))) << i + 1;
+    }
+    EXPECT_TRUE(text_is_at("?", col(28 + 22), row(13 + 1)));
+    EXPECT_TRUE(text_is_at("║     Please answer and press [Enter]  (H=help)", 11, 22));
+    EXPECT_EQ(bg_at(9, 10), 0);
+    EXPECT_EQ(bg_at(71, 10), 0);
+}
