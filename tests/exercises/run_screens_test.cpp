@@ -2,7 +2,9 @@
 // screens, and the places of its problems, results and pop-ups.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kit/console.h"
 #include "tests/exercises/exercise_driver.h"
@@ -41,5 +43,43 @@ TEST(run_screens, one_right_and_one_wrong_answer_in_each_exercise) {
         EXPECT_TRUE(text_is_at("?", c.next_x, c.next_y)) << c.exercise;
         EXPECT_FALSE(the_console.cursor_hidden()) << c.exercise;
         EXPECT_TRUE(matches_golden(c.golden)) << c.exercise;
+    }
+}
+
+TEST(run_screens, exercise_1_shows_six_different_exponents_and_writes_the_expected_text_over_the_typed_one) {
+    // Absolute cells of question i: its exponent and its answer position.
+    const int exponent_x[] = {21, 21, 21, 46, 46, 46};
+    const int answer_x[] = {29, 29, 29, 54, 54, 54};
+    const int row_of[] = {9, 12, 15, 9, 12, 15};
+    for (std::uint32_t seed : {1u, 15u, 18u, 33u}) {
+        // Six plain draws of these seeds repeat an exponent, so the run must draw again.
+        random_seed = seed;
+        std::set<std::string> plain;
+        for (int k = 0; k < 6; ++k) plain.insert(make_decimal1_problem().exponent);
+        ASSERT_LT(plain.size(), 6u) << "seed " << seed;
+
+        fake_device dev;
+        random_seed = seed;
+        const auto expected = next_expected_answers(1, 6);
+        // Right answers in another spelling: a zero more after the comma, or a leading zero.
+        std::vector<std::string> typed;
+        for (const auto& e : expected) {
+            const bool comma = e.find(',') != std::string::npos;
+            typed.push_back(e.size() == 7 ? e : comma ? e + "0" : "0" + e);
+            dev.type(typed.back() + "\r\r");
+        }
+        std::int16_t score = 0;
+        ASSERT_TRUE(run_until_keys_run_out(1, score));
+        EXPECT_EQ(score, 6) << "seed " << seed;
+        std::set<std::string> shown;
+        for (int i = 0; i < 6; ++i) {
+            shown.insert(text_at(exponent_x[i], row_of[i], 2));
+            const std::string& e = expected[static_cast<std::size_t>(i)];
+            EXPECT_EQ(text_at(answer_x[i], row_of[i] + 1, 7), e + std::string(7 - e.size(), ' '))
+                << "seed " << seed << " question " << i + 1 << " typed " << typed[static_cast<std::size_t>(i)];
+            EXPECT_TRUE(colours_are(answer_x[i], row_of[i] + 1, 7, 14, 1)) << "seed " << seed;
+        }
+        EXPECT_EQ(shown.size(), 6u) << "seed " << seed;
+        EXPECT_TRUE(text_is_at("All good!", 48, 4)) << "seed " << seed;
     }
 }
