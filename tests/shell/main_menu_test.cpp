@@ -2,6 +2,7 @@
 // menu and the joke screen, driven by scripted keys on the fake device.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -100,6 +101,34 @@ TEST(main_menu, the_200th_dot_erases_the_makers_notice) {
             EXPECT_EQ(attr_at(x, 5), 0x01) << "seed " << seed << " column " << x;
         }
     }
+}
+
+TEST(main_menu, the_38_blanks_leave_exactly_the_later_dots_on_row_5) {
+    // Replays the draws: the dots before the 200th that fell on columns 24 to
+    // 61 of row 5 are gone, the 200th and later ones and the full stops stay.
+    // Nothing lands on the bottom-right cell (which would scroll the screen)
+    // with these seeds; with 68 the 199th dot falls under the notice, with 98
+    // the 200th.
+    int early_dots_erased = 0;
+    for (std::uint32_t seed : {3u, 68u, 98u, 2024u}) {
+        SCOPED_TRACE(seed);
+        fake_device dev;
+        random_seed = seed;
+        std::array<std::uint8_t, 81> expected{};
+        expected.fill(' ');
+        for (int i = 1; i <= 330; ++i) {
+            const int x = random(80) + 1;
+            const int y = random(25) + 1;
+            ASSERT_FALSE(x == 80 && y == 25) << "pick another seed";
+            if (y != 5) continue;
+            if (i < 200 && x >= 24 && x <= 61) ++early_dots_erased;
+            if (i >= 200) expected[x] = i <= 250 ? 250 : '.';
+        }
+        random_seed = seed;
+        draw_menu_stars();
+        for (int x = 24; x <= 61; ++x) EXPECT_EQ(read_screen_char(x, 5), expected[x]) << "column " << x;
+    }
+    EXPECT_GT(early_dots_erased, 0);  // the seeds do put early dots under the notice
 }
 
 TEST(main_menu, escape_is_ignored_silently_and_unlisted_keys_are_refused) {
