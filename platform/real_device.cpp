@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "kit/console.h"
+#include "platform/present_stats.h"
 #include "platform/printer.h"
 #include "platform/speaker.h"
 #include "platform/terminal_screen.h"
@@ -24,7 +25,10 @@ key_stroke real_device::read_key() { return wait_for_key(); }
 bool real_device::key_waiting() { return terminal_key_waiting(); }
 void real_device::tone(int hz) { speaker_set_tone(hz); }
 void real_device::beep() { ring_terminal_bell(); }
-void real_device::delay(int ms) { speaker_play(ms); }
+void real_device::delay(int ms) {
+    stats_note_delay(ms);
+    speaker_play(ms);
+}
 
 clock_reading real_device::now() {
     timespec now{};

@@ -16,6 +16,7 @@
 
 #include "platform/cell_style.h"
 #include "platform/keymap.h"
+#include "platform/present_stats.h"
 
 namespace {
 
@@ -161,11 +162,16 @@ void present_frame(const terminal_frame& frame) {
     }
     const int top = (LINES - screen_rows) / 2;
     const int left = (COLS - screen_columns) / 2;
+    if (full_redraw_wanted()) {
+        shown_valid = false;
+        clearok(curscr, TRUE);
+    }
     if (!shown_valid) {
         bkgdset(COLOR_PAIR(0) | ' ');
         erase();
         notice_shown = false;
     }
+    int changed = 0;
     for (int row = 1; row <= screen_rows; ++row)
         for (int column = 1; column <= screen_columns; ++column) {
             const int index = (row - 1) * screen_columns + (column - 1);
@@ -174,6 +180,7 @@ void present_frame(const terminal_frame& frame) {
             if (shown_valid && was == cell) continue;
             draw_cell(top + row - 1, left + column - 1, cell);
             was = cell;
+            ++changed;
         }
     shown_valid = true;
     if (frame.cursor_hidden) {
@@ -183,6 +190,7 @@ void present_frame(const terminal_frame& frame) {
         move(top + frame.cursor_row - 1, left + frame.cursor_column - 1);
     }
     refresh();
+    stats_note_present(changed);
 }
 
 void redraw_after_resize() {
