@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "exercises/problems.h"
 #include "game/game.h"
 #include "game/game_internal.h"
 #include "kit/console.h"
@@ -72,6 +74,48 @@ TEST(game_layout, closing_the_wrong_pop_up_restores_the_screen_in_yellow) {
     random_seed = seeds[0];
     run_game_problem(game, 1, 1);
     EXPECT_TRUE(matches_golden("game_wrong_closed"));
+}
+
+TEST(game_layout, a_negative_exponent_stands_one_column_further_right) {
+    // Column c for a blank-led exponent, c + 1 for one with a minus sign, so that
+    // its digits follow its "10"; kinds 7 and 8 place the expected exponent alike.
+    struct placed {
+        int column, row;
+        std::string text;
+        bool in_pop_up;
+    };
+    bool negative_seen = false, positive_seen = false;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        for (int kind : {5, 7, 11, 13}) {
+            pupil_device dev;
+            dev.wrong_at = {1};
+            dev.stop_at_enter_bar = 1;
+            random_seed = seed;
+            std::vector<placed> exponents;
+            if (kind == 5) {
+                const auto p = make_multiply1_problem();
+                exponents = {{13, 5, p.a, false}, {20, 5, p.b, false}};
+            } else if (kind == 7) {
+                const auto p = make_multiply2_problem();
+                const auto v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, "0", "0");
+                exponents = {{12, 5, p.e1, false}, {24, 5, p.e2, false}, {14, 4, v.re, true}};
+            } else if (kind == 11) {
+                const auto p = make_divide_problem();
+                exponents = {{15, 4, p.a, false}, {15, 7, p.b, false}};
+            } else {
+                exponents = {{16, 5, make_raise_problem().a, false}};
+            }
+            show_problem(kind, seed);
+            for (const auto& e : exponents) {
+                const bool negative = e.text[0] == '-';
+                (negative ? negative_seen : positive_seen) = true;
+                const int x = e.column + (negative ? 1 : 0) + (e.in_pop_up ? 52 : 15);
+                const int y = e.row + (e.in_pop_up ? 1 : 4);
+                EXPECT_EQ(text_at(x, y, static_cast<int>(e.text.size())), e.text) << "kind " << kind << " seed " << seed;
+            }
+        }
+    }
+    EXPECT_TRUE(negative_seen && positive_seen);
 }
 
 TEST(game_layout, the_right_pop_up_and_its_close) {
