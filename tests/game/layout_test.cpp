@@ -111,7 +111,8 @@ TEST(game_layout, a_negative_exponent_stands_one_column_further_right) {
                 (negative ? negative_seen : positive_seen) = true;
                 const int x = e.column + (negative ? 1 : 0) + (e.in_pop_up ? 52 : 15);
                 const int y = e.row + (e.in_pop_up ? 1 : 4);
-                EXPECT_EQ(text_at(x, y, static_cast<int>(e.text.size())), e.text) << "kind " << kind << " seed " << seed;
+                EXPECT_EQ(text_at(x, y, static_cast<int>(e.text.size())), e.text)
+                    << "kind " << kind << " seed " << seed;
             }
         }
     }
