@@ -16,6 +16,19 @@ int hours_played(int start_hour, int start_day, int hour, int day) {
 
 namespace {
 
+// The time and the date of one moment. Were they read once each, midnight could
+// fall between the two readings and pair the last second of a day with the date
+// of the next; when the date has changed meanwhile, the time is read again.
+void read_clock(time_of_day& now, calendar_date& today) {
+    today = get_date();
+    now = get_time();
+    const calendar_date after = get_date();
+    if (after.day != today.day) {
+        today = after;
+        now = get_time();
+    }
+}
+
 void sound_time_alarm() {
     text_color(4);
     for (int k = 0; k < 10; ++k) {
@@ -38,8 +51,9 @@ void check_time_limit(const game_start_time& start, int hour, int day) {
 }
 
 int compute_game_score(game_session& game, time_played& played) {
-    const time_of_day now = get_time();
-    const calendar_date today = get_date();
+    time_of_day now{};
+    calendar_date today{};
+    read_clock(now, today);
     check_time_limit(game.start, now.hour, today.day);
     const int hour = today.day != game.start.day ? now.hour + 24 : now.hour;
     const auto elapsed = static_cast<std::uint16_t>(
@@ -53,7 +67,8 @@ int compute_game_score(game_session& game, time_played& played) {
 }
 
 void read_start_time(game_session& game) {
-    const time_of_day now = get_time();
-    const calendar_date today = get_date();
+    time_of_day now{};
+    calendar_date today{};
+    read_clock(now, today);
     game.start = {now.hour, now.minute, now.second, today.day};
 }

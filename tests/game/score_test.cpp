@@ -111,3 +111,53 @@ TEST(game_time_limit, the_alarm_flashes_ten_times_in_red_with_sound_off_too) {
     EXPECT_EQ(dev.last_frame.at(41, 6).attr & 0x0F, 4);
     EXPECT_EQ(text_at(41, 6, 2), "  ");
 }
+
+namespace {
+
+// A clock that moves on by a hundredth of a second at every reading.
+class ticking_clock : public fake_device {
+   public:
+    clock_reading now() override {
+        const clock_reading t = fake_device::now();
+        advance(10);
+        return t;
+    }
+    // The next reading comes at `ms` after the start.
+    void next_reading_at(long ms) { advance(ms - now_ms()); }
+};
+
+}  // namespace
+
+TEST(game_time_limit, midnight_between_the_readings_of_time_and_date_gives_no_alarm_and_no_wrong_time) {
+    struct stroke_case {
+        long start_at_ms;  // first reading of the start after 23:50:00.00
+        long check_at_ms;  // first reading of the check
+    };
+    constexpr long last_hundredth = 599'990;  // 23:59:59.99
+    const stroke_case cases[] = {
+        {0, last_hundredth},          // the check straddles midnight
+        {0, last_hundredth - 10},     // ... one reading earlier
+        {last_hundredth, 1'200'000},  // the start straddles midnight, the check at 00:10
+        {last_hundredth - 10, 1'200'000},
+    };
+    for (const auto& c : cases) {
+        ticking_clock dev;
+        dev.set_clock({2026, 3, 4, 3, 23, 50, 0, 0});
+        std::int16_t right = 1, final_score = 0;
+        game_session game{right, final_score};
+        dev.next_reading_at(c.start_at_ms);
+        read_start_time(game);
+        dev.next_reading_at(c.check_at_ms);
+        time_played played;
+        SCOPED_TRACE(c.start_at_ms);
+        SCOPED_TRACE(c.check_at_ms);
+        int score = -1;
+        EXPECT_NO_THROW(score = compute_game_score(game, played));
+        // Ten minutes played, give or take the seconds cut off at either end; one
+        // answer in that time scores the floor.
+        const int seconds = played.hours * 3600 + played.minutes * 60 + played.seconds;
+        EXPECT_GE(seconds, 599);
+        EXPECT_LE(seconds, 601);
+        EXPECT_EQ(score, 45);
+    }
+}
