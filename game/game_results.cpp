@@ -19,11 +19,6 @@ void open_results_screen(int background, int text_colour) {
     draw_box(results_box, background, text_colour);
 }
 
-// Any key, an extended one taken whole.
-void wait_for_any_key() {
-    if (read_key() == 0) read_key();
-}
-
 // A failure shown in the printer's red box; any key goes on.
 void show_red_box(std::string_view line1, std::string_view line2) {
     open_results_screen(red, black);

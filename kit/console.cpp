@@ -146,6 +146,10 @@ std::uint8_t read_key() {
     return k.code;
 }
 
+void wait_for_any_key() {
+    if (read_key() == 0 && pending_scan) read_key();
+}
+
 bool key_pressed() {
     if (pending_scan) return true;
     present();

@@ -77,6 +77,9 @@ void set_cursor_shape(cursor_shape shape);
 // Keyboard: a key without a character returns 0 and its scan code at the next call.
 std::uint8_t read_key();
 bool key_pressed();
+// Waits for any key and drops it; an extended key is taken whole, so no
+// stray scan code reaches the next prompt.
+void wait_for_any_key();
 
 // Speaker and time.
 void sound(int hz);

@@ -52,7 +52,7 @@ void reset_and_list() {
     write_at(5, 15, "The High Scores are clean now. ");
     write_at(5, 16, " ");
     write_at(5, 18, "Press a key    ");
-    read_key();
+    wait_for_any_key();
 }
 
 }  // namespace

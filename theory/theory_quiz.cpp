@@ -169,7 +169,7 @@ void closing_screen(const quiz_score& score) {
         }
     }
     hide_cursor();
-    read_key();
+    wait_for_any_key();
     clear_window();
 }
 

@@ -70,6 +70,18 @@ TEST(console, extended_key_arrives_as_zero_then_scan_code) {
     EXPECT_THROW(read_key(), keys_exhausted);
 }
 
+TEST(console, any_key_takes_an_extended_key_whole) {
+    fake_device dev;
+    dev.type_extended(80);
+    dev.type("a");
+    wait_for_any_key();
+    EXPECT_EQ(read_key(), 'a');
+    dev.type_key(0);  // a typed NUL is one key of its own
+    dev.type("b");
+    wait_for_any_key();
+    EXPECT_EQ(read_key(), 'b');
+}
+
 TEST(console, random_is_the_classic_generator) {
     fake_device dev;
     random_seed = 0;
