@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/high_score_file.h"
+#include "kit/console.h"
 #include "kit/screen_kit.h"
 
 // The problem window; positions of problems are relative to it.
@@ -41,6 +42,9 @@ int score_for(int right_answers, std::uint16_t elapsed_seconds);
 int hours_played(int start_hour, int start_day, int hour, int day);
 // The alarm and the end of the program when more than two hours have been played.
 void check_time_limit(const game_start_time& start, int hour, int day);
+// The time of day and the date of one moment (read again when midnight falls between).
+void read_clock(time_of_day& now, calendar_date& today);
+
 // Reads the clock, checks the time limit, and gives the score and the time played;
 // the running score becomes the score.
 int compute_game_score(game_session& game, time_played& played);

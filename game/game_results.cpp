@@ -121,8 +121,9 @@ bool print_score(const game_session& game) {
     open_results_screen(blue, yellow);
     write_at(3, 4, "   Your score and your name are being printed");
     hide_cursor();
-    const calendar_date date = get_date();
-    const time_of_day time = get_time();
+    time_of_day time{};
+    calendar_date date{};
+    read_clock(time, date);
 
     const std::string stars80(80, '*');
     const std::string lines[] = {

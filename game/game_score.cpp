@@ -14,8 +14,6 @@ int hours_played(int start_hour, int start_day, int hour, int day) {
     return hour - start_hour;
 }
 
-namespace {
-
 // The time and the date of one moment. Were they read once each, midnight could
 // fall between the two readings and pair the last second of a day with the date
 // of the next; when the date has changed meanwhile, the time is read again.
@@ -28,6 +26,8 @@ void read_clock(time_of_day& now, calendar_date& today) {
         now = get_time();
     }
 }
+
+namespace {
 
 void sound_time_alarm() {
     text_color(4);
