@@ -11,6 +11,7 @@
 // figures log (its CPU time and peak memory are the tutor's own).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,5 +220,6 @@ int main(int argc, char** argv) {
                 double(changed.peak_kib) / 1024.0);
     std::printf("exit codes                    session %d, full redraw %d, title %d, idle %d\n", changed.exit_code,
                 full.exit_code, title.exit_code, idle.exit_code);
+    std::filesystem::remove_all(folder);
     return 0;
 }
