@@ -13,18 +13,6 @@
 
 namespace {
 
-struct tone {
-    int hz;
-    long length_ms;
-    bool operator==(const tone&) const = default;
-};
-
-std::vector<tone> tones_of(const fake_device& dev) {
-    std::vector<tone> out;
-    for (const auto& t : dev.played()) out.push_back({t.hz, t.length_ms});
-    return out;
-}
-
 const tone refusal{500, 20};
 const std::vector<tone> right_box_tones{{500, 60}, {800, 100}};
 

@@ -15,18 +15,6 @@
 
 namespace {
 
-struct tone {
-    int hz;
-    long length_ms;
-    bool operator==(const tone&) const = default;
-};
-
-std::vector<tone> tones_of(const fake_device& dev) {
-    std::vector<tone> out;
-    for (const auto& t : dev.played()) out.push_back({t.hz, t.length_ms});
-    return out;
-}
-
 // Every cell of the rectangle in fg on bg.
 bool rect_colours_are(int x1, int y1, int x2, int y2, int fg, int bg) {
     for (int y = y1; y <= y2; ++y)

@@ -99,3 +99,9 @@ std::vector<fake_device::played_tone> fake_device::played() const {
     }
     return out;
 }
+
+std::vector<tone> tones_of(const fake_device& dev) {
+    std::vector<tone> out;
+    for (const auto& t : dev.played()) out.push_back({t.hz, t.length_ms});
+    return out;
+}

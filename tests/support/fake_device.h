@@ -89,5 +89,13 @@ private:
     bool job_open = false;
 };
 
+// The tones heard, as pitch and length, for comparing with a list.
+struct tone {
+    int hz;
+    long length_ms;
+    bool operator==(const tone&) const = default;
+};
+std::vector<tone> tones_of(const fake_device& dev);
+
 // Installs a fresh fake device and resets the console and the kit's state.
 // Use one per test: `fake_device dev;` at the top.

@@ -26,18 +26,6 @@ void answer(fake_device& dev, const std::string& choices) {
     }
 }
 
-struct tone {
-    int hz;
-    long length_ms;
-    bool operator==(const tone&) const = default;
-};
-
-std::vector<tone> tones_of(const fake_device& dev) {
-    std::vector<tone> out;
-    for (const auto& t : dev.played()) out.push_back({t.hz, t.length_ms});
-    return out;
-}
-
 // The tones the verdicts of `choices` play: two rising short ones when right, one low long one when wrong.
 std::vector<tone> verdict_tones(const std::string& choices) {
     std::vector<tone> out;
