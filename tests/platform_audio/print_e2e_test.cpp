@@ -11,68 +11,18 @@
 #include <string>
 
 #include "private_cupsd.h"
-#include "tests/game/game_solver.h"
-#include "tmux_session.h"
+#include "tests/e2e_game/game_steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The game window (16, 5)-(64, 17) as the pupil reads it.
-game_solver::cell_reader game_window_of(const screen_capture& screen) {
-    return [screen](int x, int y, int length) { return screen.text_at(15 + x, 4 + y, length); };
-}
-
-bool asks_for_an_answer(const screen_capture& screen) {
-    return screen.text_at(20, 20, 33) == "  Please answer and press [Enter]" &&
-           game_solver::exercise_on_screen(game_window_of(screen)) != 0;
-}
-
-std::string fresh_pfile() {
-    tmux_session reset;
-    if (!reset.start(SCORECLEAN_BINARY) || !reset.wait_for_text("(Y/N)")) return {};
-    reset.type("y");
-    if (!reset.wait_for_text("Press a key")) return {};
-    reset.type("x");
-    reset.wait_for_exit();
-    return file_bytes(fs::path(reset.folder()) / "pfile.dat");
-}
-
 // Name, fourteen right answers, the results: up to the post-game menu.
 void play_a_perfect_game(tmux_session& tutor) {
-    ASSERT_TRUE(tutor.wait_for_text("press [Enter]"));
-    tutor.send_keys({"Enter"});
-    ASSERT_TRUE(tutor.wait_for_text("Otherwise, press"));
-    tutor.send_keys({"Enter"});
-    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
-    tutor.type("4");
-    ASSERT_TRUE(tutor.wait_for_text("A lot of luck!"));
-    tutor.send_keys({"Enter"});
-    ASSERT_TRUE(tutor.wait_for_text("What is your name?"));
-    tutor.type("Zoë Hopper");
-    tutor.send_keys({"Enter"});
-    for (int problem = 1; problem <= 14; ++problem) {
-        ASSERT_TRUE(tutor.wait_until(asks_for_an_answer)) << "problem " << problem << "\n" << tutor.capture().text();
-        const std::string answer = game_solver::answer_keys(game_window_of(tutor.capture()), false);
-        std::string field;
-        for (char c : answer) {
-            if (c != '\r') {
-                field += c;
-                continue;
-            }
-            tutor.type(field);
-            tutor.send_keys({"Enter"});
-            field.clear();
-        }
-        ASSERT_TRUE(tutor.wait_for_text("Right!")) << "problem " << problem << "\n" << tutor.capture().text();
-        tutor.send_keys({"Enter"});
-        ASSERT_TRUE(tutor.wait_until([](const screen_capture& s) { return !s.contains("Right!"); }));
-    }
+    start_a_game(tutor, "Zoë Hopper");
+    if (::testing::Test::HasFatalFailure()) return;
+    answer_fourteen_right(tutor);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
     tutor.send_keys({"Enter"});
     ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score"));
@@ -86,7 +36,7 @@ TEST(print_e2e, a_perfect_game_prints_its_score_sheet_once_the_printer_is_back) 
     ASSERT_TRUE(cupsd.add_queue("desk", "capture"));
     ASSERT_TRUE(cupsd.make_default("desk"));
     ASSERT_TRUE(cupsd.stop_queue("desk"));
-    const std::string defaults = fresh_pfile();
+    const std::string defaults = scoreclean_file();
     ASSERT_EQ(defaults.size(), 2580u);
 
     tmux_session tutor;
