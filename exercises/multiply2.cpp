@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exercises/exercises.h"
+#include "exercises/multiply2_layout.h"
 #include "exercises/problems.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
@@ -156,42 +157,34 @@ multiply2_verdict check_multiply2_answer(const std::string& f1, const std::strin
 
 namespace {
 
-constexpr int yellow = 14;
-constexpr int light_red = 12;
+// The character at `pos`, or 0 beyond the end.
+char char_at(const std::string& text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
 
-// Leading zeros of a typed factor or exponent go, a final comma goes, and the
-// factor is written so that it ends just before the result's ".10".
-void tidy_multiply2_result(std::string m, std::string x, int c, int r) {
-    auto is_sign = [](char ch) { return ch == '+' || ch == '-'; };
-    auto at = [](const std::string& t, std::size_t k) { return k < t.size() ? t[k] : '\0'; };
+bool is_sign(char c) { return c == '+' || c == '-'; }
 
-    if (x.rfind("000", 0) == 0) x.erase(0, 2);
-    if (x.rfind("00", 0) == 0) x.erase(0, 1);
-    if (at(x, 0) == '0' && x.size() > 1) x.erase(0, 1);
-    if (is_sign(at(x, 0)) && at(x, 1) == '0' && at(x, 2) == '0') x.erase(1, 1);
-    if (is_sign(at(x, 0)) && at(x, 1) == '0' && x.size() > 2) x.erase(1, 1);
+}  // namespace
 
-    if (m.rfind("000", 0) == 0) m.erase(0, 2);
-    if (m.rfind("00", 0) == 0) m.erase(0, 1);
-    if (at(m, 0) == '0' && at(m, 1) != ',' && m.size() != 1) m.erase(0, 1);
-    if (is_sign(at(m, 0)) && at(m, 1) == '0' && at(m, 2) == '0') m.erase(1, 1);
-    if (is_sign(at(m, 0)) && at(m, 1) == '0' && at(m, 2) != ',' && m.size() != 2) m.erase(1, 1);
-
-    if (m == "+0" || m == "-0") m = "0";
+std::string tidy_exponent(std::string x) {
+    if (x.starts_with("000")) x.erase(0, 2);
+    if (x.starts_with("00")) x.erase(0, 1);
+    if (x.starts_with("0") && x.size() > 1) x.erase(0, 1);
+    if (is_sign(char_at(x, 0)) && char_at(x, 1) == '0' && char_at(x, 2) == '0') x.erase(1, 1);
+    if (is_sign(char_at(x, 0)) && char_at(x, 1) == '0' && x.size() > 2) x.erase(1, 1);
     if (x == "+0" || x == "-0") x = "0";
-    const int n = static_cast<int>(m.size());
-    if (!m.empty() && m.back() == ',') m.pop_back();
-
-    write_at(c + 22, r + 1, "    ");
-    write_at(c + 26 - n, r + 1, m);
-    write_at(c + 29, r, "    ");
-    write_at(c + 29, r, x);
+    return x;
 }
 
-//    e1       e2
-// f1.10   x f2.10    = ?   .10 ?
-void draw_question(const multiply2_problem& p, grid_place at) {
-    const int c = at.c, r = at.r;
+std::string tidy_factor(std::string m) {
+    if (m.starts_with("000")) m.erase(0, 2);
+    if (m.starts_with("00")) m.erase(0, 1);
+    if (m.starts_with("0") && char_at(m, 1) != ',' && m.size() > 1) m.erase(0, 1);
+    if (is_sign(char_at(m, 0)) && char_at(m, 1) == '0' && char_at(m, 2) == '0') m.erase(1, 1);
+    if (is_sign(char_at(m, 0)) && char_at(m, 1) == '0' && char_at(m, 2) != ',' && m.size() != 2) m.erase(1, 1);
+    if (m == "+0" || m == "-0") m = "0";
+    return m;
+}
+
+void draw_multiply2_question(const multiply2_problem& p, int c, int r) {
     auto width = [](const std::string& t) { return static_cast<int>(t.size()); };
     write_at(p.e1[0] == '-' ? c + 3 : c + 2, r, p.e1);
     write_at(c - width(p.f1), r + 1, p.f1);
@@ -203,6 +196,21 @@ void draw_question(const multiply2_problem& p, grid_place at) {
     write_at(c + 23, r + 1, "   .10 ");
     write_at(c + 29, r, "?");
 }
+
+void write_multiply2_result(const std::string& factor, const std::string& exponent, int c, int r) {
+    std::string m = tidy_factor(factor);
+    const int n = static_cast<int>(m.size());
+    if (!m.empty() && m.back() == ',') m.pop_back();
+    write_at(c + 22, r + 1, "    ");
+    write_at(c + 26 - n, r + 1, m);
+    write_at(c + 29, r, "    ");
+    write_at(c + 29, r, tidy_exponent(exponent));
+}
+
+namespace {
+
+constexpr int yellow = 14;
+constexpr int light_red = 12;
 
 constexpr answer_field factor_field{.max_length = 4,
                                     .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
@@ -223,7 +231,7 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
     const grid_place at = slots.grid[static_cast<std::size_t>(i - 1)];
     select_problem_window(slots);
     text_color(yellow);
-    draw_question(p, at);
+    draw_multiply2_question(p, at.c, at.r);
 
     goto_xy(at.c + 22, at.r + 1);
     const std::string factor = read_answer(slots, factor_field, state);
@@ -240,12 +248,12 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
         ++state.score;
         select_problem_window(slots);
         text_color(yellow);
-        tidy_multiply2_result(factor, exponent, at.c, at.r);
+        write_multiply2_result(factor, exponent, at.c, at.r);
     } else {
         state.right_flags[static_cast<std::size_t>(i)] = false;
         show_wrong_box(slots, v.rf, i, state, v.re);
         text_color(light_red);
-        tidy_multiply2_result(v.rf, v.re, at.c, at.r);
+        write_multiply2_result(v.rf, v.re, at.c, at.r);
         write_at(at.c + 26, at.r + 1, ".10 ");
         text_color(yellow);
     }

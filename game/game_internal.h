@@ -82,9 +82,6 @@ struct judged_problem {
 judged_problem ask_game_problem(int kind);
 // Writes the expected answer into the Wrong pop-up.
 void write_expected_answer(int kind, const judged_problem& problem);
-// The tidy form of a right factor and exponent (kinds 7 and 8).
-std::string tidy_exponent(std::string text);
-std::string tidy_factor(std::string text);
 
 // ---- game_results.cpp
 void show_time_played(const time_played& played, int shown_score, int right_answers);

@@ -3,6 +3,7 @@
 // write into the Wrong pop-up. Kinds 2k - 1 and 2k both use exercise k.
 #include <string>
 
+#include "exercises/multiply2_layout.h"
 #include "exercises/problems.h"
 #include "game/game_internal.h"
 #include "kit/console.h"
@@ -62,15 +63,7 @@ judged_problem ask_multiply1() {
 
 judged_problem ask_multiply2() {
     const multiply2_problem p = make_multiply2_problem();
-    write_exponent(12, 5, p.e1);
-    write_ending_at(9, 6, p.f1);
-    write_at(10, 6, ".10   x ");
-    write_ending_at(21, 6, p.f2);
-    write_at(22, 6, ".10    = ");
-    write_exponent(24, 5, p.e2);
-    write_at(32, 6, "?");
-    write_at(33, 6, "   .10 ");
-    write_at(39, 5, "?");
+    draw_multiply2_question(p, 10, 5);
     goto_xy(32, 6);
     const auto factor = read_factor_answer(true);
     if (!factor) return {};
@@ -79,16 +72,8 @@ judged_problem ask_multiply2() {
     const auto exponent = read_factor_answer(false);
     if (!exponent) return {};
     const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, *factor, *exponent);
-    if (v.right) {
-        // The pupil's own answer stays, tidied; a deleted final comma leaves its cell blank.
-        std::string f = tidy_factor(*factor);
-        const int n = static_cast<int>(f.size());
-        if (!f.empty() && f.back() == ',') f.pop_back();
-        write_at(32, 6, "    ");
-        write_at(36 - n, 6, f);
-        write_at(39, 5, "    ");
-        write_at(39, 5, tidy_exponent(*exponent));
-    }
+    // The pupil's own answer stays, tidied.
+    if (v.right) write_multiply2_result(*factor, *exponent, 10, 5);
     judged_problem j = judged(exponent, v.right, v.re);
     j.expected_factor = v.rf;
     return j;
@@ -134,35 +119,7 @@ judged_problem ask_raise() {
     return judged(answer, answer && check_raise_answer(p.expected, *answer), p.expected);
 }
 
-// Deletes the character at `pos`.
-void drop(std::string& text, std::size_t pos) { text.erase(pos, 1); }
-
-bool is_sign(char c) { return c == '+' || c == '-'; }
-
-// The character at `pos`, or 0 beyond the end.
-char char_at(const std::string& text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
-
 }  // namespace
-
-std::string tidy_exponent(std::string x) {
-    if (x.starts_with("000")) x.erase(0, 2);
-    if (x.starts_with("00")) drop(x, 0);
-    if (x.starts_with("0") && x.size() > 1) drop(x, 0);
-    if (is_sign(char_at(x, 0)) && x.substr(1, 2) == "00") drop(x, 1);
-    if (is_sign(char_at(x, 0)) && char_at(x, 1) == '0' && x.size() > 2) drop(x, 1);
-    if (x == "+0" || x == "-0") x = "0";
-    return x;
-}
-
-std::string tidy_factor(std::string m) {
-    if (m.starts_with("000")) m.erase(0, 2);
-    if (m.starts_with("00")) drop(m, 0);
-    if (m.starts_with("0") && char_at(m, 1) != ',' && m.size() > 1) drop(m, 0);
-    if (is_sign(char_at(m, 0)) && m.substr(1, 2) == "00") drop(m, 1);
-    if (is_sign(char_at(m, 0)) && char_at(m, 1) == '0' && char_at(m, 2) != ',' && m.size() != 2) drop(m, 1);
-    if (m == "+0" || m == "-0") m = "0";
-    return m;
-}
 
 judged_problem ask_game_problem(int kind) {
     switch ((kind + 1) / 2) {
