@@ -1,6 +1,8 @@
 // After the fourteenth problem: the time played and the score, the table of
 // the best players in pfile.dat, the post-game menu and its two screens.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "game/game_internal.h"
 #include "kit/console.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int yellow = 14, blue = 1, white = 15, red = 4, black = 0;
 constexpr screen_rect results_box{14, 6, 64, 19};
+// The best players' names stand from column 7 of the list up to the score in column 35.
+constexpr std::size_t longest_listed_name = 35 - 7;
 
 void open_results_screen(int background, int text_colour) {
     draw_starfield();
@@ -102,7 +106,9 @@ void show_best_players(const high_score_table& table) {
         goto_xy(4, k + 6);
         write_number(k);
         write_text(k < 10 ? "  " : " ");
-        write_glyphs(entry.name);
+        // A name from the file may be up to 255 long; only the cells before the
+        // score are its own, or a long one would wrap and scroll the list away.
+        write_glyphs(std::string_view(entry.name).substr(0, longest_listed_name));
         goto_xy(35, k + 6);
         write_number(entry.score);
         write_text("  points");
