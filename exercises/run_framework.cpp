@@ -17,11 +17,8 @@ constexpr int red = 4;
 constexpr int cyan = 3;
 constexpr int black = 0;
 
-constexpr allowed_keys help_keys{'a', 'A'};
 constexpr allowed_keys enter_key{key_enter};
 constexpr allowed_keys again_keys{'N', 'Y', 'n', 'y'};
-
-bool is_help_key(std::uint8_t key) { return key == 'a' || key == 'A'; }
 
 void set_window(screen_rect r) { window(r.x1, r.y1, r.x2, r.y2); }
 
@@ -137,41 +134,7 @@ void redraw_result(const exercise_slots& slots, const std::string& expected, gri
 }
 
 std::string read_answer(const exercise_slots& slots, const answer_field& field, const run_state& state) {
-    if (escape_pressed) return {};
-    restore_cursor_shape();
-    const int start_x = where_x(), start_y = where_y();
-    const allowed_keys first_keys = field.first_keys | help_keys;
-    const allowed_keys next_keys = key_range('0', '9') | allowed_keys{key_backspace, key_enter} | help_keys;
-    std::string text;
-    bool comma_typed = false;
-    for (;;) {
-        allowed_keys keys = text.empty() ? first_keys : next_keys;
-        if (!text.empty() && field.comma && !comma_typed) keys.add(',');
-        const std::uint8_t key = read_choice(keys);
-        if (escape_pressed) return {};
-        if (is_help_key(key)) {
-            show_exercise_help(slots, state);
-            continue;
-        }
-        const int length = static_cast<int>(text.size());
-        const bool editing = key == key_enter || key == key_backspace;
-        if (key == ',' && length < field.max_length) comma_typed = true;
-        if (!editing && length == field.max_length) {
-            if (field.full_field_tone) refusal_tone();
-        } else if (!editing) {
-            text += static_cast<char>(key);
-            write_char(key);
-        } else if (key == key_backspace && length > 0) {
-            if (text.back() == ',') comma_typed = false;
-            text.pop_back();
-            goto_xy(start_x, start_y);
-            write_text(std::string(static_cast<std::size_t>(field.erase_width), ' '));
-            goto_xy(start_x, start_y);
-            write_text(text);
-        } else if (key == key_enter && length > 0 && !(field.refuse_lone_sign && (text == "+" || text == "-"))) {
-            return text;
-        }
-    }
+    return read_field(field, true, [&] { show_exercise_help(slots, state); }).value_or(std::string());
 }
 
 void show_exercise_help(const exercise_slots& slots, const run_state& state) {

@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 
+#include "exercises/answer_field.h"
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 
@@ -61,16 +62,6 @@ struct coloured_text {
 struct prompt_text {
     int column;
     const char* text;
-};
-
-// The parameters of the edit field.
-struct answer_field {
-    int max_length;
-    allowed_keys first_keys;  // accepted while the field is empty
-    bool comma;               // one comma may be typed after the first character
-    bool full_field_tone;     // a character key on a full field sounds the refusal tone
-    int erase_width;          // blanks written over the field when a character is deleted
-    bool refuse_lone_sign;    // Enter does not take a lone "+" or "-"
 };
 
 // The texts of one question as the generator gave them.
@@ -152,8 +143,8 @@ struct run_state {
 // The run entry: repeats runs until the pupil declines another or Esc unwinds.
 void run_exercise(const exercise_slots& slots, std::int16_t& score);
 
-// The edit field at the cursor. Returns the typed text, or an empty text when
-// `escape_pressed` became 1.
+// The edit field at the cursor, with the exercise's help on H. Returns the
+// typed text, or an empty text when `escape_pressed` became 1.
 std::string read_answer(const exercise_slots& slots, const answer_field& field, const run_state& state);
 
 // The theory pages from the exercise's help page, then the run's screen rebuilt.

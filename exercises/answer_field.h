@@ -1,0 +1,31 @@
+// The edit field in which an answer is typed, in the exercises and the game.
+//
+// The field starts at the cursor. While it is empty it takes only its first
+// keys; then digits, Backspace and Enter, and one comma while the field allows
+// one and none is typed. Enter takes a text that is not empty (nor a lone sign
+// where that is refused); Backspace blanks the field's erase width and writes
+// the shorter text again.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/keys.h"
+
+// The parameters of the edit field.
+struct answer_field {
+    int max_length;
+    allowed_keys first_keys;  // accepted while the field is empty
+    bool comma;               // one comma may be typed after the first character
+    bool full_field_tone;     // a character key on a full field sounds the refusal tone
+    int erase_width;          // blanks written over the field when a character is deleted
+    bool refuse_lone_sign;    // Enter does not take a lone "+" or "-"
+};
+
+// Reads the field at the cursor, the cursor shown when `show_cursor` (else as
+// it is). Returns the typed text, or nothing when `escape_pressed` is or
+// becomes 1. With `show_help`, A and a (H and h come as a) call it and the
+// field reads on.
+std::optional<std::string> read_field(const answer_field& field, bool show_cursor,
+                                      const std::function<void()>& show_help = {});
