@@ -5,11 +5,14 @@
 // Replacing never writes into the file itself: the ten records go to a
 // temporary file in the same folder (unnamed while it is written, where the
 // system allows it), which is flushed to disk and then renamed over pfile.dat,
-// so a reader (or a crash) sees the old file or the new one, never a torn one. Writers hold an fcntl write lock on
-// pfile.dat while they read, merge and rename; since the rename puts a new file under the name, a writer that got the
-// lock checks that the name still leads to the file it locked and starts again when it does not. Where no file exists
-// there is nothing to lock: the first file is put in place with link(), which fails when another process created one
-// meanwhile, and the merge starts again on that file.
+// so a reader (or a crash) sees the old file or the new one, never a torn one.
+//
+// Writers hold an fcntl write lock on pfile.dat while they read, merge and
+// rename; since the rename puts a new file under the name, a writer that got
+// the lock checks that the name still leads to the file it locked and starts
+// again when it does not. Where no file exists there is nothing to lock: the
+// first file is put in place with link(), which fails when another process
+// created one meanwhile, and the merge starts again on that file.
 #include "game/high_score_file.h"
 
 #include <dirent.h>

@@ -2,8 +2,9 @@
 // snapshots kept under tests/golden/ as two files, the characters (25 lines of
 // 80 UTF-8 glyphs) and the colours (one two-digit hex attribute per cell).
 //
-// Regenerate goldens with UPDATE_GOLDEN=1 in the environment, then read each
-// changed file against the design before committing it.
+// Regenerate goldens with UPDATE_GOLDEN=1 in the environment, then check each
+// changed file cell by cell against the screen it should show before
+// committing it.
 #pragma once
 
 #include <cstdint>
