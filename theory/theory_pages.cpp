@@ -1,6 +1,8 @@
 // The seven theory pages. Each exponent stands on the row above its base 10,
 // from the column right after it; a fraction is a numerator row, a rule and a
 // denominator row, so the inner blanks of the texts are part of the layout.
+#include <algorithm>
+
 #include "theory/theory_tables.h"
 
 namespace {
@@ -142,7 +144,9 @@ const allowed_keys last_page_keys{key_escape, key_up, key_page_up};
 
 }  // namespace
 
-std::span<const screen_text> theory_page_texts(int page) { return pages[page - 1]; }
+std::span<const screen_text> theory_page_texts(int page) {
+    return pages[static_cast<std::size_t>(std::clamp(page, 1, theory_page_count) - 1)];
+}
 
 const allowed_keys& theory_page_keys(int page) {
     if (page <= 1) return first_page_keys;

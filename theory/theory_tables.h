@@ -20,7 +20,8 @@ constexpr int yellow = 14;
 
 constexpr int theory_page_count = 7;
 
-// The texts of page 1..7, the page number first.
+// The texts of page 1..7, the page number first; a number beyond either end
+// gives the page at that end, as the keys do.
 std::span<const screen_text> theory_page_texts(int page);
 // The keys a page accepts; they keep the page number within 1..7.
 const allowed_keys& theory_page_keys(int page);

@@ -44,6 +44,13 @@ TEST(theory_tables, every_page_text_fits_inside_the_viewer_frame) {
                             "page " + std::to_string(page));
 }
 
+TEST(theory_tables, a_page_number_beyond_either_end_gives_the_page_at_that_end) {
+    EXPECT_EQ(theory_page_texts(0).data(), theory_page_texts(1).data());
+    EXPECT_EQ(theory_page_texts(-3).data(), theory_page_texts(1).data());
+    EXPECT_EQ(theory_page_texts(8).data(), theory_page_texts(theory_page_count).data());
+    EXPECT_EQ(theory_page_texts(8).front().text, "-7-");
+}
+
 TEST(theory_tables, every_question_and_verdict_fits_inside_the_content_window) {
     // The content window is (4, 3)-(71, 21); the score panel owns columns 51
     // and on from row 19, and no text may reach the window's last column.
