@@ -4,6 +4,7 @@
 #include "exercises/exercises.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -31,6 +32,11 @@ bool check_decimal1_answer(const std::string& exponent, const std::string& answe
     return is_accepted_decimal(answer, power_of_ten_text(exponent), longest_answer);
 }
 
+void draw_decimal1_question(const decimal1_problem& p, int c, int r) {
+    write_at(c + 10, r, p.exponent);
+    write_at(c + 8, r + 1, "10     =  ?");
+}
+
 namespace {
 
 question_texts make_problem() {
@@ -42,10 +48,8 @@ bool check_answer(const question_texts& p, const std::string& typed) {
     return check_decimal1_answer(p.shown[0], typed);
 }
 
-// 10^n     =  ?
 void draw_question(const question_texts& p, grid_place at) {
-    write_at(at.c + 10, at.r, p.shown[0]);
-    write_at(at.c + 8, at.r + 1, "10     =  ?");
+    draw_decimal1_question({p.shown[0], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 3, 14, " Write as a decimal number:"}};

@@ -9,6 +9,7 @@
 #include "exercises/exercises.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -74,6 +75,14 @@ bool check_decimal2_answer(const std::string& exponent, const std::string& facto
     return is_accepted_decimal(answer, plain_decimal(exponent, factor), longest_answer);
 }
 
+void draw_decimal2_question(const decimal2_problem& p, int c, int r) {
+    write_at(c + 16, r, p.exponent);
+    write_at(c + 7, r + 1, p.factor);
+    // A leading zero of a whole factor stays blank.
+    if (p.factor.size() > 1 && p.factor[0] == '0' && p.factor[1] != ',') write_at(c + 7, r + 1, " ");
+    write_at(c + 11, r + 1, " x 10    = ?");
+}
+
 namespace {
 
 question_texts make_problem() {
@@ -85,14 +94,8 @@ bool check_answer(const question_texts& p, const std::string& typed) {
     return check_decimal2_answer(p.shown[0], p.shown[1], typed);
 }
 
-//          n
-// ab  x 10    = ?
 void draw_question(const question_texts& p, grid_place at) {
-    const std::string& factor = p.shown[1];
-    write_at(at.c + 16, at.r, p.shown[0]);
-    write_at(at.c + 7, at.r + 1, factor);
-    if (factor[0] == '0' && factor[1] != ',') write_at(at.c + 7, at.r + 1, " ");
-    write_at(at.c + 11, at.r + 1, " x 10    = ?");
+    draw_decimal2_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 3, 14, " Write as a decimal number:     "}};

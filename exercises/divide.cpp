@@ -3,6 +3,7 @@
 #include "exercises/exercises.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -22,6 +23,21 @@ namespace {
 
 constexpr char rule = '\xC4';
 
+// The first visible character of an exponent stands in column c + 10.
+int exponent_column(const std::string& exponent, int c) { return exponent[0] == '-' ? c + 10 : c + 9; }
+
+}  // namespace
+
+void draw_divide_question(const divide_problem& p, int c, int r) {
+    write_at(exponent_column(p.a, c), r, p.a);
+    write_at(exponent_column(p.b, c), r + 3, p.b);
+    write_at(c + 8, r + 1, "10 ");
+    write_at(c + 6, r + 2, std::string(7, rule) + "   =  10 ");
+    write_at(c + 8, r + 4, "10");
+}
+
+namespace {
+
 question_texts make_problem() {
     const divide_problem p = make_divide_problem();
     return {{p.a, p.b}, p.expected};
@@ -29,17 +45,8 @@ question_texts make_problem() {
 
 bool check_answer(const question_texts& p, const std::string& typed) { return check_divide_answer(p.expected, typed); }
 
-// The first visible character of an exponent stands in column c + 10.
-int exponent_column(const std::string& exponent, int c) { return exponent[0] == '-' ? c + 10 : c + 9; }
-
-// A fraction with 10^a above the rule and 10^b below it, then = 10^?.
 void draw_question(const question_texts& p, grid_place at) {
-    const int c = at.c, r = at.r;
-    write_at(exponent_column(p.shown[0], c), r, p.shown[0]);
-    write_at(exponent_column(p.shown[1], c), r + 3, p.shown[1]);
-    write_at(c + 8, r + 1, "10 ");
-    write_at(c + 6, r + 2, std::string(7, rule) + "   =  10 ");
-    write_at(c + 8, r + 4, "10");
+    draw_divide_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 2, 14, "   Calculate:"}};

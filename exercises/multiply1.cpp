@@ -3,6 +3,7 @@
 #include "exercises/exercises.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -18,6 +19,12 @@ bool check_multiply1_answer(const std::string& expected, const std::string& answ
     return same_whole_number(expected, answer);
 }
 
+void draw_multiply1_question(const multiply1_problem& p, int c, int r) {
+    write_at(c + 8, r + 1, "10  x  10   =  10");
+    write_at(p.a[0] == '-' ? c + 10 : c + 9, r, p.a);
+    write_at(p.b[0] == '-' ? c + 17 : c + 16, r, p.b);
+}
+
 namespace {
 
 question_texts make_problem() {
@@ -29,14 +36,8 @@ bool check_answer(const question_texts& p, const std::string& typed) {
     return check_multiply1_answer(p.expected, typed);
 }
 
-// 10^a  x  10^b   =  10^?  with the exponents on row r.
 void draw_question(const question_texts& p, grid_place at) {
-    const int c = at.c, r = at.r;
-    write_at(c + 8, r + 1, "10  x  10   =  10");
-    const std::string& a = p.shown[0];
-    const std::string& b = p.shown[1];
-    write_at(a[0] == '-' ? c + 10 : c + 9, r, a);
-    write_at(b[0] == '-' ? c + 17 : c + 16, r, b);
+    draw_multiply1_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 3, 14, " Calculate:"}};

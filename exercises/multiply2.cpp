@@ -8,8 +8,8 @@
 #include <string>
 
 #include "exercises/exercises.h"
-#include "exercises/multiply2_layout.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 

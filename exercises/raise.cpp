@@ -3,6 +3,7 @@
 #include "exercises/exercises.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -23,6 +24,19 @@ namespace {
 // Brackets drawn with the light box characters.
 constexpr char top_left = '\xDA', top_right = '\xBF', bottom_left = '\xC0', bottom_right = '\xD9', side = '\xB3';
 
+}  // namespace
+
+void draw_raise_question(const raise_problem& p, int c, int r) {
+    write_at(c + 6, r - 1, std::string{top_left} + "      " + top_right + "       ");
+    write_at(c + 6, r, std::string{side} + "      " + side + "        ");
+    write_at(c + 6, r + 1, std::string{side} + " 10   " + side + "  =  10 ");
+    write_at(c + 6, r + 2, std::string{bottom_left} + "      " + bottom_right + "        ");
+    write_at(p.a[0] == '-' ? c + 10 : c + 9, r, p.a);
+    write_at(c + 14, r - 1, p.b);
+}
+
+namespace {
+
 question_texts make_problem() {
     const raise_problem p = make_raise_problem();
     return {{p.a, p.b}, p.expected};
@@ -30,16 +44,8 @@ question_texts make_problem() {
 
 bool check_answer(const question_texts& p, const std::string& typed) { return check_raise_answer(p.expected, typed); }
 
-// (10^a)^b = 10^?  with the bracketed power on rows r - 1 to r + 2.
 void draw_question(const question_texts& p, grid_place at) {
-    const int c = at.c, r = at.r;
-    write_at(c + 6, r - 1, std::string{top_left} + "      " + top_right + "       ");
-    write_at(c + 6, r, std::string{side} + "      " + side + "        ");
-    write_at(c + 6, r + 1, std::string{side} + " 10   " + side + "  =  10 ");
-    write_at(c + 6, r + 2, std::string{bottom_left} + "      " + bottom_right + "        ");
-    const std::string& a = p.shown[0];
-    write_at(a[0] == '-' ? c + 10 : c + 9, r, a);
-    write_at(c + 14, r - 1, p.shown[1]);
+    draw_raise_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 2, 14, "   Calculate:"}};

@@ -9,6 +9,7 @@
 
 #include "exercises/exercises.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
@@ -100,6 +101,14 @@ bool check_root_answer(const std::string& expected, const std::string& answer) {
     return std::fabs(read_decimal(expected) - read_decimal(answer)) < 0.000001;
 }
 
+void draw_root_question(const root_problem& p, int c, int r) {
+    write_at(c + 10, r, p.exponent1);
+    write_at(c + 17, r, p.exponent2);
+    write_at(c + 7, r + 1, p.mark1);
+    write_at(c + 8, r + 1, "10  x  10   =  10");
+    write_at(c + 14, r + 1, p.mark2);
+}
+
 namespace {
 
 question_texts make_problem() {
@@ -109,14 +118,8 @@ question_texts make_problem() {
 
 bool check_answer(const question_texts& p, const std::string& typed) { return check_root_answer(p.expected, typed); }
 
-//   e1     e2
-// m10  x m10   =  10?
 void draw_question(const question_texts& p, grid_place at) {
-    write_at(at.c + 10, at.r, p.shown[0]);
-    write_at(at.c + 17, at.r, p.shown[1]);
-    write_at(at.c + 7, at.r + 1, p.shown[2]);
-    write_at(at.c + 8, at.r + 1, "10  x  10   =  10");
-    write_at(at.c + 14, at.r + 1, p.shown[3]);
+    draw_root_question({p.shown[0], p.shown[1], p.shown[2], p.shown[3], p.expected}, at.c, at.r);
 }
 
 constexpr coloured_text header[] = {{5, 3, 14, " Calculate:"}, {16, 3, 7, " (V=square root) "}};

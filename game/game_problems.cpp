@@ -3,11 +3,10 @@
 // write into the Wrong pop-up. Kinds 2k - 1 and 2k both use exercise k.
 #include <string>
 
-#include "exercises/multiply2_layout.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "game/game_internal.h"
 #include "kit/console.h"
-#include "kit/cp437.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ judged_problem judged(const std::optional<std::string>& answer, bool right, std:
 
 judged_problem ask_decimal1() {
     const decimal1_problem p = make_decimal1_problem();
-    write_at(14, 5, p.exponent);
-    write_at(12, 6, "10     =  ?");
+    draw_decimal1_question(p, 4, 5);
     goto_xy(22, 6);
     const auto answer = read_decimal_answer(7);
     return judged(answer, answer && check_decimal1_answer(p.exponent, *answer), p.expected);
@@ -41,10 +39,7 @@ judged_problem ask_decimal1() {
 
 judged_problem ask_decimal2() {
     const decimal2_problem p = make_decimal2_problem();
-    write_at(20, 5, p.exponent);
-    write_at(11, 6, p.factor);
-    if (p.factor.size() > 1 && p.factor[0] == '0' && p.factor[1] != ',') write_at(11, 6, " ");
-    write_at(15, 6, " x 10    = ?");
+    draw_decimal2_question(p, 4, 5);
     goto_xy(26, 6);
     const auto answer = read_decimal_answer(8);
     return judged(answer, answer && check_decimal2_answer(p.exponent, p.factor, *answer), p.expected);
@@ -52,9 +47,7 @@ judged_problem ask_decimal2() {
 
 judged_problem ask_multiply1() {
     const multiply1_problem p = make_multiply1_problem();
-    write_exponent(13, 5, p.a);
-    write_exponent(20, 5, p.b);
-    write_at(12, 6, "10  x  10   =  10");
+    draw_multiply1_question(p, 4, 5);
     write_at(29, 5, "?");
     goto_xy(29, 5);
     const auto answer = read_exponent_answer(true);
@@ -81,11 +74,7 @@ judged_problem ask_multiply2() {
 
 judged_problem ask_root() {
     const root_problem p = make_root_problem();
-    write_at(14, 5, p.exponent1);
-    write_at(21, 5, p.exponent2);
-    write_at(11, 6, p.mark1);
-    write_at(12, 6, "10  x  10   =  10");
-    write_at(18, 6, p.mark2);
+    draw_root_question(p, 4, 5);
     write_at(29, 5, "?");
     goto_xy(29, 5);
     const auto answer = read_factor_answer(true);
@@ -94,11 +83,7 @@ judged_problem ask_root() {
 
 judged_problem ask_divide() {
     const divide_problem p = make_divide_problem();
-    write_exponent(15, 4, p.a);
-    write_at(14, 5, "10 ");
-    write_at(12, 6, cp437("───────   =  10 "));
-    write_exponent(15, 7, p.b);
-    write_at(14, 8, "10");
+    draw_divide_question(p, 6, 4);
     write_at(27, 5, "?");
     goto_xy(27, 5);
     const auto answer = read_exponent_answer(true);
@@ -107,12 +92,7 @@ judged_problem ask_divide() {
 
 judged_problem ask_raise() {
     const raise_problem p = make_raise_problem();
-    write_at(13, 4, cp437("┌      ┐       "));
-    write_at(13, 5, cp437("│      │        "));
-    write_at(13, 6, cp437("│ 10   │  =  10 "));
-    write_at(13, 7, cp437("└      ┘        "));
-    write_exponent(16, 5, p.a);
-    write_at(21, 4, p.b);
+    draw_raise_question(p, 7, 5);
     write_at(28, 5, "?");
     goto_xy(28, 5);
     const auto answer = read_exponent_answer(false);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exercises/multiply2_layout.h"
+#include "exercises/question_layouts.h"
 #include "exercises/problems.h"
 #include "game/game.h"
 #include "game/game_internal.h"
