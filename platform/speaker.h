@@ -1,8 +1,9 @@
 // The speaker: tones through the sound system (ALSA "default" device).
 //
-// `set_tone` only chooses the frequency; `play` plays exactly `ms` of that
-// tone (or of silence) and returns at its deadline. Without a usable device
-// the speaker is silent and `play` only sleeps to the deadline.
+// `speaker_set_tone` only chooses the frequency; `speaker_play` plays exactly
+// `ms` of that tone (or of silence) and returns at its deadline. Without a
+// usable device the speaker is silent and `speaker_play` only sleeps to the
+// deadline.
 //
 // The speaker is silent when the device cannot be opened, when the program
 // runs over SSH (the sound would play on the far machine), and from the
