@@ -14,7 +14,6 @@ constexpr int light_red = 12;
 constexpr int white = 15;
 constexpr int blue = 1;
 constexpr int red = 4;
-constexpr int cyan = 3;
 constexpr int black = 0;
 
 constexpr allowed_keys enter_key{key_enter};
@@ -141,25 +140,7 @@ void show_exercise_help(const exercise_slots& slots, const run_state& state) {
     const int keep_x = where_x(), keep_y = where_y();
     save_screen_chars(1, 1, screen_columns, screen_rows);
 
-    window(1, 1, screen_columns, screen_rows);
-    text_background(blue);
-    text_color(yellow);
-    clear_window();
-    write_at(3, 25, slots.help_footer);
-    window(4, 1, 76, 24);
-    text_color(black);
-    text_background(cyan);
-    clear_window();
-    int page = slots.help_page;
-    for (;;) {
-        const std::uint8_t key = show_theory_page(page);
-        if (key == key_page_down || key == key_down)
-            page = std::min(page + 1, 7);
-        else if (key == key_page_up || key == key_up)
-            page = std::max(page - 1, 1);
-        else if (key == key_escape || escape_pressed)
-            break;
-    }
+    browse_theory(slots.help_page, slots.help_footer);
 
     window(1, 1, screen_columns, screen_rows);
     text_background(black);

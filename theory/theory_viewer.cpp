@@ -28,12 +28,15 @@ std::uint8_t show_theory_page(int page) {
     return read_choice(theory_page_keys(page));
 }
 
-void browse_theory(int first_page) {
+void browse_theory(int first_page, std::string_view footer) {
     window(1, 1, 80, 25);
     text_background(blue);
     text_color(yellow);
     clear_window();
-    draw_screen_texts(viewer_footer);
+    if (footer.empty())
+        draw_screen_texts(viewer_footer);
+    else
+        write_at(3, 25, footer);
     window(4, 1, 76, 24);
     text_color(black);
     text_background(cyan);
