@@ -1,6 +1,7 @@
-// The layouts of the fourteen kinds of problem in the game window, the
-// answers they read, the checker they ask, and the expected answer they
-// write into the Wrong pop-up. Kinds 2k - 1 and 2k both use exercise k.
+// The fourteen kinds of problem in the game window: each drawn by its
+// exercise's layout at one place, the answer it reads, the checker it asks,
+// and the expected answer it writes into the Wrong pop-up. Kinds 2k - 1 and
+// 2k both use exercise k.
 #include <string>
 
 #include "exercises/problems.h"
