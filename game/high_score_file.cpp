@@ -13,6 +13,10 @@
 // again when it does not. Where no file exists there is nothing to lock: the
 // first file is put in place with link(), which fails when another process
 // created one meanwhile, and the merge starts again on that file.
+//
+// When pfile.dat is a symbolic link (one table shared by several folders),
+// all of this happens at the file the link leads to, in that file's folder,
+// so the link stays and the shared table is the one that changes.
 #include "game/high_score_file.h"
 
 #include <dirent.h>
@@ -24,6 +28,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kit/console.h"
 
@@ -95,8 +100,37 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-void sync_folder() {
-    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Where pfile.dat really is: the name itself, or the end of the chain of
+// symbolic links it starts, which need not exist yet.
+struct file_place {
+    std::string path;
+    std::string folder;  // the folder that holds `path`
+};
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+file_place locate_file() {
+    std::string path = high_score_file_name;
+    // A loop of links ends after as many steps as the system follows; the
+    // open then fails with ELOOP.
+    for (int step = 0; step < 40; ++step) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : folder_of(path) + "/" + target;
+    }
+    return {path, folder_of(path)};
+}
+
+void sync_folder(const file_place& place) {
+    const int dir = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     ::fsync(dir);  // some file systems cannot sync a folder; the rename stands anyway
     ::close(dir);
@@ -106,6 +140,7 @@ void sync_folder() {
 // its name. Where the system allows it the file has no name at all until it
 // is linked in, so a process killed while writing leaves nothing behind;
 // elsewhere it is a temporary pfile.dat.XXXXXX, removed when it is not used.
+// `name` is a path beside the file's place.
 struct prepared_file {
     int fd = -1;
     std::string name;  // empty while the file has no name
@@ -118,14 +153,14 @@ struct prepared_file {
 
 bool can_name_unnamed_files() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-file_outcome prepare_file(const high_score_table& table, mode_t mode, prepared_file& file) {
+file_outcome prepare_file(const file_place& place, const high_score_table& table, mode_t mode, prepared_file& file) {
     if (can_name_unnamed_files()) {
-        file.fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        file.fd = ::open(place.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return failed(file_outcome::write_failed, errno);
     }
     if (file.fd < 0) {
-        std::string name = std::string(high_score_file_name) + ".XXXXXX";
+        std::string name = place.path + ".XXXXXX";
         file.fd = ::mkstemp(name.data());
         if (file.fd < 0) return failed(file_outcome::write_failed, errno);
         file.name = name;
@@ -140,7 +175,7 @@ file_outcome prepare_file(const high_score_table& table, mode_t mode, prepared_f
     return file_outcome::ok;
 }
 
-// Links the prepared file under `target`; the error is EEXIST when the name is taken.
+// Links the prepared file under the path `target`; the error is EEXIST when the name is taken.
 int link_as(const prepared_file& file, const std::string& target) {
     const int result = file.name.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(file.fd)).c_str(),
                                                     AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW)
@@ -156,10 +191,12 @@ std::string temporary_prefix() {
     return std::string(high_score_file_name) + "." + host + ".";
 }
 
+std::string beside(const file_place& place, const std::string& name) { return place.folder + "/" + name; }
+
 // Under the lock, a temporary name of this machine whose process is gone is
 // what a save killed between its link and its rename left behind.
-void remove_stray_temporaries(const std::string& prefix) {
-    DIR* dir = ::opendir(".");
+void remove_stray_temporaries(const file_place& place, const std::string& prefix) {
+    DIR* dir = ::opendir(place.folder.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -167,20 +204,20 @@ void remove_stray_temporaries(const std::string& prefix) {
         char* end = nullptr;
         const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (pid <= 0 || *end != '.') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(name.c_str());
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(beside(place, name).c_str());
     }
     ::closedir(dir);
 }
 
 // Puts the table in place of the existing pfile.dat.
-file_outcome replace_file(const high_score_table& table, mode_t mode) {
+file_outcome replace_file(const file_place& place, const high_score_table& table, mode_t mode) {
     prepared_file file;
-    const file_outcome outcome = prepare_file(table, mode, file);
+    const file_outcome outcome = prepare_file(place, table, mode, file);
     if (outcome != file_outcome::ok) return outcome;
     // An unnamed file gets a name only for the instant before the rename.
     const std::string prefix = temporary_prefix();
     for (int attempt = 0; file.name.empty(); ++attempt) {
-        const std::string name = prefix + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        const std::string name = beside(place, prefix + std::to_string(::getpid()) + "." + std::to_string(attempt));
         const int error = link_as(file, name);
         if (error == 0) {
             file.name = name;
@@ -188,32 +225,32 @@ file_outcome replace_file(const high_score_table& table, mode_t mode) {
             return failed(file_outcome::write_failed, error);
         }
     }
-    if (::rename(file.name.c_str(), high_score_file_name) != 0) return failed(file_outcome::write_failed, errno);
+    if (::rename(file.name.c_str(), place.path.c_str()) != 0) return failed(file_outcome::write_failed, errno);
     file.name.clear();
-    sync_folder();
-    remove_stray_temporaries(prefix);
+    sync_folder(place);
+    remove_stray_temporaries(place, prefix);
     return file_outcome::ok;
 }
 
 // Puts the first pfile.dat in place; `taken` when another process made one first.
-file_outcome create_file(const high_score_table& table, bool& taken) {
+file_outcome create_file(const file_place& place, const high_score_table& table, bool& taken) {
     taken = false;
     prepared_file file;
-    const file_outcome outcome = prepare_file(table, new_file_mode(), file);
+    const file_outcome outcome = prepare_file(place, table, new_file_mode(), file);
     if (outcome != file_outcome::ok) return outcome;
-    int error = link_as(file, high_score_file_name);
+    int error = link_as(file, place.path);
     if (error == EEXIST) {
         taken = true;
         return file_outcome::ok;
     }
     if (!file.name.empty() && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK)) {
         // A file system without hard links: rename, which cannot refuse an existing file.
-        if (::rename(file.name.c_str(), high_score_file_name) != 0) return failed(file_outcome::write_failed, errno);
+        if (::rename(file.name.c_str(), place.path.c_str()) != 0) return failed(file_outcome::write_failed, errno);
         file.name.clear();
         error = 0;
     }
     if (error != 0) return failed(file_outcome::write_failed, error);
-    sync_folder();
+    sync_folder(place);
     return file_outcome::ok;
 }
 
@@ -231,10 +268,10 @@ bool lock_file(int fd, short type) {
     return true;
 }
 
-bool still_named(int fd) {
+bool still_named(const file_place& place, int fd) {
     struct stat locked {
     }, named{};
-    if (::fstat(fd, &locked) != 0 || ::stat(high_score_file_name, &named) != 0) return false;
+    if (::fstat(fd, &locked) != 0 || ::lstat(place.path.c_str(), &named) != 0) return false;
     return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
@@ -244,13 +281,14 @@ using table_change = std::function<bool(high_score_table& table, bool file_was_m
 // let `change` decide, and replace the file when it says so.
 file_outcome change_file(const table_change& change, bool read_first) {
     for (;;) {
+        const file_place place = locate_file();
         bool writable = true;
-        int fd = ::open(high_score_file_name, O_RDWR | O_CLOEXEC);
+        int fd = ::open(place.path.c_str(), O_RDWR | O_CLOEXEC);
         int open_error = errno;
         if (fd < 0 && read_first && (open_error == EACCES || open_error == EROFS || open_error == EPERM)) {
             // A write-protected file can still be read; it fails only if it must change.
             writable = false;
-            fd = ::open(high_score_file_name, O_RDONLY | O_CLOEXEC);
+            fd = ::open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 && errno != ENOENT) return failed(file_outcome::read_failed, errno);
         }
         if (fd < 0) {
@@ -260,7 +298,7 @@ file_outcome change_file(const table_change& change, bool read_first) {
             high_score_table table = default_high_score_table();
             if (!change(table, true)) return file_outcome::ok;
             bool taken = false;
-            const file_outcome outcome = create_file(table, taken);
+            const file_outcome outcome = create_file(place, table, taken);
             if (taken) continue;
             return outcome;
         }
@@ -268,7 +306,7 @@ file_outcome change_file(const table_change& change, bool read_first) {
         if (!lock_file(fd, writable ? F_WRLCK : F_RDLCK)) {
             return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
         }
-        if (!still_named(fd)) continue;
+        if (!still_named(place, fd)) continue;
         struct stat status {};
         if (::fstat(fd, &status) != 0) return failed(file_outcome::read_failed, errno);
         high_score_table table{};
@@ -278,7 +316,7 @@ file_outcome change_file(const table_change& change, bool read_first) {
         }
         if (!change(table, false)) return file_outcome::ok;
         if (!writable) return failed(file_outcome::write_failed, open_error);
-        return replace_file(table, status.st_mode & 07777);
+        return replace_file(place, table, status.st_mode & 07777);
     }
 }
 

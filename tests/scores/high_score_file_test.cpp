@@ -285,3 +285,47 @@ TEST_F(high_score_file, a_write_protected_file_is_still_merged_when_nothing_ente
     EXPECT_EQ(code, error_access_denied);
     EXPECT_EQ(file_bytes(), old_bytes);
 }
+
+TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_link_stays) {
+    namespace fs = std::filesystem;
+    high_score_table shared = default_high_score_table();
+    shared[0] = {950, "Shared"};
+    struct link_case {
+        const char* target;  // what pfile.dat links to, from the test's folder
+        bool target_exists;
+        file_outcome saved;
+    };
+    const link_case cases[] = {
+        {"class/pfile.dat", true, file_outcome::ok},    // one table for several folders
+        {"class/scores.dat", false, file_outcome::ok},  // made on the first save, as writing through a link does
+        {"gone/pfile.dat", false, file_outcome::write_failed},  // a folder that is not there
+        {"pfile.dat", false, file_outcome::read_failed},        // a link to itself cannot be read
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all("class");
+        fs::remove("pfile.dat");
+        fs::create_directory("class");
+        if (c.target_exists) write_file(table_bytes(shared), c.target);
+        fs::create_symlink(c.target, "pfile.dat");
+
+        ::alarm(10);  // a save that goes round in circles ends the test program
+        const file_outcome outcome = update_high_score_table([](high_score_table& t, bool) {
+            t[1] = {930, "Ada"};
+            return true;
+        });
+        ::alarm(0);
+
+        EXPECT_EQ(outcome, c.saved);
+        ASSERT_TRUE(fs::is_symlink("pfile.dat")) << "the link was replaced by a file of its own";
+        EXPECT_EQ(fs::read_symlink("pfile.dat"), c.target);
+        if (c.saved != file_outcome::ok) continue;
+        high_score_table expected = c.target_exists ? shared : default_high_score_table();
+        expected[1] = {930, "Ada"};
+        EXPECT_EQ(file_bytes(c.target), table_bytes(expected));
+        EXPECT_EQ(file_bytes(), table_bytes(expected)) << "read back through the link";
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator("class")) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{fs::path(c.target).filename().string()}) << "no temporary left";
+    }
+}
