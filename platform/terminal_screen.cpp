@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -200,19 +201,29 @@ void redraw_after_resize() {
     if (have_frame) present_frame(last_frame);
 }
 
+// A wait for a key is timed, not endless: ncurses then waits in poll(),
+// which the resume after a stop interrupts (a read would just go on), and so
+// measures the window again and hands over a resize that came while the
+// tutor was stopped. A wait that lasts its whole time is a timeout, not a
+// failure.
+constexpr int key_wait_ms = 60'000;
+
 // One key from ncurses; nothing when `wait` is false and no key is there.
 std::optional<key_stroke> take_key(bool wait) {
-    timeout(wait ? -1 : 0);
+    timeout(wait ? key_wait_ms : 0);
     int failures = 0;
     for (;;) {
         wint_t ch = 0;
         errno = 0;
+        const auto asked = std::chrono::steady_clock::now();
         const int result = get_wch(&ch);
         if (result == ERR) {
             if (!wait) return std::nullopt;
             // A signal (resize, resume) interrupts the wait; an input that
-            // keeps failing has gone away.
-            if (errno != EINTR && ++failures > 100) throw terminal_lost{};
+            // keeps failing at once has gone away.
+            const bool timed_out =
+                std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(key_wait_ms / 2);
+            if (errno != EINTR && !timed_out && ++failures > 100) throw terminal_lost{};
             continue;
         }
         failures = 0;

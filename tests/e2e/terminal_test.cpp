@@ -105,6 +105,40 @@ TEST(terminal, suspend_gives_the_shell_a_sane_tty_and_fg_redraws) {
     ASSERT_TRUE(s.wait_for_text("tutor ended 0")) << s.capture().text();
 }
 
+TEST(terminal, a_window_resized_while_the_tutor_was_stopped_is_measured_again_at_fg) {
+    tmux_session s;
+    ASSERT_TRUE(s.start_shell());
+    ASSERT_TRUE(s.wait_for_text("$"));
+    s.type(TUTOR_BINARY);
+    s.send_keys({"Enter"});
+    title_to_menu(s);
+    const screen_capture before = s.wait_for_stable();
+
+    // The resize reaches the shell in the foreground, not the stopped tutor.
+    const auto stop_resize_and_resume = [&](int width, int height) {
+        s.send_keys({"C-z"});
+        ASSERT_TRUE(s.wait_for_text("Stopped")) << s.capture().text();
+        s.resize(width, height);
+        s.type("fg");
+        s.send_keys({"Enter"});
+    };
+    stop_resize_and_resume(100, 31);
+    ASSERT_TRUE(s.wait_until([](const screen_capture& c) { return c.text_at(37, 20, 13) == "Make a choise"; }))
+        << s.capture().text();
+    expect_menu(s.wait_for_stable(), 10, 3);
+
+    stop_resize_and_resume(70, 20);
+    ASSERT_TRUE(s.wait_for_text(notice)) << s.capture().text();
+
+    // Back at 80 x 25 the pupil finds the menu, not a notice to make the window larger.
+    stop_resize_and_resume(80, 25);
+    ASSERT_TRUE(s.wait_until([](const screen_capture& c) { return !c.contains(notice) && menu_shown(c); }))
+        << s.capture().text();
+    const screen_capture after = s.wait_for_stable();
+    expect_menu(after);
+    EXPECT_EQ(after.text(), before.text());
+}
+
 TEST(terminal, a_plain_c_locale_still_shows_frames_and_blocks) {
     for (const char* environment : {"LC_ALL=C", "LANG=C LC_ALL=POSIX"}) {
         SCOPED_TRACE(environment);
