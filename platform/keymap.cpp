@@ -45,11 +45,25 @@ const function_key keys[] = {
     {"KEY_BACKSPACE", KEY_BACKSPACE, plain(8)},
 };
 
-// Home and End as tmux, xterm and the VT220 family send them, and the
-// keypad's Enter in application mode.
+// The keypad in application mode (which the terminal's keypad setting turns
+// on) sends ESC O and a letter for its digits and signs; terminfo knows at
+// most the corners and the centre. Each of the others comes back as a code of
+// our own, keypad_key_base + the character it stands for, far above the codes
+// that ncurses gives the terminal's extended keys (from KEY_MAX up) and below
+// the 16 bits its key table holds.
+constexpr int keypad_key_base = 0x3000;
+constexpr int keypad(char ch) { return keypad_key_base + static_cast<unsigned char>(ch); }
+
+// Home and End as tmux, xterm and the VT220 family send them, the keypad's
+// Enter in application mode, and its digits and signs.
 const extra_sequence sequences[] = {
-    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},  {"\033[H", KEY_HOME},
-    {"\033[F", KEY_END},   {"\033OH", KEY_HOME}, {"\033OF", KEY_END},   {"\033OM", KEY_ENTER},
+    {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},   {"\033[8~", KEY_END},
+    {"\033[H", KEY_HOME},    {"\033[F", KEY_END},     {"\033OH", KEY_HOME},    {"\033OF", KEY_END},
+    {"\033OM", KEY_ENTER},   {"\033Op", keypad('0')}, {"\033Oq", keypad('1')}, {"\033Or", keypad('2')},
+    {"\033Os", keypad('3')}, {"\033Ot", keypad('4')}, {"\033Ou", keypad('5')}, {"\033Ov", keypad('6')},
+    {"\033Ow", keypad('7')}, {"\033Ox", keypad('8')}, {"\033Oy", keypad('9')}, {"\033On", keypad('.')},
+    {"\033Ol", keypad(',')}, {"\033Ok", keypad('+')}, {"\033Om", keypad('-')}, {"\033Oj", keypad('*')},
+    {"\033Oo", keypad('/')}, {"\033OX", keypad('=')},
 };
 
 }  // namespace
@@ -72,6 +86,8 @@ std::optional<key_stroke> decode_typed_char(char32_t ch) {
 }
 
 std::optional<key_stroke> decode_function_key(int curses_key) {
+    if (curses_key >= keypad_key_base && curses_key < keypad_key_base + 128)
+        return plain(static_cast<std::uint8_t>(curses_key - keypad_key_base));
     for (const auto& k : keys)
         if (k.curses_key == curses_key) return k.key;
     return std::nullopt;

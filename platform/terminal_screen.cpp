@@ -263,8 +263,14 @@ std::string open_terminal_screen() {
     meta(stdscr, TRUE);
     typeahead(-1);
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
-    for (const auto& sequence : extra_sequences())
-        if (key_defined(sequence.bytes) == 0) define_key(sequence.bytes, sequence.curses_key);
+    // A sequence terminfo lacks, or knows only as an extended key that is no
+    // key of ours (xterm's kpZRO, kpDOT...), is taught with our meaning.
+    for (const auto& sequence : extra_sequences()) {
+        const int bound = key_defined(sequence.bytes);
+        if (bound > 0 && decode_function_key(bound)) continue;
+        if (bound > 0) define_key(sequence.bytes, 0);
+        define_key(sequence.bytes, sequence.curses_key);
+    }
     set_up_colours();
     shown_valid = false;
     have_frame = false;

@@ -91,6 +91,39 @@ TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
     }
 }
 
+TEST(probe, the_keypad_in_application_mode_gives_its_digits_and_signs_never_an_escape) {
+    // tmux sends ESC O and a letter for each keypad key while the tutor has
+    // the keypad in application mode. xterm's terminfo names the corners and
+    // the centre, which stay the keys they stand for.
+    struct keypad_case {
+        const char* tmux_key;
+        const char* in_tmux;
+        const char* in_xterm;
+    };
+    const keypad_case cases[] = {
+        {"KP0", "48", "48"}, {"KP1", "49", "0:79"}, {"KP2", "50", "50"}, {"KP5", "53", "0:76"},
+        {"KP8", "56", "56"}, {"KP9", "57", "0:73"}, {"KP.", "46", "46"}, {"KP+", "43", "43"},
+        {"KP-", "45", "45"}, {"KP*", "42", "42"},   {"KP/", "47", "47"}, {"KPEnter", "13", "13"},
+    };
+    for (const bool xterm : {false, true}) {
+        SCOPED_TRACE(xterm ? "xterm" : "tmux-256color");
+        tmux_session s;
+        start_probe(s, xterm ? "TERM=xterm" : "TERM=tmux-256color");
+        std::string expected;
+        for (const keypad_case& c : cases) {
+            SCOPED_TRACE(c.tmux_key);
+            s.send_keys({c.tmux_key});
+            expected += std::string(xterm ? c.in_xterm : c.in_tmux) + " ";
+            const std::string want = expected.substr(0, expected.size() - 1);
+            ASSERT_TRUE(
+                s.wait_until([&](const screen_capture& c) { return key_log(c) == want; }, std::chrono::seconds(2)))
+                << "log: " << key_log(s.capture());
+        }
+        s.send_keys({"C-d"});
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+}
+
 TEST(probe, every_glyph_and_colour_shows_as_the_console_model_holds_it) {
     for (const char* term : {"tmux-256color", "xterm", "linux"}) {
         SCOPED_TRACE(term);

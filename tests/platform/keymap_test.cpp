@@ -71,8 +71,21 @@ TEST(key_table, sequences_terminfo_lacks_decode_to_home_end_and_enter) {
         key_stroke want;
     };
     const sequence cases[] = {
-        {"\033[1~", {0, 71}}, {"\033[4~", {0, 79}}, {"\033[F", {0, 79}},
-        {"\033OH", {0, 71}},  {"\033OF", {0, 79}},  {"\033OM", {13, 0}},
+        {"\033[1~", {0, 71}},
+        {"\033[4~", {0, 79}},
+        {"\033[F", {0, 79}},
+        {"\033OH", {0, 71}},
+        {"\033OF", {0, 79}},
+        {"\033OM", {13, 0}},
+        // The keypad's digits and signs in application mode: the characters, never an Esc.
+        {"\033Op", {'0', 0}},
+        {"\033Or", {'2', 0}},
+        {"\033Oq", {'1', 0}},
+        {"\033Oy", {'9', 0}},
+        {"\033On", {'.', 0}},
+        {"\033Ol", {',', 0}},
+        {"\033Ok", {'+', 0}},
+        {"\033Om", {'-', 0}},
     };
     for (const sequence& c : cases) {
         SCOPED_TRACE(c.bytes.substr(1));
