@@ -81,7 +81,11 @@ std::optional<key_stroke> decode_typed_char(char32_t ch) {
         default:
             break;
     }
-    if (auto code = unicode_to_cp437(ch)) return plain(*code);
+    // The glyphs of Backspace, Enter and Esc (◘, ♪, ←; ← is AltGr+Z on some
+    // layouts) are typed characters, never those keys: only the terminal's own
+    // control codes above are.
+    if (auto code = unicode_to_cp437(ch); code && (ch < 0x20 || (*code != 8 && *code != 13 && *code != 27)))
+        return plain(*code);
     return std::nullopt;
 }
 

@@ -36,8 +36,10 @@ TEST(key_table, typed_characters) {
         SCOPED_TRACE(static_cast<unsigned>(t.ch));
         EXPECT_TRUE(same(decode_typed_char(t.ch), t.want));
     }
-    // Characters the old keyboard had no code for, and NUL, are no key.
-    for (char32_t none : {U'\u20ac', U'\u4e2d', char32_t{0}})
+    // Characters the old keyboard had no code for, and NUL, are no key; nor
+    // are the glyphs of Backspace, Enter and Esc (◘, ♪, ←), which would
+    // otherwise erase, confirm or leave.
+    for (char32_t none : {U'\u20ac', U'\u4e2d', char32_t{0}, U'\u25d8', U'\u266a', U'\u2190'})
         EXPECT_FALSE(decode_typed_char(none)) << static_cast<unsigned>(none);
 }
 
