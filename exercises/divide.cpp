@@ -23,14 +23,11 @@ namespace {
 
 constexpr char rule = '\xC4';
 
-// The first visible character of an exponent stands in column c + 10.
-int exponent_column(const std::string& exponent, int c) { return exponent[0] == '-' ? c + 10 : c + 9; }
-
 }  // namespace
 
 void draw_divide_question(const divide_problem& p, int c, int r) {
-    write_at(exponent_column(p.a, c), r, p.a);
-    write_at(exponent_column(p.b, c), r + 3, p.b);
+    write_exponent(c + 10, r, p.a);
+    write_exponent(c + 10, r + 3, p.b);
     write_at(c + 8, r + 1, "10 ");
     write_at(c + 6, r + 2, std::string(7, rule) + "   =  10 ");
     write_at(c + 8, r + 4, "10");

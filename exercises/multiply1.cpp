@@ -21,8 +21,8 @@ bool check_multiply1_answer(const std::string& expected, const std::string& answ
 
 void draw_multiply1_question(const multiply1_problem& p, int c, int r) {
     write_at(c + 8, r + 1, "10  x  10   =  10");
-    write_at(p.a[0] == '-' ? c + 10 : c + 9, r, p.a);
-    write_at(p.b[0] == '-' ? c + 17 : c + 16, r, p.b);
+    write_exponent(c + 10, r, p.a);
+    write_exponent(c + 17, r, p.b);
 }
 
 namespace {

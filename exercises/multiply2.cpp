@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exercises/exercises.h"
+#include "exercises/power_texts.h"
 #include "exercises/problems.h"
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
@@ -185,13 +186,12 @@ std::string tidy_factor(std::string m) {
 }
 
 void draw_multiply2_question(const multiply2_problem& p, int c, int r) {
-    auto width = [](const std::string& t) { return static_cast<int>(t.size()); };
-    write_at(p.e1[0] == '-' ? c + 3 : c + 2, r, p.e1);
-    write_at(c - width(p.f1), r + 1, p.f1);
+    write_exponent(c + 3, r, p.e1);
+    write_ending_at(c - 1, r + 1, p.f1);
     write_at(c, r + 1, ".10   x ");
-    write_at(c + 12 - width(p.f2), r + 1, p.f2);
+    write_ending_at(c + 11, r + 1, p.f2);
     write_at(c + 12, r + 1, ".10    = ");
-    write_at(p.e2[0] == '-' ? c + 15 : c + 14, r, p.e2);
+    write_exponent(c + 15, r, p.e2);
     write_at(c + 22, r + 1, "?");
     write_at(c + 23, r + 1, "   .10 ");
     write_at(c + 29, r, "?");

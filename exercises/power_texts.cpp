@@ -1,12 +1,17 @@
 #include "exercises/power_texts.h"
 
 #include "kit/console.h"
+#include "kit/screen_kit.h"
 
 std::string draw_exponent_text(char plus_sign) {
     const int n = random(6);
     const int s = random(2);
     const char sign = n == 0 ? ' ' : (s == 0 ? '-' : plus_sign);
     return std::string{sign, static_cast<char>('0' + n)};
+}
+
+void write_exponent(int column, int row, const std::string& exponent) {
+    write_at(!exponent.empty() && exponent[0] == '-' ? column : column - 1, row, exponent);
 }
 
 int whole_number_of(const std::string& text) {

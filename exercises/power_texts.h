@@ -9,6 +9,11 @@
 // 1, and a blank whatever s is when n is 0 (so there is no negative zero).
 std::string draw_exponent_text(char plus_sign);
 
+// Writes an exponent text (a blank or minus sign, then digits) at window-relative
+// `row` so that its first visible character, the minus sign or the first digit,
+// stands in `column`: a text starting with a blank begins one column earlier.
+void write_exponent(int column, int row, const std::string& exponent);
+
 // The text read as a whole number: leading blanks skipped, an optional plus or
 // minus sign, then decimal digits to the end. Any other text counts as 0.
 int whole_number_of(const std::string& text);

@@ -31,7 +31,7 @@ void draw_raise_question(const raise_problem& p, int c, int r) {
     write_at(c + 6, r, std::string{side} + "      " + side + "        ");
     write_at(c + 6, r + 1, std::string{side} + " 10   " + side + "  =  10 ");
     write_at(c + 6, r + 2, std::string{bottom_left} + "      " + bottom_right + "        ");
-    write_at(p.a[0] == '-' ? c + 10 : c + 9, r, p.a);
+    write_exponent(c + 10, r, p.a);
     write_at(c + 14, r - 1, p.b);
 }
 

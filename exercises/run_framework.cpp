@@ -191,9 +191,11 @@ void show_wrong_box(const exercise_slots& slots, const std::string& expected, in
     open_popup(box, area, red, black);
     write_at(3, 2, "Wrong!");
     for (const auto& t : w.texts) write_at(t.x, t.y, t.text);
-    const int expected_x =
-        w.expected_end_column != 0 ? w.expected_end_column + 1 - static_cast<int>(expected.size()) : w.expected_x;
-    write_at(expected_x, w.expected_y, expected);
+    if (w.expected_end_column != 0) {
+        write_ending_at(w.expected_end_column, w.expected_y, expected);
+    } else {
+        write_at(w.expected_x, w.expected_y, expected);
+    }
     if (!second_expected.empty()) write_at(w.second_x, w.second_y, second_expected);
     hide_cursor();
     if (sound_on) sound(300);

@@ -4,23 +4,14 @@
 // 2k both use exercise k.
 #include <string>
 
+#include "exercises/power_texts.h"
 #include "exercises/problems.h"
 #include "exercises/question_layouts.h"
 #include "game/game_internal.h"
 #include "kit/console.h"
+#include "kit/screen_kit.h"
 
 namespace {
-
-// An exponent whose digit belongs right after a "10" ending in column c - 1:
-// a minus sign goes one column further so that the digit still stands at c + 1.
-void write_exponent(int c, int row, const std::string& exponent) {
-    write_at(!exponent.empty() && exponent[0] == '-' ? c + 1 : c, row, exponent);
-}
-
-// A text ending in column c.
-void write_ending_at(int c, int row, const std::string& text) {
-    write_at(c + 1 - static_cast<int>(text.size()), row, text);
-}
 
 judged_problem judged(const std::optional<std::string>& answer, bool right, std::string expected) {
     judged_problem p;
@@ -129,7 +120,7 @@ void write_expected_answer(int kind, const judged_problem& problem) {
             write_text(problem.expected);
             break;
         case 4:
-            write_exponent(14, 4, problem.expected);
+            write_exponent(15, 4, problem.expected);
             write_at(3, 5, " is   ");
             write_ending_at(11, 5, problem.expected_factor);
             write_at(12, 5, ".10 ");

@@ -125,6 +125,10 @@ void write_at(int x, int y, std::string_view text) {
     write_text(text);
 }
 
+void write_ending_at(int x_end, int y, std::string_view text) {
+    write_at(x_end + 1 - static_cast<int>(text.size()), y, text);
+}
+
 void reset_kit_state() {
     reset_console();
     escape_pressed = 0;

@@ -51,6 +51,8 @@ void restore_cursor_shape();
 
 // Writes at window-relative (x, y).
 void write_at(int x, int y, std::string_view text);
+// Writes at window-relative row y so that the text ends in column x_end.
+void write_ending_at(int x_end, int y, std::string_view text);
 
 // Program-wide state back to start-up values (for tests).
 void reset_kit_state();
