@@ -12,6 +12,11 @@ bool is_lone_sign(const std::string& text) { return text == "+" || text == "-"; 
 
 }  // namespace
 
+void mark_answer_place(int x, int y) {
+    write_at(x, y, "?");
+    goto_xy(x, y);
+}
+
 std::optional<std::string> read_field(const answer_field& field, bool show_cursor,
                                       const std::function<void()>& show_help) {
     if (escape_pressed) return std::nullopt;

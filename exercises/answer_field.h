@@ -23,6 +23,10 @@ struct answer_field {
     bool refuse_lone_sign;    // Enter does not take a lone "+" or "-"
 };
 
+// Marks where the answer goes: a question mark at window-relative (x, y), the
+// cursor on it, so the first typed character covers it.
+void mark_answer_place(int x, int y);
+
 // Reads the field at the cursor, the cursor shown when `show_cursor` (else as
 // it is). Returns the typed text, or nothing when `escape_pressed` is or
 // becomes 1. With `show_help`, A and a (H and h come as a) call it and the

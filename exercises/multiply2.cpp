@@ -237,8 +237,7 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
     const std::string factor = read_answer(slots, factor_field, state);
     if (escape_pressed) return false;
     text_color(yellow);
-    write_at(at.c + 29, at.r, "?");
-    goto_xy(at.c + 29, at.r);
+    mark_answer_place(at.c + 29, at.r);
     const std::string exponent = read_answer(slots, exponent_field, state);
     if (escape_pressed) return false;
 

@@ -87,8 +87,7 @@ bool ask_framework_question(const exercise_slots& slots, run_state& state, int i
     text_color(yellow);
     slots.draw_question(problem, at);
     text_color(yellow);
-    write_at(at.c + slots.answer_dx, at.r + slots.answer_dy, "?");
-    goto_xy(at.c + slots.answer_dx, at.r + slots.answer_dy);
+    mark_answer_place(at.c + slots.answer_dx, at.r + slots.answer_dy);
 
     const std::string typed = read_answer(slots, slots.field, state);
     if (escape_pressed) return false;

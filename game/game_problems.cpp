@@ -4,6 +4,7 @@
 // 2k both use exercise k.
 #include <string>
 
+#include "exercises/answer_field.h"
 #include "exercises/power_texts.h"
 #include "exercises/problems.h"
 #include "exercises/question_layouts.h"
@@ -40,8 +41,7 @@ judged_problem ask_decimal2() {
 judged_problem ask_multiply1() {
     const multiply1_problem p = make_multiply1_problem();
     draw_multiply1_question(p, 4, 5);
-    write_at(29, 5, "?");
-    goto_xy(29, 5);
+    mark_answer_place(29, 5);
     const auto answer = read_exponent_answer(true);
     return judged(answer, answer && check_multiply1_answer(p.expected, *answer), p.expected);
 }
@@ -52,8 +52,7 @@ judged_problem ask_multiply2() {
     goto_xy(32, 6);
     const auto factor = read_factor_answer(true);
     if (!factor) return {};
-    write_at(39, 5, "?");
-    goto_xy(39, 5);
+    mark_answer_place(39, 5);
     const auto exponent = read_factor_answer(false);
     if (!exponent) return {};
     const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, *factor, *exponent);
@@ -67,8 +66,7 @@ judged_problem ask_multiply2() {
 judged_problem ask_root() {
     const root_problem p = make_root_problem();
     draw_root_question(p, 4, 5);
-    write_at(29, 5, "?");
-    goto_xy(29, 5);
+    mark_answer_place(29, 5);
     const auto answer = read_factor_answer(true);
     return judged(answer, answer && check_root_answer(p.expected, *answer), p.expected);
 }
@@ -76,8 +74,7 @@ judged_problem ask_root() {
 judged_problem ask_divide() {
     const divide_problem p = make_divide_problem();
     draw_divide_question(p, 6, 4);
-    write_at(27, 5, "?");
-    goto_xy(27, 5);
+    mark_answer_place(27, 5);
     const auto answer = read_exponent_answer(true);
     return judged(answer, answer && check_divide_answer(p.expected, *answer), p.expected);
 }
@@ -85,8 +82,7 @@ judged_problem ask_divide() {
 judged_problem ask_raise() {
     const raise_problem p = make_raise_problem();
     draw_raise_question(p, 7, 5);
-    write_at(28, 5, "?");
-    goto_xy(28, 5);
+    mark_answer_place(28, 5);
     const auto answer = read_exponent_answer(false);
     return judged(answer, answer && check_raise_answer(p.expected, *answer), p.expected);
 }
