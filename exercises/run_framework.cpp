@@ -170,10 +170,8 @@ void show_right_box(const exercise_slots& slots, const run_state& state) {
     open_popup(slots.right_box, area, blue, white);
     write_at(5, 3, slots.right_text);
     hide_cursor();
-    if (sound_on) sound(500);
-    delay(60);
-    if (sound_on) sound(800);
-    delay(100);
+    play_tone(500, 60);
+    play_tone(800, 100);
     no_sound();
     wait_for_enter(slots);
     if (escape_pressed && slots.right_box_stays_on_escape) return;
@@ -197,8 +195,7 @@ void show_wrong_box(const exercise_slots& slots, const std::string& expected, in
     }
     if (!second_expected.empty()) write_at(w.second_x, w.second_y, second_expected);
     hide_cursor();
-    if (sound_on) sound(300);
-    delay(1000);
+    play_tone(300, 1000);
     no_sound();
     wait_for_enter(slots);
     close_popup(slots, area, state);

@@ -143,8 +143,7 @@ void show_game_right_box(game_session& game, int i) {
         write_progress_shades();
         for (int k = 1; k <= problems_per_game; ++k) {
             fill_progress_cell(k, light_blue);
-            if (sound_on == 1) sound(60 * k + 400);
-            delay(100);
+            play_tone(60 * k + 400, 100);
             no_sound();
         }
         text_color(yellow);
@@ -152,10 +151,8 @@ void show_game_right_box(game_session& game, int i) {
 
     open_popup(right_box, right_box_save, blue, white);
     write_at(5, 3, "Right!");
-    if (sound_on == 1) sound(500);
-    delay(60);
-    if (sound_on == 1) sound(all_right ? 1400 : 800);
-    delay(100);
+    play_tone(500, 60);
+    play_tone(all_right ? 1400 : 800, 100);
     no_sound();
 
     draw_enter_bar();
@@ -177,8 +174,7 @@ void show_game_wrong_box(int i) {
 
 void close_game_wrong_box() {
     hide_cursor();
-    if (sound_on == 1) sound(300);
-    delay(1000);
+    play_tone(300, 1000);
     no_sound();
     draw_enter_bar();
     read_choice({key_enter});

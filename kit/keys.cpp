@@ -42,6 +42,11 @@ std::uint8_t read_with(const allowed_keys& keys, translation tr) {
 
 }  // namespace
 
+void play_tone(int hz, int ms) {
+    if (sound_on == 1) sound(hz);
+    delay(ms);
+}
+
 void refusal_tone() {
     if (sound_on != 1) return;
     sound(500);

@@ -73,5 +73,9 @@ std::uint8_t read_text_char(const allowed_keys& keys);
 // translates nothing, and rings the console bell on a refused key.
 std::uint8_t read_choice_ringing(const allowed_keys& keys, std::uint8_t& esc_flag);
 
-// The refusal tone: 500 Hz for 20 ms when sound is on.
+// Sounds `hz` for `ms` when sound is on and keeps it sounding until the next
+// tone or no_sound; the wait happens with sound off as well.
+void play_tone(int hz, int ms);
+
+// The refusal tone: 500 Hz for 20 ms when sound is on (no wait when it is off).
 void refusal_tone();

@@ -45,8 +45,7 @@ void show_joke_screen() {
 
     const int a = random(100);
     for (int i = a; i <= a + 100; ++i) {
-        if (sound_on) sound(2 * i + 200);
-        delay(8);
+        play_tone(2 * i + 200, 8);
         face_at_random_cell(1);
         face_at_random_cell(2);
     }

@@ -88,8 +88,7 @@ void draw_quiz_screen(std::span<const screen_text> footer) {
 
 // A tone of `hz` for `ms` when sound is on; the wait happens always.
 void tone_for(int hz, int ms) {
-    if (sound_on == 1) sound(hz);
-    delay(ms);
+    play_tone(hz, ms);
     no_sound();
 }
 
