@@ -59,7 +59,7 @@ constexpr screen_rect wrong_box{51, 2, 72, 6};
 constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots decimal1_slots{
-    .questions_per_run = 6,
+    .questions_per_run = questions_per_run[1],
     .prompt_bar = {13, 21, 67, 23},
     .problem_window = {12, 3, 68, 19},
     .start_prompt = answer_prompt,

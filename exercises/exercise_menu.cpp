@@ -13,19 +13,18 @@ namespace {
 
 struct menu_exercise {
     const char* line;
-    std::int16_t questions_per_run;
     void (*run)(std::int16_t& score);
 };
 
 // Indexed by exercise number minus 1; each line is drawn at row 4 + 2k of the menu box.
 constexpr menu_exercise menu_exercises[] = {
-    {"     1  =  Write as a decimal number (level 1)", 6, run_exercise_decimal1},
-    {"     2  =  Write as a decimal number (level 2)", 6, run_exercise_decimal2},
-    {"     3  =  Multiplicate (level 1)", 6, run_exercise_multiply1},
-    {"     4  =  Multiplicate (level 2)", 4, run_exercise_multiply2},
-    {"     5  =  Multiplicate with the square root of ten", 6, run_exercise_root},
-    {"     6  =  Divide", 4, run_exercise_divide},
-    {"     7  =  Raise a power of ten", 4, run_exercise_raise},
+    {"     1  =  Write as a decimal number (level 1)", run_exercise_decimal1},
+    {"     2  =  Write as a decimal number (level 2)", run_exercise_decimal2},
+    {"     3  =  Multiplicate (level 1)", run_exercise_multiply1},
+    {"     4  =  Multiplicate (level 2)", run_exercise_multiply2},
+    {"     5  =  Multiplicate with the square root of ten", run_exercise_root},
+    {"     6  =  Divide", run_exercise_divide},
+    {"     7  =  Raise a power of ten", run_exercise_raise},
 };
 
 constexpr allowed_keys menu_keys = allowed_keys{key_escape} | key_range('1', '7');
@@ -39,7 +38,8 @@ void draw_exercise_menu() {
     write_at(4, 3, "     Choose an exercise:");
     for (int k = 1; k <= 7; ++k) {
         const menu_exercise& e = menu_exercises[k - 1];
-        text_color(exercise_score[static_cast<std::size_t>(k)] == e.questions_per_run ? light_grey : yellow);
+        const auto slot = static_cast<std::size_t>(k);
+        text_color(exercise_score[slot] == questions_per_run[slot] ? light_grey : yellow);
         write_at(4, 4 + 2 * k, e.line);
     }
     text_color(yellow);

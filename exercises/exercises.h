@@ -3,7 +3,12 @@
 // another run or Esc unwinds to the menu.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+// Questions in a run of exercises 1..7 (index 0 unused). A run with every
+// answer right leaves exactly this count in the exercise's score.
+constexpr std::array<std::int16_t, 8> questions_per_run{0, 6, 6, 6, 4, 6, 4, 4};
 
 void run_exercise_decimal1(std::int16_t& score);   // 1: write as a decimal number (level 1)
 void run_exercise_decimal2(std::int16_t& score);   // 2: write as a decimal number (level 2)

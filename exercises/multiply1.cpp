@@ -47,7 +47,7 @@ constexpr screen_rect wrong_box{51, 2, 72, 7};
 constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots multiply1_slots{
-    .questions_per_run = 6,
+    .questions_per_run = questions_per_run[3],
     .prompt_bar = {13, 21, 67, 23},
     .problem_window = {12, 3, 68, 19},
     .start_prompt = answer_prompt,

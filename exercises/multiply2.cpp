@@ -268,7 +268,7 @@ constexpr screen_rect top_wrong_box{51, 2, 73, 8};
 constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots multiply2_slots{
-    .questions_per_run = 4,
+    .questions_per_run = questions_per_run[4],
     .prompt_bar = {12, 22, 62, 24},
     .problem_window = {10, 3, 62, 20},
     .start_prompt = answer_prompt,

@@ -55,7 +55,7 @@ constexpr screen_rect upper_wrong_box{51, 2, 72, 8};
 constexpr screen_rect lower_wrong_box{51, 11, 72, 17};
 
 const exercise_slots raise_slots{
-    .questions_per_run = 4,
+    .questions_per_run = questions_per_run[7],
     .prompt_bar = {13, 21, 67, 23},
     .problem_window = {12, 3, 68, 19},
     .start_prompt = {7, "Please answer and press [Enter]  (H=help)"},

@@ -129,7 +129,7 @@ constexpr screen_rect wrong_box{51, 2, 72, 7};
 constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots root_slots{
-    .questions_per_run = 6,
+    .questions_per_run = questions_per_run[5],
     .prompt_bar = {13, 21, 67, 23},
     .problem_window = {12, 3, 68, 19},
     .start_prompt = answer_prompt,
