@@ -42,6 +42,21 @@ std::uint8_t read_with(const allowed_keys& keys, translation tr) {
 
 }  // namespace
 
+int turn_page(int page, std::uint8_t key) {
+    switch (key) {
+        case key_page_down:
+        case key_down:
+            return page + 1;
+        case key_page_up:
+        case key_up:
+            return page - 1;
+        case key_escape:
+            return 0;
+        default:
+            return page;
+    }
+}
+
 void play_tone(int hz, int ms) {
     if (sound_on == 1) sound(hz);
     delay(ms);

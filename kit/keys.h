@@ -73,6 +73,11 @@ std::uint8_t read_text_char(const allowed_keys& keys);
 // translates nothing, and rings the console bell on a refused key.
 std::uint8_t read_choice_ringing(const allowed_keys& keys, std::uint8_t& esc_flag);
 
+// The page keys of the page viewers: Page Down and Down turn to the next page,
+// Page Up and Up to the previous one. Returns the page to show, or 0 on Esc.
+// Each page's allowed keys keep the page within its book.
+int turn_page(int page, std::uint8_t key);
+
 // Sounds `hz` for `ms` when sound is on and keeps it sounding until the next
 // tone or no_sound; the wait happens with sound off as well.
 void play_tone(int hz, int ms);

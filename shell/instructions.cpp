@@ -50,23 +50,7 @@ void browse_instruction_pages(instruction_book book) {
     clear_window();
     draw_screen_texts(page_footer);
     set_page_box();
-    int page = 1;
-    for (;;) {
-        switch (show_page(book, page)) {
-            case key_page_down:
-            case key_down:
-                ++page;
-                break;
-            case key_page_up:
-            case key_up:
-                --page;
-                break;
-            case key_escape:
-                return;
-            default:
-                break;
-        }
-    }
+    for (int page = 1; page != 0;) page = turn_page(page, show_page(book, page));
 }
 
 void run_instructions_menu() {

@@ -41,14 +41,5 @@ void browse_theory(int first_page, std::string_view footer) {
     text_color(black);
     text_background(cyan);
     clear_window();
-    int page = first_page;
-    for (;;) {
-        const std::uint8_t key = show_theory_page(page);
-        if (key == key_page_down || key == key_down)
-            ++page;
-        else if (key == key_page_up || key == key_up)
-            --page;
-        else if (key == key_escape)
-            return;
-    }
+    for (int page = first_page; page != 0;) page = turn_page(page, show_theory_page(page));
 }
