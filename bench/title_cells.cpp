@@ -4,6 +4,8 @@
 #include "kit/device.h"
 #include "shell/title.h"
 
+using namespace kit;
+
 namespace {
 
 struct first_wait {};
@@ -36,7 +38,7 @@ int count_title_letter_cells() {
     }
     set_device(nullptr);
     int letters = 0;
-    for (const screen_cell& cell : the_console.cells)
+    for (const screen_cell& cell : console.screen.cells)
         if (cell.ch == 219 || cell.ch == 220 || cell.ch == 223) ++letters;
     return letters;
 }

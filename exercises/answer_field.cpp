@@ -3,6 +3,8 @@
 #include "kit/console.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr allowed_keys help_keys{'a', 'A'};
@@ -19,7 +21,7 @@ void mark_answer_place(int x, int y) {
 
 std::optional<std::string> read_field(const answer_field& field, bool show_cursor,
                                       const std::function<void()>& show_help) {
-    if (escape_pressed) return std::nullopt;
+    if (console.escape_pressed) return std::nullopt;
     if (show_cursor) restore_cursor_shape();
     const int start_x = where_x(), start_y = where_y();
     std::string text;
@@ -29,7 +31,7 @@ std::optional<std::string> read_field(const answer_field& field, bool show_curso
         if (!text.empty() && field.comma && !comma_typed) keys.add(',');
         if (show_help) keys = keys | help_keys;
         const std::uint8_t key = read_choice(keys);
-        if (escape_pressed) return std::nullopt;
+        if (console.escape_pressed) return std::nullopt;
         if (show_help && help_keys.contains(key)) {
             show_help();
             continue;

@@ -16,7 +16,7 @@
 // The parameters of the edit field.
 struct answer_field {
     int max_length;
-    allowed_keys first_keys;  // accepted while the field is empty
+    kit::allowed_keys first_keys;  // accepted while the field is empty
     bool comma;               // one comma may be typed after the first character
     bool full_field_tone;     // a character key on a full field sounds the refusal tone
     int erase_width;          // blanks written over the field when a character is deleted

@@ -8,6 +8,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr std::size_t longest_answer = 7;

@@ -13,6 +13,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr std::size_t longest_answer = 8;

@@ -7,6 +7,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 divide_problem make_divide_problem() {
     divide_problem p;
     p.a = draw_exponent_text(' ');

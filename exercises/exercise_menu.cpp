@@ -7,6 +7,8 @@
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 std::array<std::int16_t, 8> exercise_score{};
 
 namespace {

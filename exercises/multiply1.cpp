@@ -7,6 +7,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 multiply1_problem make_multiply1_problem() {
     multiply1_problem p;
     p.a = draw_exponent_text(' ');

@@ -14,6 +14,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 std::string digit_text(int digit) { return std::string(1, static_cast<char>('0' + digit)); }
@@ -235,11 +237,11 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
 
     goto_xy(at.c + 22, at.r + 1);
     const std::string factor = read_answer(slots, factor_field, state);
-    if (escape_pressed) return false;
+    if (console.escape_pressed) return false;
     text_color(yellow);
     mark_answer_place(at.c + 29, at.r);
     const std::string exponent = read_answer(slots, exponent_field, state);
-    if (escape_pressed) return false;
+    if (console.escape_pressed) return false;
 
     const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, factor, exponent);
     if (v.right) {

@@ -3,6 +3,8 @@
 #include "kit/console.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 std::string draw_exponent_text(char plus_sign) {
     const int n = random(6);
     const int s = random(2);

@@ -7,6 +7,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 raise_problem make_raise_problem() {
     raise_problem p;
     p.a = draw_exponent_text(' ');

@@ -13,6 +13,8 @@
 #include "exercises/run_framework.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 // A whole number of tenths (one digit before the comma at most) as a decimal

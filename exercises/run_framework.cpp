@@ -7,6 +7,8 @@
 #include "kit/console.h"
 #include "theory/theory.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int yellow = 14;
@@ -90,7 +92,7 @@ bool ask_framework_question(const exercise_slots& slots, run_state& state, int i
     mark_answer_place(at.c + slots.answer_dx, at.r + slots.answer_dy);
 
     const std::string typed = read_answer(slots, slots.field, state);
-    if (escape_pressed) return false;
+    if (console.escape_pressed) return false;
 
     if (slots.check_answer(problem, typed)) {
         show_right_box(slots, state);
@@ -174,7 +176,7 @@ void show_right_box(const exercise_slots& slots, const run_state& state) {
     play_tone(800, 100);
     no_sound();
     wait_for_enter(slots);
-    if (escape_pressed && slots.right_box_stays_on_escape) return;
+    if (console.escape_pressed && slots.right_box_stays_on_escape) return;
     close_popup(slots, area, state);
     write_prompt(slots, slots.right_prompt);
     select_problem_window(slots);
@@ -237,9 +239,9 @@ void run_exercise(const exercise_slots& slots, std::int16_t& score) {
             const bool go_on = slots.ask_question ? slots.ask_question(slots, state, i)
                                                   : ask_framework_question(slots, state, i, earlier_first);
             if (!go_on) return;
-            if (slots.stop_on_escape_after_result && escape_pressed) return;
+            if (slots.stop_on_escape_after_result && console.escape_pressed) return;
         }
         const bool again = show_run_results(slots, score);
-        if (escape_pressed || !again) return;
+        if (console.escape_pressed || !again) return;
     }
 }

@@ -71,7 +71,7 @@ struct question_texts {
 };
 
 struct wrong_box_slots {
-    std::array<screen_rect, most_questions> box;  // by question
+    std::array<kit::screen_rect, most_questions> box;  // by question
     std::span<const placed_text> texts;           // below "Wrong!" at (3, 2)
     int expected_x, expected_y;                   // where the expected answer starts
     int expected_end_column;                      // when not 0: the expected answer ends in this column
@@ -80,7 +80,7 @@ struct wrong_box_slots {
 };
 
 struct results_box_slots {
-    screen_rect box;
+    kit::screen_rect box;
     placed_text one_line1, one_line2;  // score 1
     placed_text many_line1;            // the score follows directly
     placed_text many_line2;
@@ -94,8 +94,8 @@ struct exercise_slots;
 
 struct exercise_slots {
     int questions_per_run;
-    screen_rect prompt_bar;
-    screen_rect problem_window;
+    kit::screen_rect prompt_bar;
+    kit::screen_rect problem_window;
     prompt_text start_prompt;
     std::span<const coloured_text> header;
     std::array<grid_place, most_questions> grid;
@@ -118,10 +118,10 @@ struct exercise_slots {
 
     int help_page;
     const char* help_footer;  // at (3, 25) of the whole screen
-    std::array<screen_rect, most_questions> result_areas;
+    std::array<kit::screen_rect, most_questions> result_areas;
     prompt_text help_prompt;
 
-    screen_rect right_box;
+    kit::screen_rect right_box;
     const char* right_text;  // at box-relative (5, 3)
     prompt_text right_prompt;
 

@@ -8,6 +8,8 @@
 #include "kit/console.h"
 #include "kit/keys.h"
 
+using namespace kit;
+
 namespace {
 
 // Draws the next kind until it differs from every kind already given.
@@ -31,21 +33,21 @@ void finish_game(game_session& game) {
 }  // namespace
 
 void play_for_high_score(std::int16_t& game_right_answers, std::int16_t& game_score) {
-    if (escape_pressed == 1) return;
+    if (console.escape_pressed) return;
     randomize();
     game_session game{game_right_answers, game_score};
     show_game_intro(game);
-    if (escape_pressed == 1) return;
+    if (console.escape_pressed) return;
 
     draw_game_screen();
     read_start_time(game);
     game.right_answers = 0;
     std::array<bool, problems_per_game + 1> used{};
-    for (int i = 1; i <= problems_per_game && escape_pressed != 1; ++i) {
+    for (int i = 1; i <= problems_per_game && !console.escape_pressed; ++i) {
         const int kind = draw_next_kind(used);
         used[static_cast<std::size_t>(kind)] = true;
         run_game_problem(game, kind, i);
     }
-    if (escape_pressed == 1) return;
+    if (console.escape_pressed) return;
     finish_game(game);
 }

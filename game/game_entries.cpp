@@ -6,6 +6,8 @@
 #include "kit/console.h"
 #include "kit/keys.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr allowed_keys digits = key_range('0', '9');

@@ -12,7 +12,7 @@
 #include "kit/screen_kit.h"
 
 // The problem window; positions of problems are relative to it.
-constexpr screen_rect game_window_rect{16, 5, 64, 17};
+constexpr kit::screen_rect game_window_rect{16, 5, 64, 17};
 constexpr int problems_per_game = 14;
 constexpr int longest_player_name = 23;
 
@@ -43,7 +43,7 @@ int hours_played(int start_hour, int start_day, int hour, int day);
 // The alarm and the end of the program when more than two hours have been played.
 void check_time_limit(const game_start_time& start, int hour, int day);
 // The time of day and the date of one moment (read again when midnight falls between).
-void read_clock(time_of_day& now, calendar_date& today);
+void read_clock(kit::time_of_day& now, kit::calendar_date& today);
 
 // Reads the clock, checks the time limit, and gives the score and the time played;
 // the running score becomes the score.

@@ -12,6 +12,8 @@
 #include "kit/console.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 namespace {
 
 judged_problem judged(const std::optional<std::string>& answer, bool right, std::string expected) {

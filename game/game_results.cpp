@@ -10,6 +10,8 @@
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int yellow = 14, blue = 1, white = 15, red = 4, black = 0;

@@ -3,6 +3,8 @@
 #include "game/game_internal.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 int score_for(int right_answers, std::uint16_t elapsed_seconds) {
     const int score = 70 * right_answers - 2 * static_cast<int>(elapsed_seconds);
     return score < 45 * right_answers ? 45 * right_answers : score;

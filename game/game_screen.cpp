@@ -8,6 +8,8 @@
 #include "kit/keys.h"
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int yellow = 14, blue = 1, white = 15, light_blue = 9, red = 4, black = 0;
@@ -90,7 +92,7 @@ void show_game_intro(game_session& game) {
     write_at(5, 12, "     press [Enter]");
     hide_cursor();
     read_choice({key_enter});
-    if (escape_pressed == 1) return;
+    if (console.escape_pressed) return;
 
     draw_starfield();
     draw_title_bar();
@@ -104,7 +106,7 @@ void show_game_intro(game_session& game) {
 
 void read_player_name(std::string& name) {
     name.clear();
-    if (escape_pressed == 1) return;
+    if (console.escape_pressed) return;
     const int x0 = where_x(), y0 = where_y();
     constexpr allowed_keys name_chars = key_range(32, 250);
     constexpr allowed_keys later_keys = allowed_keys{key_backspace, key_enter} | name_chars;
@@ -112,7 +114,7 @@ void read_player_name(std::string& name) {
     // ignores Enter and Backspace without a tone.
     for (bool first = true;; first = false) {
         const std::uint8_t key = read_text_char(first ? name_chars : later_keys);
-        if (escape_pressed == 1) return;
+        if (console.escape_pressed) return;
         if (key == key_enter) {
             if (!name.empty()) return;
         } else if (key == key_backspace) {

@@ -32,6 +32,8 @@
 
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 int last_error = 0;

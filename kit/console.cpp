@@ -2,25 +2,24 @@
 
 #include <algorithm>
 
-console_model the_console;
-std::uint32_t random_seed = 0;
+namespace kit {
+
+console_context console;
 
 namespace {
 
-std::uint8_t pending_scan = 0;  // scan code of an extended key, returned at the next read_key
-
-int window_width() { return the_console.win_x2 - the_console.win_x1 + 1; }
-int window_height() { return the_console.win_y2 - the_console.win_y1 + 1; }
+int window_width() { return console.screen.win_x2 - console.screen.win_x1 + 1; }
+int window_height() { return console.screen.win_y2 - console.screen.win_y1 + 1; }
 
 void scroll_window_up() {
-    auto& c = the_console;
+    auto& c = console.screen;
     for (int row = c.win_y1; row < c.win_y2; ++row)
         for (int col = c.win_x1; col <= c.win_x2; ++col) c.at(col, row) = c.at(col, row + 1);
     for (int col = c.win_x1; col <= c.win_x2; ++col) c.at(col, c.win_y2) = {' ', c.attr};
 }
 
 void next_line() {
-    auto& c = the_console;
+    auto& c = console.screen;
     c.cursor_x = 1;
     if (c.cursor_y < window_height()) {
         ++c.cursor_y;
@@ -29,18 +28,19 @@ void next_line() {
     }
 }
 
-void present() { current_device().present(the_console); }
+void present() { current_device().present(console.screen); }
 
 }  // namespace
 
 void reset_console() {
-    the_console = console_model{};
-    pending_scan = 0;
+    device* const installed = console.dev;
+    console = console_context{};
+    console.dev = installed;
 }
 
 void window(int x1, int y1, int x2, int y2) {
     if (x1 < 1 || y1 < 1 || x2 > screen_columns || y2 > screen_rows || x1 > x2 || y1 > y2) return;
-    auto& c = the_console;
+    auto& c = console.screen;
     c.win_x1 = x1;
     c.win_y1 = y1;
     c.win_x2 = x2;
@@ -50,7 +50,7 @@ void window(int x1, int y1, int x2, int y2) {
 }
 
 void clear_window() {
-    auto& c = the_console;
+    auto& c = console.screen;
     for (int row = c.win_y1; row <= c.win_y2; ++row)
         for (int col = c.win_x1; col <= c.win_x2; ++col) c.at(col, row) = {' ', c.attr};
     c.cursor_x = 1;
@@ -59,25 +59,25 @@ void clear_window() {
 
 void goto_xy(int x, int y) {
     if (x < 1 || y < 1 || x > window_width() || y > window_height()) return;
-    the_console.cursor_x = x;
-    the_console.cursor_y = y;
+    console.screen.cursor_x = x;
+    console.screen.cursor_y = y;
 }
 
-int where_x() { return the_console.cursor_x; }
-int where_y() { return the_console.cursor_y; }
+int where_x() { return console.screen.cursor_x; }
+int where_y() { return console.screen.cursor_y; }
 
 void text_color(int colour) {
-    auto& a = the_console.attr;
+    auto& a = console.screen.attr;
     a = static_cast<std::uint8_t>((a & 0x70) | (colour & 0x0F) | ((colour & 0x80) ? 0x80 : 0));
 }
 
 void text_background(int colour) {
-    auto& a = the_console.attr;
+    auto& a = console.screen.attr;
     a = static_cast<std::uint8_t>((a & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void write_char(std::uint8_t ch) {
-    auto& c = the_console;
+    auto& c = console.screen;
     switch (ch) {
         case 7: beep(); return;
         case 13: c.cursor_x = 1; return;
@@ -116,42 +116,42 @@ void write_line_end() {
 
 std::uint8_t read_screen_char(int column, int row) {
     if (column < 1 || row < 1 || column > screen_columns || row > screen_rows) return ' ';
-    return the_console.at(column, row).ch;
+    return console.screen.at(column, row).ch;
 }
 
 void write_screen_char(int column, int row, std::uint8_t ch) {
     if (column < 1 || row < 1 || column > screen_columns || row > screen_rows) return;
-    the_console.at(column, row).ch = ch;
+    console.screen.at(column, row).ch = ch;
 }
 
-cursor_shape get_cursor_shape() { return {the_console.cursor_start, the_console.cursor_end}; }
+cursor_shape get_cursor_shape() { return {console.screen.cursor_start, console.screen.cursor_end}; }
 
 void set_cursor_shape(cursor_shape shape) {
-    the_console.cursor_start = shape.start;
-    the_console.cursor_end = shape.end;
+    console.screen.cursor_start = shape.start;
+    console.screen.cursor_end = shape.end;
 }
 
 std::uint8_t read_key() {
-    if (pending_scan) {
-        auto scan = pending_scan;
-        pending_scan = 0;
+    if (console.pending_scan) {
+        auto scan = console.pending_scan;
+        console.pending_scan = 0;
         return scan;
     }
     present();
     key_stroke k = current_device().read_key();
     if (k.extended()) {
-        pending_scan = k.scan;
+        console.pending_scan = k.scan;
         return 0;
     }
     return k.code;
 }
 
 void wait_for_any_key() {
-    if (read_key() == 0 && pending_scan) read_key();
+    if (read_key() == 0 && console.pending_scan) read_key();
 }
 
 bool key_pressed() {
-    if (pending_scan) return true;
+    if (console.pending_scan) return true;
     present();
     return current_device().key_waiting();
 }
@@ -166,14 +166,14 @@ void delay(int ms) {
 }
 
 int random(int n) {
-    random_seed = random_seed * 134775813u + 1u;
+    console.random_seed = console.random_seed * 134775813u + 1u;
     if (n <= 0) return 0;
-    return static_cast<int>((static_cast<std::uint64_t>(random_seed) * static_cast<std::uint32_t>(n)) >> 32);
+    return static_cast<int>((static_cast<std::uint64_t>(console.random_seed) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
 void randomize() {
     clock_reading t = current_device().now();
-    random_seed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths) ^
+    console.random_seed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths) ^
                   static_cast<std::uint32_t>(t.day * 0x01000193u);
 }
 
@@ -190,3 +190,5 @@ calendar_date get_date() {
 void end_program(int code) { throw program_end{code, false, {}}; }
 
 void run_time_error(int code, std::string detail) { throw program_end{code, true, std::move(detail)}; }
+
+}  // namespace kit

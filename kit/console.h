@@ -19,6 +19,8 @@
 
 #include "kit/device.h"
 
+namespace kit {
+
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
@@ -42,10 +44,39 @@ struct console_model {
     bool cursor_hidden() const { return cursor_start >= 32; }
 };
 
-// The one screen of the program.
-extern console_model the_console;
+struct saved_cursor {
+    std::uint8_t start = 6, end = 7;
+};
 
-// Back to the start-up state: black screen, whole window, light grey.
+// Everything the kit keeps for the whole run of a program, in one place.
+struct console_context {
+    // The one screen of the program.
+    console_model screen;
+    // Characters (never colours) saved from the screen, [column 1..80][row 1..25],
+    // for the shadowed pop-ups and the exercises' help. A save overwrites only the
+    // cells it covers.
+    std::array<std::array<std::int16_t, 26>, 81> saved_screen_chars{};
+    // The cursor's scan lines as read at start-up.
+    saved_cursor saved_cursor_shape{};
+    // The scan code of an extended key, returned by the next read_key.
+    std::uint8_t pending_scan = 0;
+    // True while an Esc outside a prompt's allowed keys is unwinding the
+    // current activity; every key read clears it first.
+    bool escape_pressed = false;
+    // True when tones are played (the welcome question sets it).
+    bool sound_on = true;
+    // The random generator's state; a program that never calls randomize
+    // starts from 0 at every run.
+    std::uint32_t random_seed = 0;
+    // The device in use, installed by the program or a test before anything draws.
+    device* dev = nullptr;
+};
+
+extern console_context console;
+
+// Back to the start-up state: black screen, whole window, light grey, the
+// flags, the saved characters and the random generator as at start-up. The
+// installed device stays.
 void reset_console();
 
 // Windows, cursor and colours.
@@ -90,7 +121,6 @@ void beep();
 // Random numbers: the classic 32-bit linear congruential generator.
 int random(int n);  // 0 .. n-1
 void randomize();   // seed from the clock
-extern std::uint32_t random_seed;
 
 struct time_of_day {
     int hour, minute, second, hundredths;
@@ -118,3 +148,5 @@ constexpr int error_access_denied = 5;
 constexpr int error_disk_read = 100;
 constexpr int error_disk_write = 101;
 constexpr int error_device_write_fault = 160;
+
+}  // namespace kit

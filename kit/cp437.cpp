@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kit {
+
 namespace {
 
 // Glyphs of codes 0-255. Code 0 shows as a blank; 127 is the house.
@@ -100,3 +102,5 @@ std::string cp437_to_utf8(std::string_view bytes) {
     for (char c : bytes) append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
     return out;
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace kit {
+
 // The Unicode code point that shows code page 437 byte `code`.
 char32_t cp437_to_unicode(std::uint8_t code);
 
@@ -26,3 +28,5 @@ std::string cp437_to_utf8(std::string_view bytes);
 
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace kit

@@ -2,13 +2,15 @@
 
 #include <stdexcept>
 
-namespace {
-device* installed = nullptr;
-}
+#include "kit/console.h"
+
+namespace kit {
 
 device& current_device() {
-    if (!installed) throw std::logic_error("no device installed");
-    return *installed;
+    if (!console.dev) throw std::logic_error("no device installed");
+    return *console.dev;
 }
 
-void set_device(device* d) { installed = d; }
+void set_device(device* d) { console.dev = d; }
+
+}  // namespace kit

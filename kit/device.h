@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kit {
+
 struct console_model;
 
 // A key as the keyboard delivers it: a character code 0..255, or an extended
@@ -55,3 +57,5 @@ public:
 // The device in use; set once by the program (or a test) before anything draws.
 device& current_device();
 void set_device(device* d);
+
+}  // namespace kit

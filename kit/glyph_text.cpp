@@ -2,8 +2,10 @@
 
 #include "kit/console.h"
 
+namespace kit {
+
 void write_glyphs(std::string_view bytes) {
-    auto& c = the_console;
+    auto& c = console.screen;
     for (char byte : bytes) {
         c.at(c.win_x1 + c.cursor_x - 1, c.win_y1 + c.cursor_y - 1) = {static_cast<std::uint8_t>(byte), c.attr};
         if (c.cursor_x < c.win_x2 - c.win_x1 + 1) {
@@ -13,3 +15,5 @@ void write_glyphs(std::string_view bytes) {
         }
     }
 }
+
+}  // namespace kit

@@ -7,6 +7,10 @@
 
 #include <string_view>
 
+namespace kit {
+
 // Writes each byte as a glyph at the cursor in the current colours, wrapping
 // and scrolling like write_text; no byte acts as a control.
 void write_glyphs(std::string_view bytes);
+
+}  // namespace kit

@@ -2,8 +2,8 @@
 
 #include "kit/console.h"
 
-std::uint8_t escape_pressed = 0;
-std::uint8_t sound_on = 1;
+namespace kit {
+
 
 namespace {
 
@@ -27,12 +27,12 @@ std::uint8_t next_key(bool extended, translation tr) {
 }
 
 std::uint8_t read_with(const allowed_keys& keys, translation tr) {
-    escape_pressed = 0;
+    console.escape_pressed = false;
     const bool extended = holds_extended(keys);
     for (;;) {
         std::uint8_t key = next_key(extended, tr);
         if (key == key_escape && !keys.contains(key_escape)) {
-            escape_pressed = 1;
+            console.escape_pressed = true;
             return escape_result;
         }
         if (keys.contains(key)) return key;
@@ -58,12 +58,12 @@ int turn_page(int page, std::uint8_t key) {
 }
 
 void play_tone(int hz, int ms) {
-    if (sound_on == 1) sound(hz);
+    if (console.sound_on) sound(hz);
     delay(ms);
 }
 
 void refusal_tone() {
-    if (sound_on != 1) return;
+    if (!console.sound_on) return;
     sound(500);
     delay(20);
     no_sound();
@@ -73,15 +73,17 @@ std::uint8_t read_choice(const allowed_keys& keys) { return read_with(keys, tran
 
 std::uint8_t read_text_char(const allowed_keys& keys) { return read_with(keys, translation::stop_only); }
 
-std::uint8_t read_choice_ringing(const allowed_keys& keys, std::uint8_t& esc_flag) {
+std::uint8_t read_choice_ringing(const allowed_keys& keys, bool& esc_flag) {
     const bool extended = holds_extended(keys);
     for (;;) {
         std::uint8_t key = next_key(extended, translation::none);
         if (key == key_escape && !keys.contains(key_escape)) {
-            esc_flag = 1;
+            esc_flag = true;
             return escape_result;
         }
         if (keys.contains(key)) return key;
         write_char(7);
     }
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace kit {
+
 // A set of character codes 0..255, one bit per code (code c is bit c mod 8 of byte c div 8).
 struct allowed_keys {
     std::array<std::uint8_t, 32> bits{};
@@ -59,10 +61,8 @@ constexpr allowed_keys extended_key_codes{71, 72, 73, 75, 77, 79, 80, 81, 82, 83
 // that lacks Esc, since it is Esc itself.
 constexpr std::uint8_t escape_result = 27;
 
-// 1 while an Esc outside the allowed set is unwinding the current activity.
-extern std::uint8_t escape_pressed;
-// 1 when tones are played.
-extern std::uint8_t sound_on;
+// `console.escape_pressed` and `console.sound_on` (kit/console.h) are the
+// two flags the readers and the tones share with every screen.
 
 // Waits for a key of the set and returns it: a full stop comes as a comma,
 // h and H come as a; Esc outside the set sets `escape_pressed`.
@@ -71,7 +71,7 @@ std::uint8_t read_choice(const allowed_keys& keys);
 std::uint8_t read_text_char(const allowed_keys& keys);
 // The reset utility's reader: it never clears `esc_flag` (only sets it),
 // translates nothing, and rings the console bell on a refused key.
-std::uint8_t read_choice_ringing(const allowed_keys& keys, std::uint8_t& esc_flag);
+std::uint8_t read_choice_ringing(const allowed_keys& keys, bool& esc_flag);
 
 // The page keys of the page viewers: Page Down and Down turn to the next page,
 // Page Up and Up to the previous one. Returns the page to show, or 0 on Esc.
@@ -84,3 +84,5 @@ void play_tone(int hz, int ms);
 
 // The refusal tone: 500 Hz for 20 ms when sound is on (no wait when it is off).
 void refusal_tone();
+
+}  // namespace kit

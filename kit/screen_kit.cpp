@@ -3,8 +3,7 @@
 #include "kit/console.h"
 #include "kit/keys.h"
 
-std::array<std::array<std::int16_t, 26>, 81> saved_screen_chars{};
-saved_cursor saved_cursor_shape{};
+namespace kit {
 
 const std::string_view credit_notice = "Talliveronska - the tutor's authors";
 
@@ -75,7 +74,7 @@ void draw_starfield() {
 void save_screen_chars(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
-            if (x >= 1 && x <= 80 && y >= 1 && y <= 25) saved_screen_chars[x][y] = read_screen_char(x, y);
+            if (x >= 1 && x <= 80 && y >= 1 && y <= 25) console.saved_screen_chars[x][y] = read_screen_char(x, y);
 }
 
 void restore_screen_chars(int x1, int y1, int x2, int y2) {
@@ -83,7 +82,7 @@ void restore_screen_chars(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
             if (x >= 1 && x <= 80 && y >= 1 && y <= 25)
-                write_screen_char(x, y, static_cast<std::uint8_t>(saved_screen_chars[x][y]));
+                write_screen_char(x, y, static_cast<std::uint8_t>(console.saved_screen_chars[x][y]));
 }
 
 void draw_box(screen_rect box, int background, int text_colour) {
@@ -115,10 +114,10 @@ void hide_cursor() { set_cursor_shape({32, get_cursor_shape().end}); }
 
 void save_cursor_shape() {
     auto shape = get_cursor_shape();
-    saved_cursor_shape = {shape.start, shape.end};
+    console.saved_cursor_shape = {shape.start, shape.end};
 }
 
-void restore_cursor_shape() { set_cursor_shape({saved_cursor_shape.start, saved_cursor_shape.end}); }
+void restore_cursor_shape() { set_cursor_shape({console.saved_cursor_shape.start, console.saved_cursor_shape.end}); }
 
 void write_at(int x, int y, std::string_view text) {
     goto_xy(x, y);
@@ -129,11 +128,4 @@ void write_ending_at(int x_end, int y, std::string_view text) {
     write_at(x_end + 1 - static_cast<int>(text.size()), y, text);
 }
 
-void reset_kit_state() {
-    reset_console();
-    escape_pressed = 0;
-    sound_on = 1;
-    saved_cursor_shape = {};
-    for (auto& column : saved_screen_chars) column.fill(0);
-    random_seed = 0;
-}
+}  // namespace kit

@@ -7,14 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Characters (never colours) saved from the screen, [column 1..80][row 1..25].
-// A save overwrites only the cells it covers.
-extern std::array<std::array<std::int16_t, 26>, 81> saved_screen_chars;
-
-struct saved_cursor {
-    std::uint8_t start = 6, end = 7;
-};
-extern saved_cursor saved_cursor_shape;
+namespace kit {
 
 // Double-line frame written straight into the cells (absolute corners, characters only).
 void draw_frame(int x1, int y1, int x2, int y2);
@@ -54,5 +47,4 @@ void write_at(int x, int y, std::string_view text);
 // Writes at window-relative row y so that the text ends in column x_end.
 void write_ending_at(int x_end, int y, std::string_view text);
 
-// Program-wide state back to start-up values (for tests).
-void reset_kit_state();
+}  // namespace kit

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+namespace kit {
+
 struct screen_text {
     int column;
     int row;
@@ -21,3 +23,5 @@ void draw_screen_texts(std::span<const screen_text> texts);
 
 // Number of screen cells a UTF-8 text takes.
 int text_cells(std::string_view utf8);
+
+}  // namespace kit

@@ -2,6 +2,8 @@
 
 #include "kit/cp437.h"
 
+using namespace kit;
+
 short terminal_colour(int old_colour) {
     // Swap bit 0 (blue) and bit 2 (red); green stays.
     const int c = old_colour & 7;

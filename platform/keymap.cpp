@@ -4,6 +4,8 @@
 
 #include "kit/cp437.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr key_stroke extended(std::uint8_t code) { return {0, code}; }

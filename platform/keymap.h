@@ -22,17 +22,17 @@ constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, centre = 76,
 // A typed character. Enter (CR or LF) is 13, Backspace (DEL or BS) is 8, Esc
 // is 27; other characters become their code page 437 code. Nothing when the
 // character has no code page 437 code.
-std::optional<key_stroke> decode_typed_char(char32_t ch);
+std::optional<kit::key_stroke> decode_typed_char(char32_t ch);
 
 // A KEY_* code of ncurses. Nothing for codes that are no key of ours
 // (KEY_RESIZE and the mouse are handled by the terminal itself).
-std::optional<key_stroke> decode_function_key(int curses_key);
+std::optional<kit::key_stroke> decode_function_key(int curses_key);
 
 // One row of the function key table.
 struct function_key {
     const char* name;  // the ncurses name, "KEY_UP"
     int curses_key;
-    key_stroke key;
+    kit::key_stroke key;
 };
 std::span<const function_key> function_key_table();
 

@@ -8,6 +8,8 @@
 #include "platform/speaker.h"
 #include "platform/terminal_screen.h"
 
+using namespace kit;
+
 void real_device::present(const console_model& model) {
     terminal_frame frame;
     for (int row = 1; row <= screen_rows; ++row)

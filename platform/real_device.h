@@ -4,15 +4,15 @@
 
 #include "kit/device.h"
 
-class real_device : public device {
+class real_device : public kit::device {
    public:
-    void present(const console_model& model) override;
-    key_stroke read_key() override;
+    void present(const kit::console_model& model) override;
+    kit::key_stroke read_key() override;
     bool key_waiting() override;
     void tone(int hz) override;
     void beep() override;
     void delay(int ms) override;
-    clock_reading now() override;
+    kit::clock_reading now() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;

@@ -10,6 +10,8 @@
 #include "platform/speaker.h"
 #include "platform/terminal_screen.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

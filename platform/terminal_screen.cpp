@@ -19,6 +19,8 @@
 #include "platform/keymap.h"
 #include "platform/present_stats.h"
 
+using namespace kit;
+
 namespace {
 
 SCREEN* terminal = nullptr;

@@ -45,6 +45,6 @@ void restore_terminal_in_signal_handler();
 void resume_keypad_in_signal_handler();
 
 void show_frame(const terminal_frame& frame);
-key_stroke wait_for_key();
+kit::key_stroke wait_for_key();
 bool terminal_key_waiting();
 void ring_terminal_bell();

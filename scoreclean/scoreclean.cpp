@@ -11,6 +11,8 @@
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
 
+using namespace kit;
+
 namespace {
 
 // The question box, window (12, 3)-(67, 22); positions are absolute cells.
@@ -29,7 +31,7 @@ constexpr std::array<screen_text, 6> question_texts{{
 constexpr allowed_keys yes_no_keys{'N', 'Y', 'n', 'y'};
 
 // The utility's own Esc flag: its reader only ever sets it.
-std::uint8_t escape_flag = 0;
+bool escape_flag = false;
 
 [[noreturn]] void stop_on(file_outcome outcome) {
     const int os_error = last_file_os_error();
@@ -79,8 +81,8 @@ void list_high_score_file() {
 }
 
 void scoreclean_main() {
-    random_seed = 0;  // never seeded: the same dots at every run
-    escape_flag = 0;
+    console.random_seed = 0;  // never seeded: the same dots at every run
+    escape_flag = false;
     draw_starfield();
     open_box();
     draw_screen_texts(question_texts);

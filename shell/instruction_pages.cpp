@@ -2,6 +2,8 @@
 
 #include "shell/maker_texts.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr screen_text working_page_1[] = {

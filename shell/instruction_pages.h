@@ -8,4 +8,4 @@
 #include "shell/instructions.h"
 
 // Page 1 or 2 of a book.
-std::span<const screen_text> instruction_page(instruction_book book, int page);
+std::span<const kit::screen_text> instruction_page(instruction_book book, int page);

@@ -7,6 +7,8 @@
 #include "kit/screen_table.h"
 #include "shell/instruction_pages.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr screen_text submenu_texts[] = {

@@ -7,7 +7,7 @@
 #include "kit/screen_kit.h"
 #include "shell/tutor.h"
 
-std::int16_t joke_count = 1;
+using namespace kit;
 
 namespace {
 
@@ -35,7 +35,7 @@ void face_at_random_cell(std::uint8_t face) {
 
 }  // namespace
 
-void show_joke_screen() {
+void show_joke_screen(std::int16_t& joke_count) {
     if (joke_count != 1) return;
 
     window(1, 1, 80, 25);

@@ -8,6 +8,8 @@
 #include "shell/maker_texts.h"
 #include "shell/tutor.h"
 
+using namespace kit;
+
 namespace {
 
 // clang-format off

@@ -9,6 +9,8 @@
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
 
+using namespace kit;
+
 namespace {
 
 // Light grey on blue. Each exponent stands on the row above its base 10,
@@ -99,7 +101,7 @@ bool colouring_pass(const screen_copy& copy) {
 }  // namespace
 
 void play_title_animation() {
-    sound_on = 1;
+    console.sound_on = true;
     window(1, 1, 80, 25);
     text_background(1);
     text_color(14);

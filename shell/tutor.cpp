@@ -11,17 +11,15 @@
 #include "shell/title.h"
 #include "theory/theory.h"
 
-std::int16_t game_right_answers = 0;
-std::int16_t game_score = 0;
+using namespace kit;
 
 namespace {
 
 void start_up() {
     save_cursor_shape();
-    sound_on = 1;
+    console.sound_on = true;
     exercise_score.fill(0);
     randomize();
-    joke_count = 1;
 }
 
 void leave_program() {
@@ -34,11 +32,15 @@ void leave_program() {
 }  // namespace
 
 void tutor_main() {
+    // Kept for the whole run and handed to the game; the main loop never reads them.
+    std::int16_t game_right_answers = 0;
+    std::int16_t game_score = 0;
+    std::int16_t joke_count = 1;
     start_up();
     play_title_animation();
     ask_about_sound();
     for (;;) {
-        escape_pressed = 0;
+        console.escape_pressed = false;
         window(1, 1, 80, 25);
         text_background(0);
         clear_window();
@@ -56,7 +58,7 @@ void tutor_main() {
                 play_for_high_score(game_right_answers, game_score);
                 break;
             case '5':
-                show_joke_screen();
+                show_joke_screen(joke_count);
                 break;
             case '9':
                 leave_program();

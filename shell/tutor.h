@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-// 1 after start-up; the joke screen shows only while it is 1 and then adds 1.
-extern std::int16_t joke_count;
-// Kept for the whole run and handed to the game; the main program never reads them.
-extern std::int16_t game_right_answers;
-extern std::int16_t game_score;
-
 // The whole program, from start-up to the exit of key 9.
 void tutor_main();
 
@@ -19,5 +13,6 @@ void ask_about_sound();
 void draw_menu_stars();
 // Draws the main menu on the black screen and returns the choice: 1, 2, 3, 4, 5 or 9.
 std::uint8_t main_menu_choice();
-// The joke screen, shown once per run.
-void show_joke_screen();
+// The joke screen: shown only while `joke_count` is 1 (as after start-up),
+// which it then raises, so that it shows once per run.
+void show_joke_screen(std::int16_t& joke_count);

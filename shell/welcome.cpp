@@ -5,6 +5,8 @@
 #include "kit/screen_table.h"
 #include "shell/tutor.h"
 
+using namespace kit;
+
 namespace {
 
 // The welcome box (12, 3)-(70, 21); texts at its window-relative (11, row).
@@ -23,19 +25,19 @@ constexpr allowed_keys sound_answers{key_enter, 'S', 's'};
 }  // namespace
 
 void ask_about_sound() {
-    sound_on = 1;
+    console.sound_on = true;
     draw_starfield();
     draw_box({12, 3, 70, 21}, 1, 14);
     draw_screen_texts(welcome_texts);
     hide_cursor();
     for (;;) {
-        escape_pressed = 0;
+        console.escape_pressed = false;
         const std::uint8_t key = read_choice(sound_answers);
-        if (escape_pressed) {
+        if (console.escape_pressed) {
             write_char(7);  // the console's beep; the question stays
             continue;
         }
-        sound_on = key == key_enter ? 0 : 1;
+        console.sound_on = key != key_enter;
         return;
     }
 }

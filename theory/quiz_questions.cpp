@@ -5,6 +5,8 @@
 // rows, so the inner blanks of the texts are part of the layout.
 #include "theory/theory_tables.h"
 
+using namespace kit;
+
 namespace {
 
 // The tables keep their screen-like layout.

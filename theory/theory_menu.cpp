@@ -7,6 +7,8 @@
 #include "theory/theory.h"
 #include "theory/theory_tables.h"
 
+using namespace kit;
+
 namespace {
 
 // clang-format off

@@ -5,6 +5,8 @@
 
 #include "theory/theory_tables.h"
 
+using namespace kit;
+
 namespace {
 
 // The tables keep their screen-like layout.

@@ -11,6 +11,8 @@
 #include "theory/theory.h"
 #include "theory/theory_tables.h"
 
+using namespace kit;
+
 namespace {
 
 const screen_text quiz_footer[] = {
@@ -57,7 +59,7 @@ struct quiz_score {
 
 // Writes at an absolute screen position inside the current window.
 void write_absolute(int column, int row, std::string_view bytes) {
-    goto_xy(column - the_console.win_x1 + 1, row - the_console.win_y1 + 1);
+    goto_xy(column - console.screen.win_x1 + 1, row - console.screen.win_y1 + 1);
     write_text(bytes);
 }
 
@@ -109,7 +111,7 @@ bool ask(const quiz_question& question, quiz_score& score) {
     draw_screen_texts(question.rows);
     hide_cursor();
     const std::uint8_t key = read_choice(choice_keys);
-    if (escape_pressed == 1) return false;
+    if (console.escape_pressed) return false;
     const int choice = key - '0';
     draw_screen_texts(question.verdict[choice - 1]);
     if (choice == question.right_choice) {
@@ -120,7 +122,7 @@ bool ask(const quiz_question& question, quiz_score& score) {
         wrong_tone();
     }
     read_choice(next_keys);
-    return escape_pressed != 1;
+    return !console.escape_pressed;
 }
 
 // Eleven right: the bar fills block by block on a rising run of tones, then

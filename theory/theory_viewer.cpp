@@ -8,6 +8,8 @@
 #include "theory/theory.h"
 #include "theory/theory_tables.h"
 
+using namespace kit;
+
 namespace {
 
 const screen_text viewer_footer[] = {

@@ -8,6 +8,8 @@
 #include "kit/cp437.h"
 #include "tmux_session.h"
 
+using namespace kit;
+
 namespace {
 
 std::string read_file(const std::string& path) {

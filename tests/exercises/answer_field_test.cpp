@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 const tone refusal{500, 20};
@@ -44,7 +46,7 @@ TEST(answer_field, a_sign_may_be_typed_again_after_the_field_is_emptied) {
     ASSERT_TRUE(run_until_keys_run_out(7, score));
     EXPECT_TRUE(tones_of(dev).empty());
     EXPECT_EQ(text_at(35, 8, 4), "-4  ");
-    EXPECT_FALSE(the_console.cursor_hidden());
+    EXPECT_FALSE(console.screen.cursor_hidden());
 }
 
 TEST(answer_field, a_full_field_drops_the_key_with_the_tone_only_where_the_exercise_wants_it) {

@@ -10,6 +10,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 struct rect {

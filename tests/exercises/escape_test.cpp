@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(run_escape, at_the_answer_field_ends_the_run_with_the_right_answers_counted) {
     fake_device dev;
     answer_questions(dev, 7, "rw");
@@ -20,7 +22,7 @@ TEST(run_escape, at_the_answer_field_ends_the_run_with_the_right_answers_counted
     EXPECT_EQ(score, 1);
     EXPECT_TRUE(text_is_at("?", 60, 8));      // question 3 was waiting
     EXPECT_NE(read_screen_char(42, 1), 201);  // no results box
-    EXPECT_EQ(escape_pressed, 1);
+    EXPECT_TRUE(console.escape_pressed);
 }
 
 TEST(run_escape, at_a_box_before_the_last_question_draws_the_next_question_and_returns) {
@@ -50,7 +52,7 @@ TEST(run_escape, at_the_last_box_still_shows_the_results_and_asks_again) {
     EXPECT_EQ(score, 4);
     EXPECT_TRUE(text_is_at("All right!", 47, 2));
     EXPECT_TRUE(text_is_at("Do again this exercise? (Y/N)", 23, 22));
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
 }
 
 TEST(run_escape, exercise_6_returns_right_after_the_result_of_the_question) {

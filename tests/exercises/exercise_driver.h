@@ -15,7 +15,7 @@
 // The expected answers of the next `count` questions of a run of exercise 1, 3, 6 or 7,
 // read from a copy of the random generator.
 inline std::vector<std::string> next_expected_answers(int exercise, int count) {
-    const std::uint32_t keep = random_seed;
+    const std::uint32_t keep = kit::console.random_seed;
     std::vector<std::string> out;
     std::vector<std::string> exponents;
     while (static_cast<int>(out.size()) < count) {
@@ -40,7 +40,7 @@ inline std::vector<std::string> next_expected_answers(int exercise, int count) {
                 break;
         }
     }
-    random_seed = keep;
+    kit::console.random_seed = keep;
     return out;
 }
 

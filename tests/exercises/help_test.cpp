@@ -13,11 +13,13 @@
 #include "tests/support/screen_check.h"
 #include "theory/theory.h"
 
+using namespace kit;
+
 namespace {
 
 // Rows 1 to 24 as theory page `page` draws them in the viewer window.
 std::vector<std::string> theory_page_rows(int page) {
-    reset_kit_state();
+    reset_console();
     window(4, 1, 76, 24);
     text_color(0);
     text_background(3);
@@ -28,7 +30,7 @@ std::vector<std::string> theory_page_rows(int page) {
     }
     std::vector<std::string> rows;
     for (int row = 1; row <= 24; ++row) rows.push_back(row_text(row));
-    reset_kit_state();
+    reset_console();
     return rows;
 }
 
@@ -98,7 +100,7 @@ TEST(exercise_help, rebuilds_the_screen_with_wrong_results_light_red_and_the_hel
     EXPECT_TRUE(text_is_at("Please answer and press [Enter]  (H=help)", 17, 22));
     EXPECT_EQ(bg_at(5, 10), 0);
     EXPECT_EQ(bg_at(70, 22), 0);
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
     EXPECT_TRUE(matches_golden("exercises_raise_after_help"));
 }
 

@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 const char* const menu_lines[] = {
@@ -52,7 +54,7 @@ TEST(exercise_menu, colours_each_line_light_grey_only_when_its_last_run_was_all_
     }
     EXPECT_TRUE(text_is_at("Choose an exercise:", 14, 4));
     EXPECT_TRUE(text_is_at("[Esc] =  Back to the main menu", 11, 21));
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
     EXPECT_TRUE(matches_golden("exercises_menu"));
 }
 
@@ -73,7 +75,7 @@ TEST(exercise_menu, refuses_other_keys_with_the_tone_and_returns_on_esc_without_
         EXPECT_EQ(t.hz, 500);
         EXPECT_EQ(t.length_ms, 20);
     }
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
 }
 
 TEST(exercise_menu, a_run_sets_its_slot_from_zero_and_the_menu_shows_the_outcome) {
@@ -94,7 +96,7 @@ TEST(exercise_menu, a_run_answered_all_right_turns_its_line_light_grey) {
     dev.type("7");
     answer_questions(dev, 7, "rrrr");
     dev.type("n");
-    random_seed = 0;
+    console.random_seed = 0;
     ASSERT_TRUE(menu_until_keys_run_out());
     EXPECT_EQ(exercise_score[7], 4);
     EXPECT_EQ(fg_at(14, 19), 7);

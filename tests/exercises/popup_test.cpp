@@ -13,6 +13,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // Every cell of the rectangle in fg on bg.
@@ -47,7 +49,7 @@ TEST(answer_popups, sound_their_tones_when_sound_is_on_and_wait_as_long_without_
     };
     for (const auto& c : cases) {
         fake_device dev;
-        sound_on = c.sound ? 1 : 0;
+        console.sound_on = c.sound;
         const std::string expected = next_expected_answers(7, 1)[0];
         dev.type((c.answer == 'r' ? expected : wrong_answer(7, expected)) + "\r");
         std::int16_t score = 0;
@@ -55,7 +57,7 @@ TEST(answer_popups, sound_their_tones_when_sound_is_on_and_wait_as_long_without_
         EXPECT_EQ(tones_of(dev), c.tones) << c.answer << c.sound;
         EXPECT_EQ(dev.now_ms(), c.wait_ms) << c.answer << c.sound;
         EXPECT_TRUE(text_is_at("press  [Enter]", 29, 22)) << c.answer << c.sound;
-        EXPECT_TRUE(the_console.cursor_hidden());
+        EXPECT_TRUE(console.screen.cursor_hidden());
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 // The exponent text that the draws n = random(6), s = random(2) give.
@@ -62,22 +64,22 @@ const std::vector<two_exponent_exercise>& two_exponent_exercises() {
 TEST(exponent_generators, draw_n_then_s_for_a_then_for_b) {
     for (const auto& ex : two_exponent_exercises()) {
         for (std::uint32_t seed : {1u, 77u, 4242u, 123456789u, 0xFFFFFFF0u}) {
-            random_seed = seed;
+            console.random_seed = seed;
             const std::string a = exponent_from_draws(' ');
             const std::string b = exponent_from_draws(' ');
-            const std::uint32_t after = random_seed;
-            random_seed = seed;
+            const std::uint32_t after = console.random_seed;
+            console.random_seed = seed;
             const auto p = ex.make();
             EXPECT_EQ(p[0], a) << ex.name << " seed " << seed;
             EXPECT_EQ(p[1], b) << ex.name << " seed " << seed;
-            EXPECT_EQ(random_seed, after) << ex.name << ": four draws per problem";
+            EXPECT_EQ(console.random_seed, after) << ex.name << ": four draws per problem";
         }
     }
 }
 
 TEST(exponent_generators, give_every_pair_with_its_expected_text_and_no_negative_zero) {
     for (const auto& ex : two_exponent_exercises()) {
-        random_seed = 2026;
+        console.random_seed = 2026;
         std::map<int, int> a_counts;
         std::map<std::pair<std::string, std::string>, std::string> pairs;
         const int draws = 60000;
@@ -103,7 +105,7 @@ TEST(exponent_generators, give_every_pair_with_its_expected_text_and_no_negative
 }
 
 TEST(exponent_generators, examples_of_each_exercise) {
-    random_seed = 99;
+    console.random_seed = 99;
     std::map<std::string, std::map<std::pair<std::string, std::string>, std::string>> seen;
     for (const auto& ex : two_exponent_exercises())
         for (int k = 0; k < 20000; ++k) {
@@ -143,18 +145,18 @@ TEST(exponent_checkers, read_both_texts_as_whole_numbers) {
 
 TEST(decimal1_generator, draws_m_then_s_and_signs_positive_exponents_with_a_plus) {
     for (std::uint32_t seed : {3u, 500u, 99999u, 0xDEADBEEFu}) {
-        random_seed = seed;
+        console.random_seed = seed;
         const std::string exponent = exponent_from_draws('+');
-        const std::uint32_t after = random_seed;
-        random_seed = seed;
+        const std::uint32_t after = console.random_seed;
+        console.random_seed = seed;
         EXPECT_EQ(make_decimal1_problem().exponent, exponent);
-        EXPECT_EQ(random_seed, after);
+        EXPECT_EQ(console.random_seed, after);
     }
     const std::map<std::string, std::string> expected_of = {
         {"-5", "0,00001"}, {"-4", "0,0001"}, {"-3", "0,001"}, {"-2", "0,01"},  {"-1", "0,1"},    {" 0", "1"},
         {"+1", "10"},      {"+2", "100"},    {"+3", "1000"},  {"+4", "10000"}, {"+5", "100000"},
     };
-    random_seed = 7;
+    console.random_seed = 7;
     std::map<std::string, int> counts;
     const int draws = 60000;
     for (int k = 0; k < draws; ++k) {

@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(run_screens, one_right_and_one_wrong_answer_in_each_exercise) {
     struct run_case {
         int exercise;
@@ -41,7 +43,7 @@ TEST(run_screens, one_right_and_one_wrong_answer_in_each_exercise) {
             EXPECT_TRUE(colours_are(c.ten_x1, c.ten_y1 + (c.y2 - c.y1), 2, 12, 1)) << c.exercise;
         }
         EXPECT_TRUE(text_is_at("?", c.next_x, c.next_y)) << c.exercise;
-        EXPECT_FALSE(the_console.cursor_hidden()) << c.exercise;
+        EXPECT_FALSE(console.screen.cursor_hidden()) << c.exercise;
         EXPECT_TRUE(matches_golden(c.golden)) << c.exercise;
     }
 }
@@ -53,13 +55,13 @@ TEST(run_screens, exercise_1_shows_six_different_exponents_and_writes_the_expect
     const int row_of[] = {9, 12, 15, 9, 12, 15};
     for (std::uint32_t seed : {1u, 15u, 18u, 33u}) {
         // Six plain draws of these seeds repeat an exponent, so the run must draw again.
-        random_seed = seed;
+        console.random_seed = seed;
         std::set<std::string> plain;
         for (int k = 0; k < 6; ++k) plain.insert(make_decimal1_problem().exponent);
         ASSERT_LT(plain.size(), 6u) << "seed " << seed;
 
         fake_device dev;
-        random_seed = seed;
+        console.random_seed = seed;
         const auto expected = next_expected_answers(1, 6);
         // Right answers in another spelling: a zero more after the comma, or a leading zero.
         std::vector<std::string> typed;

@@ -8,13 +8,15 @@
 #include "exercises/problems.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 // Many generated problems, by factor and exponent.
 const std::map<std::pair<std::string, std::string>, std::string>& generated_problems() {
     static const auto problems = [] {
         std::map<std::pair<std::string, std::string>, std::string> m;
-        random_seed = 99;
+        console.random_seed = 99;
         for (int k = 0; k < 60000; ++k) {
             decimal2_problem p = make_decimal2_problem();
             m[{p.factor, p.exponent}] = p.expected;
@@ -29,7 +31,7 @@ const std::map<std::pair<std::string, std::string>, std::string>& generated_prob
 TEST(decimal2_problem, draws_a_f_b_then_m_s_with_a_redraw_of_b_when_both_digits_are_zero) {
     bool saw_redraw = false;
     for (std::uint32_t seed = 5; seed < 30000; seed += 11) {
-        random_seed = seed;
+        console.random_seed = seed;
         int a = random(15) + 1;
         const int f = random(2);
         int b = random(10);
@@ -38,11 +40,11 @@ TEST(decimal2_problem, draws_a_f_b_then_m_s_with_a_redraw_of_b_when_both_digits_
         if (redraw) b = random(9) + 1;
         const int m = random(6);
         const int s = random(2);
-        const std::uint32_t after = random_seed;
+        const std::uint32_t after = console.random_seed;
 
-        random_seed = seed;
+        console.random_seed = seed;
         const decimal2_problem p = make_decimal2_problem();
-        ASSERT_EQ(random_seed, after) << "seed " << seed;
+        ASSERT_EQ(console.random_seed, after) << "seed " << seed;
         const std::string digits{char('0' + a), char('0' + b)};
         EXPECT_EQ(p.factor, f == 1 ? digits : digits.substr(0, 1) + "," + digits.substr(1));
         EXPECT_EQ(p.exponent, std::string(1, m == 0 ? ' ' : s == 0 ? '-' : '+') + char('0' + m));
@@ -52,7 +54,7 @@ TEST(decimal2_problem, draws_a_f_b_then_m_s_with_a_redraw_of_b_when_both_digits_
 }
 
 TEST(decimal2_problem, first_digit_zero_two_times_in_five_and_never_both_digits_zero) {
-    random_seed = 2024;
+    console.random_seed = 2024;
     const int draws = 30000;
     std::map<char, int> first;
     int both_zero = 0, zero_exponent = 0, with_comma = 0;

@@ -8,6 +8,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // Absolute cell of window-relative (x, y) in the problem window (10, 3)-(70, 19).
@@ -18,7 +20,7 @@ const std::pair<int, int> grid[] = {{0, 7}, {0, 10}, {0, 13}, {28, 7}, {28, 10},
 
 std::uint32_t seed_where(const std::function<bool(const decimal2_problem&)>& wanted) {
     for (std::uint32_t seed = 1; seed < 1000000; ++seed) {
-        random_seed = seed;
+        console.random_seed = seed;
         if (wanted(make_decimal2_problem())) return seed;
     }
     ADD_FAILURE() << "no seed gives the wanted problem";
@@ -29,7 +31,7 @@ std::uint32_t seed_where(const std::function<bool(const decimal2_problem&)>& wan
 
 TEST(decimal2_run, one_run_with_wrong_second_and_last_answers) {
     fake_device dev;
-    random_seed = 8086;
+    console.random_seed = 8086;
     const auto problems = next_decimal2_problems(6);
     answer_decimal2(dev, "rwrrrw");
     std::int16_t score = -1;
@@ -48,7 +50,7 @@ TEST(decimal2_run, one_run_with_wrong_second_and_last_answers) {
 TEST(decimal2_run, six_questions_show_six_different_exponents_and_factors_without_a_leading_zero) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         fake_device dev;
-        random_seed = seed;
+        console.random_seed = seed;
         const auto problems = next_decimal2_problems(6);
         answer_decimal2(dev, "rrrrrr");
         std::int16_t score = 0;
@@ -76,7 +78,7 @@ TEST(decimal2_run, factor_with_a_leading_zero_shows_the_zero_as_a_blank) {
     } cases[] = {{"05", " 5"}, {"0,5", "0,5"}, {"50", "50"}};
     for (const auto& t : cases) {
         fake_device dev;
-        random_seed = seed_where([&](const decimal2_problem& p) { return p.factor == t.factor; });
+        console.random_seed = seed_where([&](const decimal2_problem& p) { return p.factor == t.factor; });
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(run_exercise_decimal2, score));
         EXPECT_TRUE(text_is_at(t.shown, col(7), row(8))) << t.factor;
@@ -86,7 +88,7 @@ TEST(decimal2_run, factor_with_a_leading_zero_shows_the_zero_as_a_blank) {
 
 TEST(decimal2_run, a_right_answer_with_extra_zeros_is_shown_as_the_expected_text) {
     fake_device dev;
-    random_seed = seed_where(
+    console.random_seed = seed_where(
         [](const decimal2_problem& p) { return p.expected.find(',') != std::string::npos && p.expected.size() <= 7; });
     const auto problems = next_decimal2_problems(1);
     dev.type(problems[0].expected + "0\r\r");
@@ -99,7 +101,7 @@ TEST(decimal2_run, a_right_answer_with_extra_zeros_is_shown_as_the_expected_text
 
 TEST(decimal2_run, wrong_box_writes_the_expected_text_after_is) {
     fake_device dev;
-    random_seed = 13;
+    console.random_seed = 13;
     const auto problems = next_decimal2_problems(1);
     dev.type(decimal2_keys(problems[0], 'w'));
     std::int16_t score = 0;
@@ -117,7 +119,7 @@ TEST(decimal2_run, wrong_box_writes_the_expected_text_after_is) {
 TEST(decimal2_run, help_paints_the_result_area_of_every_wrong_answer_light_red_again) {
     // Questions 1 to 5 wrong, then help and Esc at question 6.
     fake_device dev;
-    random_seed = 31337;
+    console.random_seed = 31337;
     const auto problems = next_decimal2_problems(5);
     answer_decimal2(dev, "wwwww");
     dev.type("h\x1b");

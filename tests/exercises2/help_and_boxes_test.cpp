@@ -6,6 +6,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 struct exercise_texts {
@@ -37,7 +39,7 @@ const exercise_texts exercises[] = {
 TEST(exercise_texts, start_prompt_help_page_and_help_prompt) {
     for (const auto& e : exercises) {
         fake_device dev;
-        random_seed = 404;
+        console.random_seed = 404;
         dev.type("H");
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(e.run, score)) << e.name;
@@ -47,15 +49,15 @@ TEST(exercise_texts, start_prompt_help_page_and_help_prompt) {
     }
     for (const auto& e : exercises) {
         fake_device dev;
-        random_seed = 404;
+        console.random_seed = 404;
         dev.type("1h");
         dev.type_key(key_escape);
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(e.run, score)) << e.name;
         // Back at the field: the prompt again, the typed character kept.
         EXPECT_TRUE(text_is_at(e.prompt, e.prompt_column, e.prompt_row)) << e.name << ": " << row_text(e.prompt_row);
-        EXPECT_EQ(std::string(1, static_cast<char>(read_screen_char(the_console.win_x1 - 1 + where_x() - 1,
-                                                                    the_console.win_y1 - 1 + where_y()))),
+        EXPECT_EQ(std::string(1, static_cast<char>(read_screen_char(console.screen.win_x1 - 1 + where_x() - 1,
+                                                                    console.screen.win_y1 - 1 + where_y()))),
                   "1")
             << e.name;
     }
@@ -64,7 +66,7 @@ TEST(exercise_texts, start_prompt_help_page_and_help_prompt) {
 TEST(exercise_texts, right_box_says_its_text_after_two_tones) {
     for (const auto& e : exercises) {
         fake_device dev;
-        random_seed = 405;
+        console.random_seed = 405;
         dev.type(e.right_keys());
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(e.run, score)) << e.name;

@@ -9,6 +9,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // An exponent as the generator must draw it (m, then s), as a number.
@@ -41,17 +43,17 @@ bool is_factor_text(const std::string& f) {
 TEST(multiply2_problem, draws_exponents_then_factors_in_order_and_at_most_one_tenth) {
     bool saw_replaced = false;
     for (std::uint32_t seed = 3; seed < 40000; seed += 13) {
-        random_seed = seed;
+        console.random_seed = seed;
         const int e1 = replay_exponent(), e2 = replay_exponent();
         int f1 = replay_factor_tenths();
         const int f2 = replay_factor_tenths();
         const bool both_tenths = std::abs(f1) < 10 && std::abs(f2) < 10;
         if (both_tenths) f1 = (f2 < 0 ? -10 : 10) * (random(9) + 1);
-        const std::uint32_t after = random_seed;
+        const std::uint32_t after = console.random_seed;
 
-        random_seed = seed;
+        console.random_seed = seed;
         const multiply2_problem p = make_multiply2_problem();
-        ASSERT_EQ(random_seed, after) << "seed " << seed;
+        ASSERT_EQ(console.random_seed, after) << "seed " << seed;
         EXPECT_EQ(p.e1, (e1 < 0 ? "-" : " ") + std::to_string(std::abs(e1)));
         EXPECT_EQ(p.e2, (e2 < 0 ? "-" : " ") + std::to_string(std::abs(e2)));
         ASSERT_TRUE(is_factor_text(p.f1)) << "'" << p.f1 << "'";
@@ -65,7 +67,7 @@ TEST(multiply2_problem, draws_exponents_then_factors_in_order_and_at_most_one_te
 }
 
 TEST(multiply2_problem, one_factor_in_five_negative_and_two_in_fifteen_a_tenth) {
-    random_seed = 777;
+    console.random_seed = 777;
     const int draws = 30000;
     int negative = 0, tenth = 0, zero_exponent = 0, minus_five = 0;
     for (int k = 0; k < draws; ++k) {
@@ -140,7 +142,7 @@ TEST(multiply2_answer, expected_factor_and_exponent_by_the_five_rules) {
 }
 
 TEST(multiply2_answer, every_generated_problem_accepts_its_own_expected_answer) {
-    random_seed = 4242;
+    console.random_seed = 4242;
     for (int k = 0; k < 5000; ++k) {
         const multiply2_problem p = make_multiply2_problem();
         const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, "1", "0");

@@ -11,6 +11,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 bool rect_colours_are(screen_rect r, int fg, int bg) {
@@ -53,7 +55,7 @@ TEST(multiply2_root_help, rebuilds_each_answered_questions_result_area_in_its_co
     };
     for (const auto& c : cases) {
         fake_device dev;
-        random_seed = 5150;
+        console.random_seed = 5150;
         const std::string pattern = c.pattern;
         c.answer(dev, pattern);
         dev.type("h\x1b");
@@ -70,7 +72,7 @@ TEST(multiply2_root_help, rebuilds_each_answered_questions_result_area_in_its_co
 
 TEST(multiply2_root_help, help_in_the_exponent_field_returns_to_that_field) {
     fake_device dev;
-    random_seed = 5151;
+    console.random_seed = 5151;
     const multiply2_problem p = next_problems(make_multiply2_problem, 1)[0];
     const multiply2_verdict v = expected_pair(p);
     // The right exponent typed as a sign and its digits, with help between them.

@@ -9,6 +9,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // Absolute cell of window-relative (x, y) in the problem window (10, 3)-(62, 20).
@@ -20,7 +22,7 @@ constexpr int question_row(int i) { return 3 * i + 2; }
 // A seed whose first problem satisfies `wanted`.
 std::uint32_t seed_where(const std::function<bool(const multiply2_problem&, const multiply2_verdict&)>& wanted) {
     for (std::uint32_t seed = 1; seed < 1000000; ++seed) {
-        random_seed = seed;
+        console.random_seed = seed;
         const multiply2_problem p = make_multiply2_problem();
         if (wanted(p, expected_pair(p))) return seed;
     }
@@ -32,7 +34,7 @@ std::uint32_t seed_where(const std::function<bool(const multiply2_problem&, cons
 
 TEST(multiply2_run, one_run_with_wrong_first_and_last_answers) {
     fake_device dev;
-    random_seed = 424242;
+    console.random_seed = 424242;
     const auto problems = next_problems(make_multiply2_problem, 4);
     answer_multiply2(dev, "wrrw");
     std::int16_t score = -1;
@@ -51,7 +53,7 @@ TEST(multiply2_run, one_run_with_wrong_first_and_last_answers) {
 
 TEST(multiply2_run, question_layout_keeps_factors_right_aligned_before_their_points) {
     fake_device dev;
-    random_seed = 31337;
+    console.random_seed = 31337;
     const auto problems = next_problems(make_multiply2_problem, 4);
     answer_multiply2(dev, "rrr");
     std::int16_t score = 0;
@@ -75,7 +77,7 @@ TEST(multiply2_run, wrong_box_is_placed_so_that_it_never_covers_its_question) {
     const screen_rect boxes[] = {{51, 10, 73, 16}, {51, 12, 73, 18}, {51, 2, 73, 8}, {51, 2, 73, 8}};
     for (int i = 1; i <= 4; ++i) {
         fake_device dev;
-        random_seed = 1000 + static_cast<std::uint32_t>(i);
+        console.random_seed = 1000 + static_cast<std::uint32_t>(i);
         const auto problems = next_problems(make_multiply2_problem, i);
         answer_multiply2(dev, std::string(static_cast<std::size_t>(i - 1), 'r'));
         dev.type(multiply2_keys(problems.back(), 'w'));
@@ -97,7 +99,7 @@ TEST(multiply2_run, wrong_box_is_placed_so_that_it_never_covers_its_question) {
 
 TEST(multiply2_run, light_red_result_under_a_closed_wrong_box_is_light_red_again) {
     fake_device dev;
-    random_seed = 2718;
+    console.random_seed = 2718;
     const auto problems = next_problems(make_multiply2_problem, 3);
     answer_multiply2(dev, "wrw");
     std::int16_t score = 0;
@@ -127,7 +129,7 @@ TEST(multiply2_run, a_right_answer_is_shown_again_in_tidy_form) {
     };
     for (const auto& t : cases) {
         fake_device dev;
-        random_seed = seed_where(t.problem);
+        console.random_seed = seed_where(t.problem);
         dev.type(std::string(t.factor) + "\r" + t.exponent + "\r\r");
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(run_exercise_multiply2, score)) << t.factor;
@@ -143,7 +145,7 @@ TEST(multiply2_run, a_right_answer_is_shown_again_in_tidy_form) {
 
 TEST(multiply2_run, escape_at_the_right_box_returns_and_leaves_the_box_open) {
     fake_device dev;
-    random_seed = 606;
+    console.random_seed = 606;
     const auto problems = next_problems(make_multiply2_problem, 1);
     dev.type(multiply2_keys(problems[0], 'r'));
     dev.type_key(key_escape);
@@ -162,7 +164,7 @@ TEST(multiply2_run, escape_at_the_right_box_returns_and_leaves_the_box_open) {
 
 TEST(multiply2_run, escape_at_the_wrong_box_closes_it_and_returns) {
     fake_device dev;
-    random_seed = 607;
+    console.random_seed = 607;
     const auto problems = next_problems(make_multiply2_problem, 1);
     dev.type(multiply2_keys(problems[0], 'w'));
     dev.type_key(key_escape);
@@ -177,7 +179,7 @@ TEST(multiply2_run, escape_at_the_wrong_box_closes_it_and_returns) {
 
 TEST(multiply2_run, escape_in_the_factor_field_ends_the_run_before_the_exponent) {
     fake_device dev;
-    random_seed = 608;
+    console.random_seed = 608;
     dev.type("5");
     dev.type_key(key_escape);
     std::int16_t score = 7;
@@ -189,7 +191,7 @@ TEST(multiply2_run, escape_in_the_factor_field_ends_the_run_before_the_exponent)
 
 TEST(multiply2_run, escape_at_the_last_right_box_still_shows_the_results) {
     fake_device dev;
-    random_seed = 609;
+    console.random_seed = 609;
     const auto problems = next_problems(make_multiply2_problem, 4);
     answer_multiply2(dev, "rrr");
     dev.type(multiply2_keys(problems[3], 'r'));
@@ -214,7 +216,7 @@ TEST(multiply2_run, factor_field_refuses_enter_on_a_lone_sign_and_a_sign_after_t
     };
     for (const auto& t : cases) {
         fake_device dev;
-        random_seed = 610;
+        console.random_seed = 610;
         dev.type(t.keys);
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(run_exercise_multiply2, score)) << t.keys;
@@ -224,6 +226,6 @@ TEST(multiply2_run, factor_field_refuses_enter_on_a_lone_sign_and_a_sign_after_t
         for (const auto& tone : dev.played()) refusals += tone.hz == 500 && tone.length_ms == 20;
         EXPECT_EQ(refusals, t.refusals) << t.keys;
         // Still in the factor field: the exponent's question mark is untouched and the cursor shows.
-        EXPECT_FALSE(the_console.cursor_hidden()) << t.keys;
+        EXPECT_FALSE(console.screen.cursor_hidden()) << t.keys;
     }
 }

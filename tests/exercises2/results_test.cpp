@@ -8,6 +8,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(run_results, texts_and_colours_by_score) {
     enum { root, multiply2, decimal2 };
     struct {
@@ -32,7 +34,7 @@ TEST(run_results, texts_and_colours_by_score) {
     };
     for (const auto& t : cases) {
         fake_device dev;
-        random_seed = 271828;
+        console.random_seed = 271828;
         std::int16_t score = -1;
         bool waiting = false;
         switch (t.exercise) {
@@ -60,7 +62,7 @@ TEST(run_results, texts_and_colours_by_score) {
 TEST(run_results, y_starts_a_fresh_run_and_n_returns_to_the_menu) {
     for (const char* again : {"y", "n"}) {
         fake_device dev;
-        random_seed = 55;
+        console.random_seed = 55;
         answer_root(dev, "rrwwww");
         dev.type(again);
         std::int16_t score = -1;

@@ -7,6 +7,8 @@
 #include "exercises/problems.h"
 #include "kit/console.h"
 
+using namespace kit;
+
 namespace {
 
 struct ordinary_case {
@@ -30,17 +32,17 @@ TEST(root_problem, draws_six_numbers_m_s_v_per_factor_and_gives_the_texts_of_n) 
     std::map<int, bool> seen;
     for (std::uint32_t seed = 1; seed < 3000; seed += 7) {
         // The draws as the generator must make them.
-        random_seed = seed;
+        console.random_seed = seed;
         int m1 = random(6), s1 = random(2), v1 = random(2);
         int m2 = random(6), s2 = random(2);
         random(2);
-        const std::uint32_t after = random_seed;
+        const std::uint32_t after = console.random_seed;
         const bool root_first = v1 == 1;
         const int n = root_first ? (s2 == 0 ? -m2 : m2) : (s1 == 0 ? -m1 : m1);
 
-        random_seed = seed;
+        console.random_seed = seed;
         root_problem p = make_root_problem();
-        ASSERT_EQ(random_seed, after) << "seed " << seed;
+        ASSERT_EQ(console.random_seed, after) << "seed " << seed;
         const ordinary_case& want = by_n.at(n);
         EXPECT_EQ(p.mark1, root_first ? "V" : " ");
         EXPECT_EQ(p.mark2, root_first ? " " : "V");
@@ -54,7 +56,7 @@ TEST(root_problem, draws_six_numbers_m_s_v_per_factor_and_gives_the_texts_of_n) 
 }
 
 TEST(root_problem, root_factor_first_half_the_time_and_n_zero_one_time_in_six) {
-    random_seed = 12345;
+    console.random_seed = 12345;
     const int draws = 24000;
     int root_first = 0, both_or_none = 0;
     std::map<std::string, int> exponents;

@@ -6,6 +6,8 @@
 #include "tests/exercises2/run_driver.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // Absolute cell of window-relative (x, y) in the problem window (12, 3)-(68, 19).
@@ -16,7 +18,7 @@ constexpr int row(int y) { return 2 + y; }
 
 TEST(root_run, one_run_with_a_wrong_second_answer) {
     fake_device dev;
-    random_seed = 20261222;
+    console.random_seed = 20261222;
     const auto problems = next_problems(make_root_problem, 6);
     answer_root(dev, "rwrrrr");
     std::int16_t score = -1;
@@ -33,7 +35,7 @@ TEST(root_run, one_run_with_a_wrong_second_answer) {
 
 TEST(root_run, each_question_has_exactly_one_root_factor_drawn_as_v10) {
     fake_device dev;
-    random_seed = 77;
+    console.random_seed = 77;
     const auto problems = next_problems(make_root_problem, 6);
     answer_root(dev, "rrrrrr");
     std::int16_t score = 0;
@@ -54,7 +56,7 @@ TEST(root_run, each_question_has_exactly_one_root_factor_drawn_as_v10) {
 
 TEST(root_run, wrong_box_shows_the_expected_exponent_above_its_ten) {
     fake_device dev;
-    random_seed = 5;
+    console.random_seed = 5;
     const auto problems = next_problems(make_root_problem, 1);
     dev.type(root_keys(problems[0], 'w'));
     std::int16_t score = 0;
@@ -73,7 +75,7 @@ TEST(root_run, wrong_box_shows_the_expected_exponent_above_its_ten) {
 
 TEST(root_run, header_note_is_grey_until_help_rebuilds_the_window_in_yellow) {
     fake_device dev;
-    random_seed = 9;
+    console.random_seed = 9;
     std::int16_t score = 0;
     ASSERT_TRUE(runs_until_keys_run_out(run_exercise_root, score));
     EXPECT_TRUE(text_is_at(" Calculate: (V=square root) ", col(5), row(3)));
@@ -103,7 +105,7 @@ TEST(root_run, answer_field_takes_four_characters_with_a_sign_first_and_one_comm
     };
     for (const auto& c : cases) {
         fake_device dev;
-        random_seed = 3;
+        console.random_seed = 3;
         dev.type(c.keys);
         std::int16_t score = 0;
         ASSERT_TRUE(runs_until_keys_run_out(run_exercise_root, score)) << c.keys;

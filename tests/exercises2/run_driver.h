@@ -20,16 +20,16 @@ inline std::string without_blanks(std::string text) {
 // The next `count` problems, without drawing them from the real generator.
 template <class problem>
 std::vector<problem> next_problems(problem (*make)(), int count) {
-    const std::uint32_t keep = random_seed;
+    const std::uint32_t keep = kit::console.random_seed;
     std::vector<problem> out;
     for (int k = 0; k < count; ++k) out.push_back(make());
-    random_seed = keep;
+    kit::console.random_seed = keep;
     return out;
 }
 
 // Exercise 2 draws a question again until its exponent is new in the run.
 inline std::vector<decimal2_problem> next_decimal2_problems(int count) {
-    const std::uint32_t keep = random_seed;
+    const std::uint32_t keep = kit::console.random_seed;
     std::vector<decimal2_problem> out;
     while (static_cast<int>(out.size()) < count) {
         const decimal2_problem p = make_decimal2_problem();
@@ -37,7 +37,7 @@ inline std::vector<decimal2_problem> next_decimal2_problems(int count) {
         for (const auto& q : out) repeated = repeated || q.exponent == p.exponent;
         if (!repeated) out.push_back(p);
     }
-    random_seed = keep;
+    kit::console.random_seed = keep;
     return out;
 }
 

@@ -10,6 +10,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 enum class entry { decimal7, decimal8, exponent, factor_with_comma, factor_without_comma };
@@ -83,10 +85,10 @@ TEST(game_entries, keys_limits_commas_signs_and_tones) {
             ASSERT_TRUE(typed.has_value());
             EXPECT_EQ(*typed, c.typed);
             EXPECT_TRUE(text_is_at(c.typed, 5, 3));
-            EXPECT_EQ(escape_pressed, 0);
+            EXPECT_FALSE(console.escape_pressed);
         } else {
             EXPECT_FALSE(typed.has_value());
-            EXPECT_EQ(escape_pressed, 1);
+            EXPECT_TRUE(console.escape_pressed);
         }
         EXPECT_EQ(refusal_tones(dev), c.tones);
         EXPECT_EQ(dev.keys_left(), 0u);
@@ -95,7 +97,7 @@ TEST(game_entries, keys_limits_commas_signs_and_tones) {
 
 TEST(game_entries, limit_tone_sounds_only_with_sound_on) {
     fake_device dev;
-    sound_on = 0;
+    console.sound_on = false;
     dev.type("123456789\r");
     EXPECT_EQ(*read_decimal_answer(8), "12345678");
     EXPECT_TRUE(dev.played().empty());
@@ -138,8 +140,8 @@ TEST(game_entries, cursor_shows_except_in_the_hidden_exponent_entry_and_factor_i
             FAIL() << "the entry did not wait";
         } catch (const keys_exhausted&) {
         }
-        EXPECT_EQ(the_console.cursor_hidden(), c.hidden) << c.which;
-        EXPECT_EQ(the_console.attr & 0x0F, c.which == 3 ? 14 : 0) << c.which;
+        EXPECT_EQ(console.screen.cursor_hidden(), c.hidden) << c.which;
+        EXPECT_EQ(console.screen.attr & 0x0F, c.which == 3 ? 14 : 0) << c.which;
     }
 }
 
@@ -186,5 +188,5 @@ TEST(game_name, esc_leaves_with_the_flag_set) {
     dev.type("Ann\x1b");
     std::string name;
     read_player_name(name);
-    EXPECT_EQ(escape_pressed, 1);
+    EXPECT_TRUE(console.escape_pressed);
 }

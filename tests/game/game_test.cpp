@@ -23,6 +23,8 @@
 #include "tests/game/pupil_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -262,7 +264,7 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
         score = -1;
         SCOPED_TRACE(c.problems);
         EXPECT_TRUE(play_on(dev));
-        EXPECT_EQ(escape_pressed, 1);
+        EXPECT_TRUE(console.escape_pressed);
         EXPECT_EQ(dev.exercises.size(), c.problems);
         EXPECT_EQ(right_answers, c.right);
         EXPECT_EQ(score, -1);
@@ -271,7 +273,7 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
         // Nothing was drawn after the Esc: the problem rows left of the pop-ups stand as they were.
         for (int row = 8; row <= 12; ++row)
             for (int column = 16; column <= 52; ++column)
-                EXPECT_EQ(the_console.at(column, row).ch, dev.seen.at(column, row).ch) << column << "," << row;
+                EXPECT_EQ(console.screen.at(column, row).ch, dev.seen.at(column, row).ch) << column << "," << row;
         // A pop-up left by Esc was closed in the usual way.
         EXPECT_TRUE(text_is_at("  Please answer and press [Enter]", 20, 20));
         EXPECT_FALSE(text_is_at("Right!", 64, 4));
@@ -284,7 +286,7 @@ TEST_F(game_in_folder, esc_at_the_introduction_or_the_name_goes_back_at_once) {
         pupil_device dev;
         dev.type(keys);
         EXPECT_TRUE(play_on(dev));
-        EXPECT_EQ(escape_pressed, 1);
+        EXPECT_TRUE(console.escape_pressed);
         EXPECT_TRUE(dev.exercises.empty());
         EXPECT_EQ(right_answers, -1);
     }

@@ -14,6 +14,8 @@
 #include "tests/game/pupil_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // One problem of `kind` on a fresh game screen, as problem 1 of a game.
@@ -22,7 +24,7 @@ void show_problem(int kind, std::uint32_t seed) {
     game_session game{right, score};
     draw_game_screen();
     read_start_time(game);
-    random_seed = seed;
+    console.random_seed = seed;
     try {
         run_game_problem(game, kind, 1);
         ADD_FAILURE() << "the problem did not wait";
@@ -41,7 +43,7 @@ TEST(game_layout, every_kind_drawn_waiting_for_its_answer) {
             show_problem(kind, seeds[pair - 1]);
             // Both kinds of a pair are drawn alike.
             EXPECT_TRUE(matches_golden("game_kind_" + std::to_string(2 * pair - 1) + "_problem")) << kind;
-            EXPECT_EQ(the_console.cursor_hidden(), pair == 7) << kind;
+            EXPECT_EQ(console.screen.cursor_hidden(), pair == 7) << kind;
         }
     }
 }
@@ -72,7 +74,7 @@ TEST(game_layout, closing_the_wrong_pop_up_restores_the_screen_in_yellow) {
     game_session game{right, score};
     draw_game_screen();
     read_start_time(game);
-    random_seed = seeds[0];
+    console.random_seed = seeds[0];
     run_game_problem(game, 1, 1);
     EXPECT_TRUE(matches_golden("game_wrong_closed"));
 }
@@ -91,7 +93,7 @@ TEST(game_layout, a_negative_exponent_stands_one_column_further_right) {
             pupil_device dev;
             dev.wrong_at = {1};
             dev.stop_at_enter_bar = 1;
-            random_seed = seed;
+            console.random_seed = seed;
             std::vector<placed> exponents;
             if (kind == 5) {
                 const auto p = make_multiply1_problem();
@@ -134,7 +136,7 @@ TEST(game_layout, the_right_pop_up_and_its_close) {
     game_session game{right, score};
     draw_game_screen();
     read_start_time(game);
-    random_seed = seeds[0];
+    console.random_seed = seeds[0];
     run_game_problem(game, 1, 1);
     EXPECT_TRUE(matches_golden("game_right_closed"));
 }
@@ -146,13 +148,13 @@ TEST(game_layout, with_sound_off_the_pop_ups_are_silent_but_wait_as_long) {
     };
     for (const auto& c : {pop_up_case{false, 160}, pop_up_case{true, 1000}}) {
         pupil_device dev;
-        sound_on = 0;
+        console.sound_on = false;
         if (c.wrong) dev.wrong_at = {1};
         std::int16_t right = 0, score = 0;
         game_session game{right, score};
         draw_game_screen();
         read_start_time(game);
-        random_seed = seeds[0];
+        console.random_seed = seeds[0];
         run_game_problem(game, 1, 1);
         EXPECT_EQ(right, c.wrong ? 0 : 1);
         EXPECT_TRUE(dev.played().empty()) << c.wrong;
@@ -209,12 +211,12 @@ TEST(game_screens, introduction_name_and_game_screen) {
     std::int16_t right = -1, score = -1;
     EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
     EXPECT_TRUE(matches_golden("game_name"));
-    EXPECT_FALSE(the_console.cursor_hidden());
+    EXPECT_FALSE(console.screen.cursor_hidden());
 
     fake_device dev_intro;
     EXPECT_THROW(play_for_high_score(right, score), keys_exhausted);
     EXPECT_TRUE(matches_golden("game_intro"));
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
 
     fake_device dev2;
     draw_game_screen();

@@ -12,6 +12,8 @@
 #include "kit/screen_kit.h"
 #include "tests/game/pupil_device.h"
 
+using namespace kit;
+
 namespace {
 
 // What the generator of exercise `e` draws.

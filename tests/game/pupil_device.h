@@ -22,10 +22,10 @@ class pupil_device : public fake_device {
     long think_ms = 0;           // time taken before each answer
     std::vector<int> exercises;  // the exercise of every problem seen, in order
 
-    key_stroke read_key() override {
-        seen = the_console;
+    kit::key_stroke read_key() override {
+        seen = kit::console.screen;
         if (!pending.empty()) {
-            const key_stroke k = pending.front();
+            const kit::key_stroke k = pending.front();
             pending.pop_front();
             return k;
         }
@@ -59,7 +59,7 @@ class pupil_device : public fake_device {
     }
 
     std::string last_answer;  // the keys of the last answer typed
-    console_model seen{};     // the screen at the last key read
+    kit::console_model seen{};     // the screen at the last key read
 
     // "3\r-2\r" becomes "3,\r-02\r": the same values, for the tidy form to undo.
     static std::string untidy_form(const std::string& keys) {
@@ -72,6 +72,6 @@ class pupil_device : public fake_device {
     }
 
    private:
-    std::deque<key_stroke> pending;
+    std::deque<kit::key_stroke> pending;
     bool stopped = false;
 };

@@ -13,6 +13,8 @@
 #include "tests/scores/scores_fixture.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 using results_in_folder = in_temp_folder;
@@ -67,10 +69,10 @@ TEST(results_screens, every_screen_after_the_game_cell_by_cell) {
     };
     for (const auto& c : cases) {
         fake_device dev;
-        random_seed = 2026;
+        console.random_seed = 2026;
         until_it_waits([&] { c.show(dev); });
         EXPECT_TRUE(matches_golden(c.golden)) << c.golden;
-        EXPECT_TRUE(the_console.cursor_hidden()) << c.golden;
+        EXPECT_TRUE(console.screen.cursor_hidden()) << c.golden;
     }
 }
 

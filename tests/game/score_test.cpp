@@ -7,6 +7,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(game_score, seventy_a_right_answer_less_two_a_second_never_below_45_each) {
     struct score_case {
         int right, seconds, score;
@@ -86,7 +88,7 @@ TEST(game_time_limit, more_than_two_hours_played_end_the_program) {
 
 TEST(game_time_limit, the_alarm_flashes_ten_times_in_red_with_sound_off_too) {
     fake_device dev;
-    sound_on = 0;
+    console.sound_on = false;
     window(16, 5, 64, 17);
     text_background(1);
     clear_window();

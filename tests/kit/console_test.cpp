@@ -5,6 +5,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(console, text_wraps_at_the_window_edge_and_scrolls_at_its_bottom) {
     fake_device dev;
     window(10, 5, 14, 6);  // 5 wide, 2 high
@@ -84,10 +86,10 @@ TEST(console, any_key_takes_an_extended_key_whole) {
 
 TEST(console, random_is_the_classic_generator) {
     fake_device dev;
-    random_seed = 0;
+    console.random_seed = 0;
     // seed 1 after one step: high 32 bits of 1 x 100 is 0.
     EXPECT_EQ(random(100), 0);
-    EXPECT_EQ(random_seed, 1u);
+    EXPECT_EQ(console.random_seed, 1u);
     EXPECT_EQ(random(100), static_cast<int>((134775814ull * 100) >> 32));
     int counts[6] = {};
     for (int i = 0; i < 60000; ++i) ++counts[random(6)];

@@ -8,6 +8,8 @@
 #include "kit/keys.h"
 #include "tests/support/fake_device.h"
 
+using namespace kit;
+
 namespace {
 
 enum class reader { choice, text, ringing };
@@ -25,10 +27,10 @@ struct reader_case {
     const char* what;
     reader how;
     allowed_keys keys;
-    std::uint8_t sound;
+    bool sound;
     std::vector<stroke> typed;
     int result;          // -1: Esc ended the read (the result is only checked to be outside the set)
-    std::uint8_t flag;   // escape_pressed (or the reset utility's own flag) afterwards
+    bool flag;          // escape_pressed (or the reset utility's own flag) afterwards
     int refusal_tones;   // 500 Hz for 20 ms
     int bells;           // console beeps
     std::size_t left;    // keys still unread
@@ -75,15 +77,15 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake_device dev;
-        sound_on = c.sound;
-        escape_pressed = 1;  // every read clears it first
+        console.sound_on = c.sound;
+        console.escape_pressed = true;  // every read clears it first
         for (const auto& s : c.typed) {
             if (s.code == 0)
                 dev.type_extended(s.scan);
             else
                 dev.type_key(s.code);
         }
-        std::uint8_t ringing_flag = 0;
+        bool ringing_flag = false;
         std::uint8_t got = 0;
         switch (c.how) {
             case reader::choice:
@@ -96,7 +98,7 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
                 got = read_choice_ringing(c.keys, ringing_flag);
                 break;
         }
-        const std::uint8_t flag = c.how == reader::ringing ? ringing_flag : escape_pressed;
+        const bool flag = c.how == reader::ringing ? ringing_flag : console.escape_pressed;
         EXPECT_EQ(flag, c.flag);
         if (c.result < 0)
             EXPECT_FALSE(c.keys.contains(got));
@@ -116,8 +118,8 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
 
 TEST(key_reader, reset_reader_leaves_its_flag_set_across_reads) {
     fake_device dev;
-    std::uint8_t flag = 1;
+    bool flag = true;
     dev.type("j");
     EXPECT_EQ(read_choice_ringing(allowed_keys{'j', 'n'}, flag), 'j');
-    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(flag);
 }

@@ -6,6 +6,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 // Every cell a letter of its own, in yellow on green.
@@ -15,7 +17,7 @@ void fill_with_letters() {
     for (int y = 1; y <= 25; ++y)
         for (int x = 1; x <= 80; ++x) {
             write_screen_char(x, y, static_cast<std::uint8_t>('A' + (x + y) % 26));
-            the_console.at(x, y).attr = 0x2E;
+            console.screen.at(x, y).attr = 0x2E;
         }
 }
 
@@ -68,6 +70,6 @@ TEST(saved_screen, shadowed_popup_dims_the_covered_text_right_and_below) {
     EXPECT_TRUE(text_is_at("║           ║", 61, 4));
     EXPECT_TRUE(text_is_at("╚═══════════╝", 61, 6));
     // The window is left on the box for its contents.
-    EXPECT_EQ(the_console.win_x1, 61);
-    EXPECT_EQ(the_console.win_y2, 6);
+    EXPECT_EQ(console.screen.win_x1, 61);
+    EXPECT_EQ(console.screen.win_y2, 6);
 }

@@ -19,6 +19,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 long env_number(const char* name, long fallback) {

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+using namespace kit;
+
 namespace {
 
 bool same(std::optional<key_stroke> got, key_stroke want) {

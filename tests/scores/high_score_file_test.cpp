@@ -8,6 +8,8 @@
 #include "kit/console.h"
 #include "tests/scores/scores_fixture.h"
 
+using namespace kit;
+
 namespace {
 
 std::uint8_t byte_at(const std::string& bytes, std::size_t offset) { return static_cast<std::uint8_t>(bytes[offset]); }

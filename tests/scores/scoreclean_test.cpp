@@ -10,6 +10,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 using scoreclean = in_temp_folder;
@@ -52,14 +54,14 @@ TEST_F(scoreclean, asks_in_a_yellow_on_blue_box_over_the_dots_with_the_cursor_sh
     EXPECT_TRUE(text_is_at("╗", 66, 3));
     EXPECT_TRUE(text_is_at("╚", 12, 22));
     EXPECT_TRUE(text_is_at("╝ ", 66, 22));  // the window's last column stays blank
-    EXPECT_FALSE(the_console.cursor_hidden());
+    EXPECT_FALSE(console.screen.cursor_hidden());
     EXPECT_EQ(where_x(), 8);
     EXPECT_EQ(where_y(), 13);
     EXPECT_EQ(dev.beeps, 0);
 
     // The dots are the star background from the generator's fixed start.
-    const console_model question = the_console;
-    random_seed = 0;
+    const console_model question = console.screen;
+    console.random_seed = 0;
     draw_starfield();
     for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col)
@@ -73,10 +75,10 @@ TEST_F(scoreclean, two_runs_show_the_same_dots) {
     {
         fake_device dev;
         run_until_waiting();
-        first = the_console;
+        first = console.screen;
     }
     fake_device dev;
-    random_seed = 12345;  // whatever ran before, the utility starts the generator afresh
+    console.random_seed = 12345;  // whatever ran before, the utility starts the generator afresh
     run_until_waiting();
     EXPECT_EQ(snapshot_chars(first), snapshot_chars());
     EXPECT_EQ(snapshot_colours(first), snapshot_colours());

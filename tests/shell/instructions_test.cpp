@@ -13,6 +13,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 struct stroke {
@@ -77,7 +79,7 @@ TEST(instruction_pages, each_page_matches_its_golden) {
         type_all(dev, c.keys);
         EXPECT_FALSE(browse_returned(c.book));
         EXPECT_TRUE(matches_golden(c.golden));
-        EXPECT_TRUE(the_console.cursor_hidden());
+        EXPECT_TRUE(console.screen.cursor_hidden());
     }
 }
 
@@ -117,7 +119,7 @@ TEST(instruction_pages, page_keys_turn_within_the_two_pages) {
             EXPECT_EQ(page_shown(c.book), c.page);
         }
         EXPECT_EQ(refusal_tones(dev), c.refusals);
-        EXPECT_EQ(escape_pressed, 0);
+        EXPECT_FALSE(console.escape_pressed);
     }
 }
 
@@ -145,7 +147,7 @@ TEST(instructions_menu, offers_the_two_books_and_two_esc_lead_back) {
     again.type("\0332\033\033");
     run_instructions_menu();
     EXPECT_EQ(again.keys_left(), 0u);
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
     EXPECT_TRUE(text_is_at("Choose:", 24, 8));
 }
 

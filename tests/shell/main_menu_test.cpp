@@ -13,6 +13,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 bool is_refusal(const fake_device::played_tone& t) { return t.hz == 500 && t.length_ms == 20; }
@@ -32,7 +34,7 @@ TEST(welcome, shows_the_sound_question_in_yellow_on_blue_over_the_stars) {
     EXPECT_TRUE(colours_are(22, 14, 32, 14, 1));
     EXPECT_TRUE(text_is_at("╔", 12, 3));
     EXPECT_TRUE(text_is_at("╝", 70, 21));
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
 }
 
 TEST(welcome, answers_set_the_sound_and_other_keys_are_refused) {
@@ -52,10 +54,10 @@ TEST(welcome, answers_set_the_sound_and_other_keys_are_refused) {
     // clang-format on
     for (const auto& c : cases) {
         fake_device dev;
-        sound_on = 0;  // the question turns it on before it reads
+        console.sound_on = false;  // the question turns it on before it reads
         dev.type(c.keys);
         ask_about_sound();
-        EXPECT_EQ(sound_on, c.sound_after) << c.keys;
+        EXPECT_EQ(console.sound_on, c.sound_after) << c.keys;
         EXPECT_EQ(dev.keys_left(), 0u) << c.keys;
         auto tones = dev.played();
         EXPECT_EQ(static_cast<int>(tones.size()), c.refusals) << c.keys;
@@ -70,7 +72,7 @@ TEST(welcome, escape_rings_the_console_bell_and_asks_again) {
     ask_about_sound();
     EXPECT_EQ(dev.beeps, 2);
     EXPECT_TRUE(dev.played().empty());
-    EXPECT_EQ(sound_on, 1);
+    EXPECT_TRUE(console.sound_on);
     EXPECT_TRUE(text_is_at("To turn on the sound, press  S .", 22, 14));
 }
 
@@ -86,14 +88,14 @@ TEST(main_menu, shows_the_choices_on_the_blue_panel_and_the_credit_bar) {
     EXPECT_TRUE(text_is_at("╝", 68, 20));
     EXPECT_TRUE(text_is_at("╚", 15, 25));
     EXPECT_TRUE(text_is_at("Talliveronska", 28, 24));
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
 }
 
 TEST(main_menu, the_200th_dot_erases_the_makers_notice) {
     // Whatever the seed, only dots drawn after the 200th stand where the notice was.
     for (std::uint32_t seed : {0u, 1u, 77u, 4242u}) {
         fake_device dev;
-        random_seed = seed;
+        console.random_seed = seed;
         draw_menu_stars();
         for (int x = 24; x < 24 + 38; ++x) {
             const auto ch = read_screen_char(x, 5);
@@ -113,7 +115,7 @@ TEST(main_menu, the_38_blanks_leave_exactly_the_later_dots_on_row_5) {
     for (std::uint32_t seed : {3u, 68u, 98u, 2024u}) {
         SCOPED_TRACE(seed);
         fake_device dev;
-        random_seed = seed;
+        console.random_seed = seed;
         std::array<std::uint8_t, 81> expected{};
         expected.fill(' ');
         for (int i = 1; i <= 330; ++i) {
@@ -124,7 +126,7 @@ TEST(main_menu, the_38_blanks_leave_exactly_the_later_dots_on_row_5) {
             if (i < 200 && x >= 24 && x <= 61) ++early_dots_erased;
             if (i >= 200) expected[x] = i <= 250 ? 250 : '.';
         }
-        random_seed = seed;
+        console.random_seed = seed;
         draw_menu_stars();
         for (int x = 24; x <= 61; ++x) EXPECT_EQ(read_screen_char(x, 5), expected[x]) << "column " << x;
     }
@@ -151,14 +153,14 @@ TEST(main_menu, escape_is_ignored_silently_and_unlisted_keys_are_refused) {
         fake_device dev;
         dev.type(c.keys);
         EXPECT_EQ(main_menu_choice(), c.choice) << c.keys;
-        EXPECT_EQ(escape_pressed, 0) << c.keys;
+        EXPECT_FALSE(console.escape_pressed) << c.keys;
         auto tones = dev.played();
         EXPECT_EQ(static_cast<int>(tones.size()), c.refusals) << c.keys;
         for (const auto& t : tones) EXPECT_TRUE(is_refusal(t)) << c.keys;
     }
     // With sound off a refused key is silent.
     fake_device dev;
-    sound_on = 0;
+    console.sound_on = false;
     dev.type("6\0339");
     EXPECT_EQ(main_menu_choice(), '9');
     EXPECT_TRUE(dev.played().empty());
@@ -166,11 +168,11 @@ TEST(main_menu, escape_is_ignored_silently_and_unlisted_keys_are_refused) {
 
 TEST(joke, faces_to_a_rising_tone_then_a_text_in_nested_boxes) {
     fake_device dev;
-    joke_count = 1;
-    random_seed = 12345;
+    std::int16_t joke_count = 1;
+    console.random_seed = 12345;
     const int a = random(100);
-    random_seed = 12345;
-    show_joke_screen();
+    console.random_seed = 12345;
+    show_joke_screen(joke_count);
 
     EXPECT_TRUE(matches_golden("shell_joke"));
     const auto tones = dev.played();
@@ -183,7 +185,7 @@ TEST(joke, faces_to_a_rising_tone_then_a_text_in_nested_boxes) {
     EXPECT_EQ(dev.tones.back().hz, 0);
     EXPECT_EQ(dev.now_ms(), 101 * 8 + 1200);
     EXPECT_EQ(joke_count, 2);
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
     // The text box is white on blue; faces outside the boxes blink yellow on black.
     EXPECT_TRUE(colours_are(30, 11, 31, 15, 1));
     for (int x = 1; x <= 80; ++x)
@@ -204,9 +206,9 @@ TEST(joke, shows_one_of_its_nine_texts_inside_the_box) {
     std::set<std::string> shown;
     for (std::uint32_t seed = 0; seed < 80; ++seed) {
         fake_device dev;
-        joke_count = 1;
-        random_seed = seed;
-        show_joke_screen();
+        std::int16_t joke_count = 1;
+        console.random_seed = seed;
+        show_joke_screen(joke_count);
         EXPECT_EQ(where_y(), 2) << seed;  // nothing wrapped onto the next row
         const std::string row = text_at(34, 12, 27);
         bool known = false;
@@ -220,20 +222,20 @@ TEST(joke, shows_one_of_its_nine_texts_inside_the_box) {
 
 TEST(joke, with_sound_off_the_steps_take_as_long_silently) {
     fake_device dev;
-    joke_count = 1;
-    sound_on = 0;
-    show_joke_screen();
+    std::int16_t joke_count = 1;
+    console.sound_on = false;
+    show_joke_screen(joke_count);
     EXPECT_TRUE(dev.played().empty());
     EXPECT_EQ(dev.now_ms(), 101 * 8 + 1200);
 }
 
 TEST(joke, shows_only_once_per_run) {
     fake_device dev;
-    joke_count = 1;
-    show_joke_screen();
+    std::int16_t joke_count = 1;
+    show_joke_screen(joke_count);
     const auto after_first = dev.tones.size();
     const auto screen = snapshot_chars();
-    show_joke_screen();
+    show_joke_screen(joke_count);
     EXPECT_EQ(dev.tones.size(), after_first);
     EXPECT_EQ(snapshot_chars(), screen);
     EXPECT_EQ(joke_count, 2);

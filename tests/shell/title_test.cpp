@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 namespace {
 
 bool is_letter_cell(int x, int y) {
@@ -56,7 +58,7 @@ TEST(title, shows_the_problems_and_the_block_letters_in_their_rows) {
             }
     EXPECT_GE(letter_cells, 120);
     EXPECT_LE(letter_cells, 160);
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
     EXPECT_TRUE(dev.played().empty());
 }
 
@@ -69,7 +71,7 @@ TEST(title, letter_colours_are_mostly_grey_never_blue_and_yellow_twice_as_often)
         int cells = 0;
         for (std::uint32_t seed = 1; seed <= 40; ++seed) {
             fake_device dev;
-            random_seed = seed;
+            console.random_seed = seed;
             dev.type_key(key_enter, key_at);
             play_title_animation();
             for (int y = 7; y <= 16; ++y)
@@ -128,15 +130,15 @@ TEST(title, keys_other_than_enter_are_refused_and_the_title_stays) {
     EXPECT_EQ(tones[0].length_ms, 20);
     EXPECT_TRUE(text_is_at("press [Enter]", 28, 23));
     EXPECT_TRUE(is_letter_cell(22, 13));
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
 }
 
 TEST(title, escape_ends_the_wait_with_the_flag_set) {
     fake_device dev;
-    sound_on = 0;  // the title turns sound on: the refused key below sounds
+    console.sound_on = false;  // the title turns sound on: the refused key below sounds
     dev.type("1\033", 300);
     play_title_animation();
-    EXPECT_EQ(escape_pressed, 1);
-    EXPECT_EQ(sound_on, 1);
+    EXPECT_TRUE(console.escape_pressed);
+    EXPECT_TRUE(console.sound_on);
     EXPECT_EQ(dev.played().size(), 1u);
 }

@@ -11,6 +11,8 @@
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
 
+using namespace kit;
+
 TEST(tutor, runs_from_the_title_to_the_exit_with_one_joke) {
     struct run_case {
         const char* keys;  // title, sound question, main menu
@@ -26,18 +28,16 @@ TEST(tutor, runs_from_the_title_to_the_exit_with_one_joke) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         fake_device dev;
-        joke_count = 7;
         exercise_score.fill(3);
         set_cursor_shape({3, 9});
         dev.type(c.keys);
         tutor_main();
 
         EXPECT_EQ(dev.keys_left(), 0u);
-        EXPECT_EQ(sound_on, c.sound);
-        EXPECT_EQ(joke_count, 2);
+        EXPECT_EQ(console.sound_on, c.sound);
         for (int i = 1; i <= 7; ++i) EXPECT_EQ(exercise_score[i], 0);
-        EXPECT_EQ(saved_cursor_shape.start, 3);
-        EXPECT_EQ(saved_cursor_shape.end, 9);
+        EXPECT_EQ(console.saved_cursor_shape.start, 3);
+        EXPECT_EQ(console.saved_cursor_shape.end, 9);
 
         int refusals = 0, joke_tones = 0;
         for (const auto& t : dev.played()) {

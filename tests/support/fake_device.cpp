@@ -2,8 +2,10 @@
 
 #include "kit/screen_kit.h"
 
+using namespace kit;
+
 fake_device::fake_device() {
-    reset_kit_state();
+    reset_console();
     set_device(this);
 }
 

@@ -28,7 +28,7 @@ struct tone_event {
     int hz;      // 0 = silence
 };
 
-class fake_device : public device {
+class fake_device : public kit::device {
 public:
     fake_device();
     ~fake_device() override;
@@ -40,7 +40,7 @@ public:
     std::size_t keys_left() const { return script.size(); }
 
     // Clock: the virtual time of day starts at `start` and runs with delays and key waits.
-    void set_clock(clock_reading start);
+    void set_clock(kit::clock_reading start);
     long now_ms() const { return virtual_ms; }
     void advance(long ms) { virtual_ms += ms; }
     long max_virtual_ms = 12L * 3600 * 1000;
@@ -55,16 +55,16 @@ public:
     std::vector<tone_event> tones;  // every call of tone()
     int beeps = 0;
     int presents = 0;
-    console_model last_frame{};
+    kit::console_model last_frame{};
 
     // device
-    void present(const console_model& model) override;
-    key_stroke read_key() override;
+    void present(const kit::console_model& model) override;
+    kit::key_stroke read_key() override;
     bool key_waiting() override;
     void tone(int hz) override;
     void beep() override;
     void delay(int ms) override;
-    clock_reading now() override;
+    kit::clock_reading now() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;
@@ -80,11 +80,11 @@ public:
 private:
     struct scripted_key {
         long at_ms;
-        key_stroke key;
+        kit::key_stroke key;
     };
     std::deque<scripted_key> script;
     long virtual_ms = 0;
-    clock_reading clock_start{};
+    kit::clock_reading clock_start{};
     int writes_in_job = 0;
     bool job_open = false;
 };

@@ -7,6 +7,8 @@
 
 #include "kit/cp437.h"
 
+using namespace kit;
+
 #ifndef TUTOR_GOLDEN_DIR
 #error "TUTOR_GOLDEN_DIR must name tests/golden"
 #endif
@@ -14,19 +16,19 @@
 std::string text_at(int column, int row, int length) {
     std::string out;
     for (int x = column; x < column + length && x <= screen_columns; ++x)
-        append_utf8(out, cp437_to_unicode(the_console.at(x, row).ch));
+        append_utf8(out, cp437_to_unicode(console.screen.at(x, row).ch));
     return out;
 }
 
 std::string row_text(int row) { return text_at(1, row, screen_columns); }
 
-std::uint8_t attr_at(int column, int row) { return the_console.at(column, row).attr; }
+std::uint8_t attr_at(int column, int row) { return console.screen.at(column, row).attr; }
 
 bool text_is_at(std::string_view utf8, int column, int row) {
     std::string bytes = cp437(utf8);
     if (column + static_cast<int>(bytes.size()) - 1 > screen_columns) return false;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (the_console.at(column + static_cast<int>(i), row).ch != static_cast<std::uint8_t>(bytes[i])) return false;
+        if (console.screen.at(column + static_cast<int>(i), row).ch != static_cast<std::uint8_t>(bytes[i])) return false;
     return true;
 }
 

@@ -28,8 +28,8 @@ bool text_is_at(std::string_view utf8, int column, int row);
 // Whether every cell of the text at (column, row) has colours fg on bg.
 bool colours_are(int column, int row, int length, int fg, int bg);
 
-std::string snapshot_chars(const console_model& model = the_console);
-std::string snapshot_colours(const console_model& model = the_console);
+std::string snapshot_chars(const kit::console_model& model = kit::console.screen);
+std::string snapshot_colours(const kit::console_model& model = kit::console.screen);
 
 // Compares the model with tests/golden/<name>.chars and <name>.colours.
-::testing::AssertionResult matches_golden(const std::string& name, const console_model& model = the_console);
+::testing::AssertionResult matches_golden(const std::string& name, const kit::console_model& model = kit::console.screen);

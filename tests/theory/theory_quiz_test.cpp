@@ -13,6 +13,8 @@
 #include "tests/support/screen_check.h"
 #include "theory/theory.h"
 
+using namespace kit;
+
 namespace {
 
 // The right choice of each of the eleven questions.
@@ -41,7 +43,7 @@ std::vector<tone> verdict_tones(const std::string& choices) {
 }
 
 // The bar on `row` of the score panel: `blocks` full blocks in `colour`, then shades in black.
-bool bar_shows(int row, int blocks, int colour, const console_model& model = the_console) {
+bool bar_shows(int row, int blocks, int colour, const console_model& model = console.screen) {
     for (int i = 0; i < 11; ++i) {
         const auto& cell = model.at(57 + i, row);
         const bool block = i < blocks;
@@ -77,7 +79,7 @@ TEST(theory_quiz, a_question_before_and_after_its_verdict_matches_the_goldens) {
     EXPECT_TRUE(bar_shows(21, 0, 4));
     EXPECT_TRUE(text_is_at("Make your choise", 11, 16));
     EXPECT_TRUE(colours_are(11, 16, 16, 0, 3));
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
 
     fake_device again;
     answer(again, "1");
@@ -122,7 +124,7 @@ TEST(theory_quiz, verdicts_sound_their_tones_and_other_keys_are_refused) {
 
 TEST(theory_quiz, with_sound_off_the_verdicts_are_silent_but_still_wait) {
     fake_device dev;
-    sound_on = 0;
+    console.sound_on = false;
     dev.type("2");  // question 1 wrong
     EXPECT_THROW(run_theory_quiz(), keys_exhausted);
     EXPECT_TRUE(dev.played().empty());
@@ -143,7 +145,7 @@ TEST(theory_quiz, esc_at_any_read_ends_the_quiz_without_the_closing_screen) {
         dev.type(c.before);
         dev.type_key(27);
         run_theory_quiz();  // returns instead of waiting on
-        EXPECT_EQ(escape_pressed, 1) << c.what;
+        EXPECT_TRUE(console.escape_pressed) << c.what;
         EXPECT_EQ(dev.keys_left(), 0u) << c.what;
         EXPECT_FALSE(text_is_at("Press a key", 22, 24)) << c.what;
     }
@@ -184,7 +186,7 @@ TEST(theory_quiz, closing_screens_below_eleven_right) {
             const auto played = dev.played();
             EXPECT_EQ(played.back().start_ms - played[played.size() - 2].start_ms, 900) << "300 ms between the two";
         }
-        EXPECT_TRUE(the_console.cursor_hidden());
+        EXPECT_TRUE(console.screen.cursor_hidden());
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "kit/cp437.h"
 
+using namespace kit;
+
 namespace {
 
 struct area {

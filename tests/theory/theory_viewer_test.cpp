@@ -12,6 +12,8 @@
 #include "tests/support/screen_check.h"
 #include "theory/theory.h"
 
+using namespace kit;
+
 namespace {
 
 // The page number the viewer shows, 0 when none stands at (70, 2).
@@ -47,7 +49,7 @@ TEST(theory_viewer, pages_match_their_goldens) {
         fake_device dev;
         EXPECT_THROW(browse_theory(page), keys_exhausted);
         EXPECT_TRUE(matches_golden("theory_page_" + std::to_string(page))) << "page " << page;
-        EXPECT_TRUE(the_console.cursor_hidden());
+        EXPECT_TRUE(console.screen.cursor_hidden());
     }
 }
 
@@ -117,7 +119,7 @@ TEST(theory_viewer, page_keys_turn_pages_within_one_to_seven) {
 
 TEST(theory_viewer, refused_keys_are_silent_with_sound_off) {
     fake_device dev;
-    sound_on = 0;
+    console.sound_on = false;
     dev.type_extended(73);
     EXPECT_THROW(browse_theory(1), keys_exhausted);
     EXPECT_TRUE(dev.played().empty());
@@ -129,7 +131,7 @@ TEST(theory_viewer, esc_ends_the_viewer_without_setting_the_escape_flag) {
     dev.type_key(27);
     browse_theory(4);
     EXPECT_EQ(page_on_screen(), 5);
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
     EXPECT_EQ(dev.keys_left(), 0u);
 }
 
@@ -189,7 +191,7 @@ TEST(theory_menu, draws_its_box_on_the_starfield_and_refuses_other_keys) {
     EXPECT_TRUE(colours_are(15, 18, 51, 14, 1));
     EXPECT_EQ(bg_at(14, 6), 0);  // the starfield around the box
     EXPECT_EQ(refusal_tones(dev), 1);
-    EXPECT_TRUE(the_console.cursor_hidden());
+    EXPECT_TRUE(console.screen.cursor_hidden());
 }
 
 TEST(theory_menu, study_opens_page_one_and_esc_comes_back_to_the_menu) {
@@ -214,13 +216,13 @@ TEST(theory_menu, esc_in_the_quiz_shows_the_menu_again_and_esc_there_leaves) {
         dev.type_key(27);  // at the first question: ends the quiz
         EXPECT_THROW(run_theory_menu(), keys_exhausted);
         EXPECT_TRUE(text_is_at("Choose:", 24, 8));
-        EXPECT_EQ(escape_pressed, 0);  // the menu's read cleared it
+        EXPECT_FALSE(console.escape_pressed);  // the menu's read cleared it
     }
     fake_device dev2;
     dev2.type("2");
     dev2.type_key(27);
     dev2.type_key(27);  // at the menu: back to the main menu
     run_theory_menu();
-    EXPECT_EQ(escape_pressed, 0);
+    EXPECT_FALSE(console.escape_pressed);
     EXPECT_EQ(dev2.keys_left(), 0u);
 }

@@ -8,6 +8,8 @@
 #include "kit/console.h"
 #include "platform/terminal.h"
 
+using namespace kit;
+
 namespace {
 
 void draw_tables() {
@@ -17,7 +19,7 @@ void draw_tables() {
     write_text("probe ready");
     for (int code = 0; code < 256; ++code) {
         write_screen_char(1 + code % 64, 13 + code / 64, static_cast<std::uint8_t>(code));
-        the_console.at(1 + code % 64, 17 + code / 64) = {'X', static_cast<std::uint8_t>(code)};
+        console.screen.at(1 + code % 64, 17 + code / 64) = {'X', static_cast<std::uint8_t>(code)};
     }
     write_screen_char(80, 25, 'Z');
 }
