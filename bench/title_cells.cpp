@@ -21,6 +21,8 @@ class drawing_only : public device {
     void beep() override {}
     void delay(int) override { throw first_wait{}; }
     clock_reading now() override { return {}; }
+    std::int64_t monotonic_ms() override { return 0; }
+    table_store& store() override { throw first_wait{}; }
     bool printer_open(std::string_view) override { return false; }
     bool printer_write(std::string_view) override { return false; }
     bool printer_close(bool) override { return false; }

@@ -16,9 +16,11 @@ constexpr kit::screen_rect game_window_rect{16, 5, 64, 17};
 constexpr int problems_per_game = 14;
 constexpr int longest_player_name = 23;
 
-// The clock when the first problem was shown.
+// The clock when the first problem was shown: the time of day, and the
+// steady clock from which the time played is measured.
 struct game_start_time {
-    int hour = 0, minute = 0, second = 0, day = 1;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    std::int64_t steady_ms = 0;
 };
 
 // One game, from the name to the last screen.
@@ -38,10 +40,14 @@ struct time_played {
 // ---- game_score.cpp
 // 70 points for every right answer, 2 less for every second, never below 45 a right answer.
 int score_for(int right_answers, std::uint16_t elapsed_seconds);
-// The hours actually played, the start day taken into account.
-int hours_played(int start_hour, int start_day, int hour, int day);
-// The alarm and the end of the program when more than two hours have been played.
-void check_time_limit(const game_start_time& start, int hour, int day);
+// How far the hour of the clock has advanced since the start, after
+// `ms_played`: the hour of the start time of day plus the time played,
+// counted on past midnight (23:50 plus 20 minutes is hour 24).
+int clock_hours_played(const game_start_time& start, std::int64_t ms_played);
+// Milliseconds since the start, on the steady clock.
+std::int64_t ms_since_start(const game_start_time& start);
+// The alarm and the end of the program when the hour has advanced by more than two.
+void check_time_limit(const game_start_time& start, std::int64_t ms_played);
 // The time of day and the date of one moment (read again when midnight falls between).
 void read_clock(kit::time_of_day& now, kit::calendar_date& today);
 

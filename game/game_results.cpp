@@ -79,14 +79,14 @@ bool merge_player(high_score_table& table, const std::string& name, std::uint16_
 
 bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
-    const file_outcome outcome = update_high_score_table([&](high_score_table& file_table, bool file_was_missing) {
+    const store_result result = update_high_score_table([&](high_score_table& file_table, bool file_was_missing) {
         const bool inserted = merge_player(file_table, game.player_name, score);
         table = file_table;
         // Without a file the table starts from the defaults, and is kept so that
         // the list shown is what the file holds.
         return inserted || file_was_missing;
     });
-    switch (outcome) {
+    switch (result.outcome) {
         case file_outcome::ok:
             return true;
         case file_outcome::write_failed:

@@ -1,5 +1,11 @@
 // The game's score and clock: the score formula, the time played and the
 // two-hour limit with its alarm.
+//
+// Durations come from the device's steady clock, never from differences of
+// the time of day: a clock set back at the end of summer time, or forward by
+// hand, changes neither the time played nor when the limit comes. The limit
+// still counts hours of the clock as they would have passed from the start
+// time of day, so that a game begun at 10:59 ends at 13:00.
 #include "game/game_internal.h"
 #include "kit/console.h"
 
@@ -10,10 +16,14 @@ int score_for(int right_answers, std::uint16_t elapsed_seconds) {
     return score < 45 * right_answers ? 45 * right_answers : score;
 }
 
-int hours_played(int start_hour, int start_day, int hour, int day) {
-    // Past midnight the day of the month has changed and the hour starts again from 0.
-    if (day != start_day) hour += 24;
-    return hour - start_hour;
+int clock_hours_played(const game_start_time& start, std::int64_t ms_played) {
+    const std::int64_t start_ms = ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10;
+    return static_cast<int>((start_ms + ms_played) / 3'600'000) - start.hour;
+}
+
+std::int64_t ms_since_start(const game_start_time& start) {
+    const std::int64_t ms = steady_ms() - start.steady_ms;
+    return ms > 0 ? ms : 0;
 }
 
 // The time and the date of one moment. Were they read once each, midnight could
@@ -48,18 +58,15 @@ void sound_time_alarm() {
 
 }  // namespace
 
-void check_time_limit(const game_start_time& start, int hour, int day) {
-    if (hours_played(start.hour, start.day, hour, day) > 2) sound_time_alarm();
+void check_time_limit(const game_start_time& start, std::int64_t ms_played) {
+    if (clock_hours_played(start, ms_played) > 2) sound_time_alarm();
 }
 
 int compute_game_score(game_session& game, time_played& played) {
-    time_of_day now{};
-    calendar_date today{};
-    read_clock(now, today);
-    check_time_limit(game.start, now.hour, today.day);
-    const int hour = today.day != game.start.day ? now.hour + 24 : now.hour;
-    const auto elapsed = static_cast<std::uint16_t>(
-        3600 * (hour - game.start.hour) + 60 * (now.minute - game.start.minute) + (now.second - game.start.second));
+    const std::int64_t ms = ms_since_start(game.start);
+    check_time_limit(game.start, ms);
+    // Within the limit the time played is under three hours, well inside 16 bits.
+    const auto elapsed = static_cast<std::uint16_t>(ms / 1000);
     played.hours = elapsed / 3600;
     played.minutes = (elapsed - 3600 * played.hours) / 60;
     played.seconds = elapsed - 3600 * played.hours - 60 * played.minutes;
@@ -69,8 +76,10 @@ int compute_game_score(game_session& game, time_played& played) {
 }
 
 void read_start_time(game_session& game) {
-    time_of_day now{};
-    calendar_date today{};
-    read_clock(now, today);
-    game.start = {now.hour, now.minute, now.second, today.day};
+    game.start.steady_ms = steady_ms();
+    const time_of_day now = get_time();
+    game.start.hour = now.hour;
+    game.start.minute = now.minute;
+    game.start.second = now.second;
+    game.start.hundredths = now.hundredths;
 }

@@ -2,9 +2,9 @@
 //
 // Record: score (unsigned 16-bit, little-endian), name length (1 byte),
 // 255 bytes of name in code page 437 (zeros beyond the length).
-// Encoding and decoding are pure; the file wrapper reads and writes whole
-// files, saves through a temporary file renamed over the old one, and holds
-// an fcntl lock around a read-merge-write.
+// Everything here is pure: records and tables to bytes and back, and the
+// read-merge-write expressed over the device's table store, which keeps,
+// locks and replaces the file itself.
 #pragma once
 
 #include <array>
@@ -12,9 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "kit/store.h"
+
 constexpr const char* high_score_file_name = "pfile.dat";
 constexpr int score_record_size = 258;
 constexpr int high_score_entries = 10;
+constexpr int high_score_file_size = score_record_size * high_score_entries;
 
 struct score_record {
     std::uint16_t score = 0;
@@ -27,50 +30,39 @@ using record_bytes = std::array<std::uint8_t, score_record_size>;
 record_bytes encode_score_record(const score_record& record);
 score_record decode_score_record(const record_bytes& bytes);
 
+// The whole file for a table: 2580 bytes.
+kit::table_bytes encode_high_score_table(const high_score_table& table);
+// The ten records at the start of `bytes` (the rest is ignored); too_short
+// when the bytes end before the tenth record is whole.
+kit::file_outcome decode_high_score_table(const kit::table_bytes& bytes, high_score_table& table);
+
 // The ten entries that scoreclean writes.
 high_score_table default_high_score_table();
 
-enum class file_outcome {
-    ok,
-    missing,       // no file
-    too_short,     // fewer than ten records
-    read_failed,   // could not be opened or read
-    write_failed,  // could not be created, written, flushed or renamed
-};
-
-// Reads the ten records of the file in the current directory.
-file_outcome load_high_score_table(high_score_table& table);
-// Replaces the file with the ten entries (temporary file, flushed, renamed), under the lock.
-file_outcome save_high_score_table(const high_score_table& table);
+// Reads the ten records of the file.
+kit::store_result load_high_score_table(high_score_table& table);
+// Replaces the file with the ten entries, under the lock.
+kit::store_result save_high_score_table(const high_score_table& table);
 
 // Read-merge-write under the lock: reads the table (the defaults when the
 // file is missing, and `file_was_missing` is then true), lets `merge` change
 // it and say whether to save, and saves when it says so. Returns the first
-// failure, or ok. When another process created the file between the read and
-// the save, `merge` runs again on that file's table.
-file_outcome update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
+// failure, or ok; a file too short to hold ten records is left as it is.
+kit::store_result update_high_score_table(
+    const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
 
 // Record-by-record reading of the file, as the game's merge and scoreclean's
-// list read it: open once, then records 1 to 10 in sequence. The file is
-// closed when the reader goes.
+// list read it: read once, then records 1 to 10 in sequence.
 struct high_score_reader {
-    int fd = -1;
+    kit::table_bytes bytes;
     int records_read = 0;
-
-    high_score_reader() = default;
-    high_score_reader(const high_score_reader&) = delete;
-    high_score_reader& operator=(const high_score_reader&) = delete;
-    ~high_score_reader();
 };
-file_outcome open_high_score_file(high_score_reader& reader);
+kit::store_result open_high_score_file(high_score_reader& reader);
 // The next record; too_short when the file ends before it is whole.
-file_outcome read_score_record(high_score_reader& reader, score_record& record);
+kit::file_outcome read_score_record(high_score_reader& reader, score_record& record);
 
-// The OS error (errno) behind the last failed outcome of this module; 0 when
-// the file was merely too short.
-int last_file_os_error();
-// The run-time error number for a failed outcome: 2 file not found, 5 access
-// denied, 100 disk read error, 101 disk write error.
-int file_error_number(file_outcome outcome, int os_error);
+// The run-time error number for a failed outcome: 2 file not found, 3 path
+// not found, 5 access denied, 100 disk read error, 101 disk write error.
+int file_error_number(const kit::store_result& result);
 // One line for the run-time error report, such as "pfile.dat: cannot write: No space left on device".
-std::string describe_file_failure(file_outcome outcome, int os_error);
+std::string describe_file_failure(const kit::store_result& result);

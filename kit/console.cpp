@@ -187,6 +187,8 @@ calendar_date get_date() {
     return {t.year, t.month, t.day, t.day_of_week};
 }
 
+std::int64_t steady_ms() { return current_device().monotonic_ms(); }
+
 void end_program(int code) { throw program_end{code, false, {}}; }
 
 void run_time_error(int code, std::string detail) { throw program_end{code, true, std::move(detail)}; }

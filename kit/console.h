@@ -130,6 +130,9 @@ struct calendar_date {
 };
 time_of_day get_time();
 calendar_date get_date();
+// Milliseconds on the device's steady clock, which setting the time of day
+// does not move: the measure of every duration.
+std::int64_t steady_ms();
 
 // How a program ends from deep inside: main() catches it, restores the
 // terminal, prints the report line of a run-time error, and exits with `code`.

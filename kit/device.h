@@ -3,11 +3,14 @@
 // Everything above it (the console model, the kit, every screen) is pure and
 // talks only to this interface. The real device lives in platform/ and drives
 // the terminal, the speaker, the printer and the clock; the fake device in
-// tests/support/ scripts keys and keeps a virtual clock.
+// tests/support/ scripts keys, keeps a virtual clock and keeps the table in
+// memory.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "kit/store.h"
 
 namespace kit {
 
@@ -42,8 +45,13 @@ public:
     virtual void beep() = 0;
     // Waits `ms` milliseconds (the tone set by `tone` plays meanwhile).
     virtual void delay(int ms) = 0;
-    // Local time of day and date.
+    // Local time of day and date, for the printout's stamp and the random seed.
     virtual clock_reading now() = 0;
+    // Milliseconds on a clock that runs steadily and is never set (it does not
+    // jump when the wall clock is changed), for durations.
+    virtual std::int64_t monotonic_ms() = 0;
+    // Where the high-score table is kept.
+    virtual table_store& store() = 0;
 
     // Printer. `printer_open` starts a print job and sends `probe` as its
     // first bytes; false when no printer is ready (nothing is printed).

@@ -49,6 +49,12 @@ clock_reading real_device::now() {
     return r;
 }
 
+std::int64_t real_device::monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 bool real_device::printer_open(std::string_view probe) { return printer_start_job(probe); }
 bool real_device::printer_write(std::string_view bytes) { return printer_send(bytes); }
 bool real_device::printer_close(bool ok) { return printer_end_job(ok); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/device.h"
+#include "platform/posix_store.h"
 
 class real_device : public kit::device {
    public:
@@ -13,7 +14,12 @@ class real_device : public kit::device {
     void beep() override;
     void delay(int ms) override;
     kit::clock_reading now() override;
+    std::int64_t monotonic_ms() override;
+    kit::table_store& store() override { return table; }
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;
+
+   private:
+    posix_table_store table;
 };

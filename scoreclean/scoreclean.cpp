@@ -33,9 +33,8 @@ constexpr allowed_keys yes_no_keys{'N', 'Y', 'n', 'y'};
 // The utility's own Esc flag: its reader only ever sets it.
 bool escape_flag = false;
 
-[[noreturn]] void stop_on(file_outcome outcome) {
-    const int os_error = last_file_os_error();
-    run_time_error(file_error_number(outcome, os_error), describe_file_failure(outcome, os_error));
+[[noreturn]] void stop_on(const store_result& result) {
+    run_time_error(file_error_number(result), describe_file_failure(result));
 }
 
 void open_box() {
@@ -47,8 +46,8 @@ void open_box() {
 }
 
 void reset_and_list() {
-    const file_outcome saved = save_high_score_table(default_high_score_table());
-    if (saved != file_outcome::ok) stop_on(saved);
+    const store_result saved = save_high_score_table(default_high_score_table());
+    if (!saved.ok()) stop_on(saved);
     write_line_end();
     list_high_score_file();
     write_at(5, 15, "The High Scores are clean now. ");
@@ -61,15 +60,15 @@ void reset_and_list() {
 
 void list_high_score_file() {
     high_score_reader reader;
-    const file_outcome opened = open_high_score_file(reader);
-    if (opened != file_outcome::ok) stop_on(opened);
+    const store_result opened = open_high_score_file(reader);
+    if (!opened.ok()) stop_on(opened);
     clear_window();
     draw_console_frame(1, 1, 55, 20);
     goto_xy(1, 3);
     for (int k = 1; k <= high_score_entries; ++k) {
         score_record record;
         const file_outcome read = read_score_record(reader, record);
-        if (read != file_outcome::ok) stop_on(read);
+        if (read != file_outcome::ok) stop_on({read, store_fault::none, {}});
         goto_xy(5, k + 3);
         write_text("        ");
         write_number(k);

@@ -4,14 +4,8 @@
 #include "game/game.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,23 +21,12 @@ using namespace kit;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Every test plays in a folder of its own.
+// Every test keeps its pfile.dat in a store of its own, which each device
+// of the test uses.
 class game_in_folder : public ::testing::Test {
    protected:
-    void SetUp() override {
-        old_folder = fs::current_path();
-        folder = fs::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(old_folder);
-        fs::remove_all(folder);
-    }
+    void write_file(const std::string& bytes) { disk.file = kit::table_bytes(bytes.begin(), bytes.end()); }
+    std::string file_bytes() const { return disk.file ? std::string(disk.file->begin(), disk.file->end()) : ""; }
 
     // The introduction's Enter and the name, at 10:05 on 4 March 2026.
     static void start(pupil_device& dev, const std::string& name = "Ada") {
@@ -60,7 +43,7 @@ class game_in_folder : public ::testing::Test {
         }
     }
 
-    fs::path old_folder, folder;
+    memory_store disk;
     std::int16_t right_answers = -1, score = -1;
 };
 
@@ -78,13 +61,6 @@ std::string ten_entries_file() {
     std::string bytes;
     for (int k = 0; k < 10; ++k) bytes += record_bytes_of(900 - 40 * k, "Entry " + std::to_string(k + 1));
     return bytes;
-}
-
-void write_file(const std::string& bytes) { std::ofstream("pfile.dat", std::ios::binary) << bytes; }
-
-std::string file_bytes() {
-    std::ifstream in("pfile.dat", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int refusal_tones(const fake_device& dev) {
@@ -108,6 +84,7 @@ bool menu_without_printing() {
 TEST_F(game_in_folder, all_fourteen_right_print_once_and_the_menu_then_drops_printing) {
     write_file(ten_entries_file());
     pupil_device dev;
+    dev.table = &disk;
     start(dev, "Ada Lovelace");
     dev.type("\r2\r2");  // results, print, its Enter, then 2 again at the menu
     EXPECT_FALSE(play_on(dev));
@@ -142,6 +119,7 @@ TEST_F(game_in_folder, all_fourteen_right_print_once_and_the_menu_then_drops_pri
 TEST_F(game_in_folder, the_fourteenth_right_answer_fills_the_bar_with_rising_tones) {
     write_file(ten_entries_file());
     pupil_device dev;
+    dev.table = &disk;
     dev.stop_at_enter_bar = 14;
     start(dev);
     EXPECT_FALSE(play_on(dev));
@@ -169,6 +147,7 @@ TEST_F(game_in_folder, the_fourteenth_right_answer_fills_the_bar_with_rising_ton
 TEST_F(game_in_folder, thirteen_right_no_printing_the_list_shows_the_merged_table) {
     write_file(ten_entries_file());
     pupil_device dev;
+    dev.table = &disk;
     dev.wrong_at = {5};
     start(dev, "Bo");
     dev.type("\r21");  // results, 2 refused, 1 = the best players
@@ -202,6 +181,7 @@ TEST_F(game_in_folder, the_results_show_the_time_the_shown_score_and_the_problem
     };
     for (const auto& c : cases) {
         pupil_device dev;
+        dev.table = &disk;
         dev.wrong_at = c.wrong;
         dev.think_ms = 4'000;
         start(dev);
@@ -227,6 +207,7 @@ TEST_F(game_in_folder, the_running_score_after_a_first_right_answer) {
     };
     for (const auto& c : {first_answer_case{5'000, "60"}, first_answer_case{13'000, "45"}}) {
         pupil_device dev;
+        dev.table = &disk;
         dev.think_ms = c.after_ms;
         dev.stop_at_enter_bar = 1;
         start(dev);
@@ -254,8 +235,8 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
         // A short file would show the failure box if it were read.
         const std::string short_file = ten_entries_file().substr(0, 1000);
         write_file(short_file);
-        const auto written = fs::last_write_time("pfile.dat");
         pupil_device dev;
+        dev.table = &disk;
         dev.escape_at = c.escape_at;
         dev.stop_at_enter_bar = c.escape_at_bar;
         dev.wrong_at = c.wrong;
@@ -269,7 +250,7 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
         EXPECT_EQ(right_answers, c.right);
         EXPECT_EQ(score, -1);
         EXPECT_EQ(file_bytes(), short_file);
-        EXPECT_EQ(fs::last_write_time("pfile.dat"), written);
+        EXPECT_EQ(disk.writes, 0);
         // Nothing was drawn after the Esc: the problem rows left of the pop-ups stand as they were.
         for (int row = 8; row <= 12; ++row)
             for (int column = 16; column <= 52; ++column)
@@ -284,17 +265,19 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
 TEST_F(game_in_folder, esc_at_the_introduction_or_the_name_goes_back_at_once) {
     for (const char* keys : {"\x1b", "\rAd\x1b"}) {
         pupil_device dev;
+        dev.table = &disk;
         dev.type(keys);
         EXPECT_TRUE(play_on(dev));
         EXPECT_TRUE(console.escape_pressed);
         EXPECT_TRUE(dev.exercises.empty());
         EXPECT_EQ(right_answers, -1);
     }
-    EXPECT_FALSE(fs::exists("pfile.dat"));
+    EXPECT_FALSE(disk.file);
 }
 
 TEST_F(game_in_folder, a_missing_file_starts_from_the_defaults_and_keeps_the_result) {
     pupil_device dev;
+    dev.table = &disk;
     dev.wrong_at = {1};
     start(dev, "Cy");
     dev.type("\r\x1b");  // results, then back to the main menu
@@ -313,6 +296,7 @@ TEST_F(game_in_folder, an_unreadable_file_shows_a_box_and_stays_as_it_was) {
     for (const std::string& bytes : {ten_entries_file().substr(0, 2579), std::string()}) {
         write_file(bytes);
         pupil_device dev;
+        dev.table = &disk;
         start(dev);
         dev.type("\rx");  // results, then any key at the box; no menu follows
         EXPECT_TRUE(play_on(dev));
@@ -326,20 +310,14 @@ TEST_F(game_in_folder, an_unreadable_file_shows_a_box_and_stays_as_it_was) {
 TEST_F(game_in_folder, a_failed_save_keeps_the_old_file_and_says_so) {
     write_file(ten_entries_file());
     fake_device dev;
+    dev.table = &disk;
     dev.type("x");
     std::int16_t right = 14, final_score = 950;
     game_session game{right, final_score};
     game.player_name = "Di";
     high_score_table table{};
-    // A file size limit stands for a full disk: every write beyond it fails.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    disk.write_failure = store_result{file_outcome::write_failed, store_fault::no_space, "No space left on device"};
     const bool stored = store_game_result(game, table);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_FALSE(stored);
     EXPECT_TRUE(text_is_at("  Your score could not be saved in pfile.dat.", 18, 11));
     EXPECT_TRUE(text_is_at("  The file is as it was before the game.", 18, 12));
@@ -355,8 +333,9 @@ TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_sc
     const merge_case cases[] = {{900, 2}, {901, 1}, {860, 3}, {541, 10}, {540, 0}, {0, 0}};
     for (const auto& c : cases) {
         write_file(ten_entries_file());
-        const auto before = fs::last_write_time("pfile.dat");
+        const int writes_before = disk.writes;
         fake_device dev;
+        dev.table = &disk;
         std::int16_t right = 14, final_score = static_cast<std::int16_t>(c.score);
         game_session game{right, final_score};
         game.player_name = "Eve";
@@ -371,7 +350,7 @@ TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_sc
             expected.insert(expected.begin() + (c.place - 1), record_bytes_of(c.score, "Eve"));
             expected.pop_back();
         } else {
-            EXPECT_EQ(fs::last_write_time("pfile.dat"), before) << c.score;
+            EXPECT_EQ(disk.writes, writes_before) << c.score;
         }
         for (int k = 0; k < 10; ++k) {
             EXPECT_EQ(file.substr(258 * static_cast<std::size_t>(k), 258), expected[static_cast<std::size_t>(k)])
@@ -391,6 +370,7 @@ TEST_F(game_in_folder, printer_failures_show_the_red_box_and_keep_printing_offer
     for (const auto& c : {printer_case{false, -1, 0}, printer_case{true, 3, 1}}) {
         write_file(ten_entries_file());
         pupil_device dev;
+        dev.table = &disk;
         dev.printer_ready = c.ready;
         dev.printer_fail_after_writes = c.fail_after;
         start(dev);
@@ -407,6 +387,7 @@ TEST_F(game_in_folder, printer_failures_show_the_red_box_and_keep_printing_offer
 TEST_F(game_in_folder, the_printer_box_waits_for_any_key) {
     write_file(ten_entries_file());
     pupil_device dev;
+    dev.table = &disk;
     dev.printer_ready = false;
     start(dev);
     dev.type("\r2");
@@ -419,6 +400,7 @@ TEST_F(game_in_folder, the_printer_box_waits_for_any_key) {
 
 TEST_F(game_in_folder, more_than_two_hours_end_the_program_at_a_right_answer) {
     pupil_device dev;
+    dev.table = &disk;
     dev.set_clock({2026, 3, 4, 3, 10, 59, 0, 0});
     dev.think_ms = (2 * 60 + 1) * 60'000L;  // the first answer comes at 13:00
     dev.type("\rAl\r");
@@ -429,12 +411,13 @@ TEST_F(game_in_folder, more_than_two_hours_end_the_program_at_a_right_answer) {
         EXPECT_EQ(end.code, 0);
     }
     EXPECT_EQ(dev.exercises.size(), 1u);
-    EXPECT_FALSE(fs::exists("pfile.dat"));
+    EXPECT_FALSE(disk.file);
 }
 
 TEST_F(game_in_folder, a_game_over_midnight_goes_on) {
     write_file(ten_entries_file());
     pupil_device dev;
+    dev.table = &disk;
     dev.set_clock({2026, 3, 4, 3, 23, 50, 0, 0});
     dev.think_ms = 50'000;  // the fourteenth answer comes after midnight
     dev.type("\rMo\r\r\x1b");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game/game.h"
@@ -10,14 +11,22 @@
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "tests/game/pupil_device.h"
-#include "tests/scores/scores_fixture.h"
 #include "tests/support/screen_check.h"
 
 using namespace kit;
 
 namespace {
 
-using results_in_folder = in_temp_folder;
+// Each test keeps its pfile.dat in a store of its own, which each device of the test uses.
+class results_in_folder : public ::testing::Test {
+   protected:
+    void write_file(const kit::table_bytes& bytes) { disk.file = bytes; }
+    std::optional<std::string> file_bytes() const {
+        if (!disk.file) return std::nullopt;
+        return std::string(disk.file->begin(), disk.file->end());
+    }
+    memory_store disk;
+};
 
 // Runs a screen until it waits for a key it was not given.
 void until_it_waits(const std::function<void()>& screen) {
@@ -89,8 +98,9 @@ TEST_F(results_in_folder, esc_at_the_results_goes_on_and_esc_at_the_list_or_the_
         {"\r2\x1b", true, "   1   =  The best players      ", 13},  // from the printout
     };
     for (const auto& c : cases) {
-        write_file(table_bytes(default_high_score_table()));
+        write_file(encode_high_score_table(default_high_score_table()));
         pupil_device dev;
+        dev.table = &disk;
         start(dev);
         dev.type(c.keys);
         std::int16_t right = 0, score = 0;
@@ -107,8 +117,9 @@ TEST_F(results_in_folder, esc_at_the_results_goes_on_and_esc_at_the_list_or_the_
 }
 
 TEST_F(results_in_folder, the_results_show_the_score_of_the_last_right_answer_not_the_lower_final_one) {
-    write_file(table_bytes(default_high_score_table()));
+    write_file(encode_high_score_table(default_high_score_table()));
     pupil_device dev;
+    dev.table = &disk;
     dev.wrong_at = {14};  // four seconds of thinking and the Wrong box's second after the last right answer
     dev.think_ms = 4'000;
     start(dev);

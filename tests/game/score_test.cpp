@@ -51,26 +51,36 @@ TEST(game_score, time_played_and_score_come_from_the_clock) {
     }
 }
 
-TEST(game_time_limit, more_than_two_hours_played_end_the_program) {
+TEST(game_time_limit, time_played_and_the_limit_follow_the_steady_clock_whatever_the_time_of_day_does) {
     struct limit_case {
-        int start_hour, start_minute, end_hour, end_minute;
-        bool ends;
+        int start_hour, start_minute;
+        int change_after_min, change_by_min;  // the time of day set back (< 0) or forward meanwhile
+        int end_after_min;                    // minutes really played
+        bool ends;                            // the limit: the hour advanced by more than two
     };
     const limit_case cases[] = {
-        {10, 59, 13, 0, true}, {10, 0, 12, 59, false}, {23, 50, 0, 1, false},  // past midnight: one hour played
-        {22, 30, 1, 0, true},                                                  // past midnight: three clock hours
-        {23, 0, 1, 59, false},
+        {10, 59, 0, 0, 121, true},     // 10:59 to 13:00
+        {10, 0, 0, 0, 179, false},     // 10:00 to 12:59
+        {23, 50, 0, 0, 11, false},     // past midnight: one hour of the clock
+        {22, 30, 0, 0, 150, true},     // past midnight: three hours of the clock
+        {23, 0, 0, 0, 179, false},
+        {2, 40, 20, -60, 50, false},   // summer time ends at 03:00: back to 02:00
+        {10, 0, 5, 180, 10, false},    // set forward three hours by hand
+        {10, 0, 30, -60, 180, true},   // set back an hour: still three hours of play
+        {1, 30, 10, 24 * 60 - 30, 20, false},  // set to the next evening
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start_hour) + ":" + std::to_string(c.start_minute) + " changed by " +
+                     std::to_string(c.change_by_min));
         fake_device dev;
-        dev.set_clock({2026, 3, 4, 3, c.start_hour, c.start_minute, 0, 0});
+        dev.set_clock({2026, 10, 25, 0, c.start_hour, c.start_minute, 0, 0});
         std::int16_t right = 1, final_score = 0;
         game_session game{right, final_score};
         read_start_time(game);
-        const int minutes = ((c.end_hour * 60 + c.end_minute) - (c.start_hour * 60 + c.start_minute) + 1440) % 1440;
-        dev.advance(minutes * 60'000L);
+        dev.advance(c.change_after_min * 60'000L);
+        dev.shift_wall_clock(c.change_by_min * 60'000L);
+        dev.advance((c.end_after_min - c.change_after_min) * 60'000L);
         time_played played;
-        SCOPED_TRACE(c.start_hour);
         if (c.ends) {
             try {
                 compute_game_score(game, played);
@@ -81,7 +91,8 @@ TEST(game_time_limit, more_than_two_hours_played_end_the_program) {
             }
         } else {
             EXPECT_NO_THROW(compute_game_score(game, played));
-            EXPECT_EQ(played.hours * 60 + played.minutes, minutes);
+            EXPECT_EQ(played.hours * 60 + played.minutes, c.end_after_min);
+            EXPECT_EQ(played.seconds, 0);
         }
     }
 }
@@ -93,7 +104,7 @@ TEST(game_time_limit, the_alarm_flashes_ten_times_in_red_with_sound_off_too) {
     text_background(1);
     clear_window();
     try {
-        check_time_limit({10, 0, 0, 4}, 13, 4);
+        check_time_limit({10, 0, 0, 0, 0}, 3 * 3'600'000LL);
         FAIL() << "no alarm";
     } catch (const program_end& end) {
         EXPECT_EQ(end.code, 0);

@@ -9,6 +9,8 @@
 
 #include "tests/scores/scores_fixture.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int processes = 20;
@@ -57,12 +59,12 @@ TEST_F(concurrent_saves, merges_from_twenty_processes_lose_nothing_even_when_the
     const auto codes = run_together([](int) {
         for (int m = 0; m < merges_each; ++m) {
             const file_outcome merged = update_high_score_table([](high_score_table& t, bool) {
-                ++t[0].score;
-                return true;
-            });
+                                            ++t[0].score;
+                                            return true;
+                                        }).outcome;
             if (merged != file_outcome::ok) return 10 + static_cast<int>(merged);
             high_score_table seen{};
-            const file_outcome loaded = load_high_score_table(seen);
+            const file_outcome loaded = load_high_score_table(seen).outcome;
             if (loaded != file_outcome::ok) return 20 + static_cast<int>(loaded);
             if (seen[1].score != 860 || seen[9].name != default_high_score_table()[9].name) return 30;
         }
@@ -78,7 +80,7 @@ TEST_F(concurrent_saves, merges_from_twenty_processes_lose_nothing_even_when_the
 }
 
 TEST_F(concurrent_saves, readers_among_twenty_saving_processes_always_see_one_whole_table) {
-    write_file(table_bytes(default_high_score_table()));
+    write_file(file_of(default_high_score_table()));
     const auto codes = run_together([](int writer) {
         const high_score_table mine = table_of_writer(writer);
         for (int s = 0; s < 10; ++s) {
@@ -86,7 +88,7 @@ TEST_F(concurrent_saves, readers_among_twenty_saving_processes_always_see_one_wh
             high_score_table seen{};
             if (load_high_score_table(seen) != file_outcome::ok) return 20;
             // Every entry from the same save: the defaults' names or one writer's.
-            const bool defaults = table_bytes(seen) == table_bytes(default_high_score_table());
+            const bool defaults = file_of(seen) == file_of(default_high_score_table());
             for (const auto& r : seen)
                 if (!defaults && r.name != seen[0].name) return 30;
         }
@@ -97,15 +99,15 @@ TEST_F(concurrent_saves, readers_among_twenty_saving_processes_always_see_one_wh
     const auto bytes = file_bytes();
     ASSERT_TRUE(bytes);
     std::set<std::string> whole_files;
-    for (int w = 0; w < processes; ++w) whole_files.insert(table_bytes(table_of_writer(w)));
+    for (int w = 0; w < processes; ++w) whole_files.insert(file_of(table_of_writer(w)));
     EXPECT_EQ(whole_files.count(*bytes), 1u) << "the file is exactly one writer's table";
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
 }
 
 TEST_F(concurrent_saves, a_saving_process_killed_at_any_moment_leaves_the_old_file_or_the_new_one) {
-    const std::set<std::string> whole_files{table_bytes(default_high_score_table()), table_bytes(table_of_writer(1)),
-                                            table_bytes(table_of_writer(2))};
-    write_file(table_bytes(default_high_score_table()));
+    const std::set<std::string> whole_files{file_of(default_high_score_table()), file_of(table_of_writer(1)),
+                                            file_of(table_of_writer(2))};
+    write_file(file_of(default_high_score_table()));
     std::mt19937 timing(7);
     for (int round = 0; round < 40; ++round) {
         const pid_t pid = ::fork();

@@ -103,7 +103,7 @@ TEST_F(high_score_file, a_saved_default_file_is_2580_bytes_laid_out_record_by_re
 }
 
 TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
-    const std::string ten = table_bytes(default_high_score_table());
+    const std::string ten = file_of(default_high_score_table());
     struct length_case {
         std::string bytes;
         int records_read;  // before the outcome below
@@ -139,13 +139,13 @@ TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
     std::filesystem::remove(high_score_file_name);
     high_score_table table{};
     EXPECT_EQ(load_high_score_table(table), file_outcome::missing);
-    EXPECT_EQ(file_error_number(file_outcome::missing, last_file_os_error()), error_file_not_found);
+    EXPECT_EQ(file_error_number(load_high_score_table(table)), error_file_not_found);
 }
 
 TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) {
     high_score_table crafted = default_high_score_table();
     crafted[0] = {980, "Abcdefghijklmnopqrstuvw"};
-    write_file(table_bytes(crafted) + "tail");
+    write_file(file_of(crafted) + "tail");
     const auto mode_before = std::filesystem::status(high_score_file_name).permissions();
 
     bool saw_missing = true;
@@ -159,7 +159,7 @@ TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) 
               file_outcome::ok);
     EXPECT_FALSE(saw_missing);
     EXPECT_EQ(seen, "Abcdefghijklmnopqrstuvw");
-    EXPECT_EQ(file_bytes(), table_bytes(crafted) + "tail") << "not saved: untouched";
+    EXPECT_EQ(file_bytes(), file_of(crafted) + "tail") << "not saved: untouched";
 
     EXPECT_EQ(update_high_score_table([](high_score_table& t, bool) {
                   t[9] = {541, "New"};
@@ -168,7 +168,7 @@ TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) 
               file_outcome::ok);
     high_score_table expected = crafted;
     expected[9] = {541, "New"};
-    EXPECT_EQ(file_bytes(), table_bytes(expected));
+    EXPECT_EQ(file_bytes(), file_of(expected));
     EXPECT_EQ(std::filesystem::status(high_score_file_name).permissions(), mode_before) << "the file keeps its mode";
 }
 
@@ -190,14 +190,14 @@ TEST_F(high_score_file, without_a_file_the_merge_starts_from_the_defaults_and_cr
               file_outcome::ok);
     high_score_table expected = default_high_score_table();
     expected[0].score = 901;
-    EXPECT_EQ(file_bytes(), table_bytes(expected));
+    EXPECT_EQ(file_bytes(), file_of(expected));
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
 }
 
 TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temporary_behind) {
     high_score_table old_table = default_high_score_table();
     old_table[0] = {970, "Old"};
-    const std::string old_bytes = table_bytes(old_table);
+    const std::string old_bytes = file_of(old_table);
 
     struct failure_case {
         const char* what;
@@ -236,9 +236,9 @@ TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temp
         write_file(old_bytes);
         const int code = exit_code_of_child([&] {
             if (!c.prepare()) return 97;
-            const file_outcome outcome = save_high_score_table(default_high_score_table());
-            if (outcome != file_outcome::write_failed) return 96;
-            return file_error_number(outcome, last_file_os_error());
+            const store_result result = save_high_score_table(default_high_score_table());
+            if (result.outcome != file_outcome::write_failed) return 96;
+            return file_error_number(result);
         });
         EXPECT_EQ(code, c.error_number) << c.what;
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
@@ -250,24 +250,30 @@ TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temp
 TEST(file_errors, outcomes_map_to_run_time_error_numbers) {
     struct error_case {
         file_outcome outcome;
-        int os_error;
+        store_fault fault;
         int number;
     };
     const error_case cases[] = {
-        {file_outcome::missing, ENOENT, 2},       {file_outcome::too_short, 0, 100},
-        {file_outcome::read_failed, EIO, 100},    {file_outcome::read_failed, EACCES, 5},
-        {file_outcome::write_failed, EROFS, 5},   {file_outcome::write_failed, ENOSPC, 101},
-        {file_outcome::write_failed, EFBIG, 101},
+        {file_outcome::missing, store_fault::not_found, 2},
+        {file_outcome::too_short, store_fault::none, 100},
+        {file_outcome::read_failed, store_fault::other, 100},
+        {file_outcome::read_failed, store_fault::access_denied, 5},
+        {file_outcome::read_failed, store_fault::path_not_found, 3},
+        {file_outcome::write_failed, store_fault::access_denied, 5},
+        {file_outcome::write_failed, store_fault::not_found, 3},
+        {file_outcome::write_failed, store_fault::no_space, 101},
+        {file_outcome::write_failed, store_fault::other, 101},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(file_error_number(c.outcome, c.os_error), c.number)
-            << static_cast<int>(c.outcome) << " " << c.os_error;
-    EXPECT_EQ(describe_file_failure(file_outcome::write_failed, ENOSPC),
+        EXPECT_EQ(file_error_number({c.outcome, c.fault, {}}), c.number)
+            << static_cast<int>(c.outcome) << " " << static_cast<int>(c.fault);
+    fake_device dev;
+    EXPECT_EQ(describe_file_failure({file_outcome::write_failed, store_fault::no_space, "No space left on device"}),
               "pfile.dat: cannot write: No space left on device");
 }
 
 TEST_F(high_score_file, a_write_protected_file_is_still_merged_when_nothing_enters_it) {
-    const std::string old_bytes = table_bytes(default_high_score_table());
+    const std::string old_bytes = file_of(default_high_score_table());
     write_file(old_bytes);
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     std::filesystem::permissions(high_score_file_name,
@@ -275,14 +281,14 @@ TEST_F(high_score_file, a_write_protected_file_is_still_merged_when_nothing_ente
     const int code = exit_code_of_child([] {
         if (!drop_root()) return 97;
         std::uint16_t best = 0;
-        const file_outcome read_only = update_high_score_table([&](high_score_table& t, bool) {
+        const store_result read_only = update_high_score_table([&](high_score_table& t, bool) {
             best = t[0].score;
             return false;
         });
-        const file_outcome must_write = update_high_score_table([](high_score_table&, bool) { return true; });
+        const store_result must_write = update_high_score_table([](high_score_table&, bool) { return true; });
         if (read_only != file_outcome::ok || best != 900) return 10;
         if (must_write != file_outcome::write_failed) return 20;
-        return file_error_number(must_write, last_file_os_error());
+        return file_error_number(must_write);
     });
     EXPECT_EQ(code, error_access_denied);
     EXPECT_EQ(file_bytes(), old_bytes);
@@ -308,11 +314,11 @@ TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_li
         fs::remove_all("class");
         fs::remove("pfile.dat");
         fs::create_directory("class");
-        if (c.target_exists) write_file(table_bytes(shared), c.target);
+        if (c.target_exists) write_file(file_of(shared), c.target);
         fs::create_symlink(c.target, "pfile.dat");
 
         ::alarm(10);  // a save that goes round in circles ends the test program
-        const file_outcome outcome = update_high_score_table([](high_score_table& t, bool) {
+        const store_result outcome = update_high_score_table([](high_score_table& t, bool) {
             t[1] = {930, "Ada"};
             return true;
         });
@@ -324,8 +330,8 @@ TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_li
         if (c.saved != file_outcome::ok) continue;
         high_score_table expected = c.target_exists ? shared : default_high_score_table();
         expected[1] = {930, "Ada"};
-        EXPECT_EQ(file_bytes(c.target), table_bytes(expected));
-        EXPECT_EQ(file_bytes(), table_bytes(expected)) << "read back through the link";
+        EXPECT_EQ(file_bytes(c.target), file_of(expected));
+        EXPECT_EQ(file_bytes(), file_of(expected)) << "read back through the link";
         std::vector<std::string> beside;
         for (const auto& e : fs::directory_iterator("class")) beside.push_back(e.path().filename().string());
         EXPECT_EQ(beside, std::vector<std::string>{fs::path(c.target).filename().string()}) << "no temporary left";

@@ -14,7 +14,19 @@ using namespace kit;
 
 namespace {
 
-using scoreclean = in_temp_folder;
+// Most tests keep pfile.dat in memory, in a store each device of the test uses.
+class scoreclean : public ::testing::Test {
+   protected:
+    void write_file(const std::string& bytes) { disk.file = kit::table_bytes(bytes.begin(), bytes.end()); }
+    std::optional<std::string> file_bytes() const {
+        if (!disk.file) return std::nullopt;
+        return std::string(disk.file->begin(), disk.file->end());
+    }
+    memory_store disk;
+};
+
+// The tests of what the system refuses work on a real file.
+using scoreclean_on_a_file = in_temp_folder;
 
 // Runs the utility until it waits for a key it was not given.
 void run_until_waiting() {
@@ -43,6 +55,7 @@ std::string box_cells() {
 
 TEST_F(scoreclean, asks_in_a_yellow_on_blue_box_over_the_dots_with_the_cursor_shown) {
     fake_device dev;
+    dev.table = &disk;
     run_until_waiting();
     EXPECT_TRUE(matches_golden("scores_question"));
     EXPECT_TRUE(text_is_at("With this program you can \"clean\" the ", 19, 7));
@@ -74,10 +87,12 @@ TEST_F(scoreclean, two_runs_show_the_same_dots) {
     console_model first;
     {
         fake_device dev;
+        dev.table = &disk;
         run_until_waiting();
         first = console.screen;
     }
     fake_device dev;
+    dev.table = &disk;
     console.random_seed = 12345;  // whatever ran before, the utility starts the generator afresh
     run_until_waiting();
     EXPECT_EQ(snapshot_chars(first), snapshot_chars());
@@ -85,20 +100,21 @@ TEST_F(scoreclean, two_runs_show_the_same_dots) {
 }
 
 TEST_F(scoreclean, no_leaves_an_existing_file_unchanged_and_a_missing_one_missing) {
-    const std::string crafted = table_bytes(default_high_score_table()).substr(0, 1000) + "odd";
+    const std::string crafted = file_of(default_high_score_table()).substr(0, 1000) + "odd";
     const char* answers[] = {"n", "N", "\x1b"};
     for (const char* answer : answers) {
         for (bool existing : {true, false}) {
-            std::filesystem::remove(high_score_file_name);
+            disk.file.reset();
             if (existing) write_file(crafted);
             fake_device dev;
+            dev.table = &disk;
             dev.type(answer);
             scoreclean_main();
             EXPECT_EQ(dev.keys_left(), 0u);
             if (existing) {
                 EXPECT_EQ(file_bytes(), crafted) << answer;
             } else {
-                EXPECT_TRUE(folder_entries().empty()) << answer;
+                EXPECT_FALSE(disk.file) << answer;
             }
             EXPECT_TRUE(screen_is_blank_light_grey()) << answer;
             EXPECT_EQ(dev.beeps, 0) << answer;
@@ -108,6 +124,7 @@ TEST_F(scoreclean, no_leaves_an_existing_file_unchanged_and_a_missing_one_missin
 
 TEST_F(scoreclean, other_keys_ring_the_bell_and_are_not_translated) {
     fake_device dev;
+    dev.table = &disk;
     dev.type(".hHx1\r");
     dev.type_extended(key_up);  // 0 and then 72, both refused: the reader is in plain mode
     run_until_waiting();
@@ -116,18 +133,19 @@ TEST_F(scoreclean, other_keys_ring_the_bell_and_are_not_translated) {
     EXPECT_TRUE(text_is_at("Are you sure to clean it? (Y/N)", 19, 14));
     EXPECT_EQ(where_x(), 8);
     EXPECT_EQ(where_y(), 13);
-    EXPECT_TRUE(folder_entries().empty());
+    EXPECT_FALSE(disk.file);
 }
 
 TEST_F(scoreclean, yes_writes_the_defaults_and_lists_them_as_read_back) {
     for (bool existing : {false, true}) {
-        std::filesystem::remove(high_score_file_name);
+        disk = memory_store{};
         if (existing) write_file("a short file that is not a table");
         fake_device dev;
+        dev.table = &disk;
         dev.type(existing ? "Y" : "y");
         run_until_waiting();
-        EXPECT_EQ(file_bytes(), table_bytes(default_high_score_table())) << existing;
-        EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+        EXPECT_EQ(file_bytes(), file_of(default_high_score_table())) << existing;
+        EXPECT_EQ(disk.writes, 1);
         EXPECT_TRUE(matches_golden("scores_list")) << existing;
     }
     // Rows 6 to 15 of the screen, from column 16 of the box.
@@ -140,6 +158,7 @@ TEST_F(scoreclean, yes_writes_the_defaults_and_lists_them_as_read_back) {
     EXPECT_TRUE(colours_are(12, 3, 56, 14, 1));
 
     fake_device dev;
+    dev.table = &disk;
     dev.type("y");
     dev.type_extended(key_down);  // any key, even an extended one, ends the list
     scoreclean_main();
@@ -156,9 +175,10 @@ TEST_F(scoreclean, names_from_a_file_are_drawn_as_glyphs_whatever_bytes_they_hol
         std::string every;
         for (int b = first; b < first + 255; ++b) every += static_cast<char>(b);
         crafted[9] = {65535, every};
-        write_file(table_bytes(crafted));
+        write_file(file_of(crafted));
 
         fake_device dev;
+        dev.table = &disk;
         window(1, 1, 80, 25);
         text_background(0);
         clear_window();
@@ -177,8 +197,9 @@ TEST_F(scoreclean, names_from_a_file_are_drawn_as_glyphs_whatever_bytes_they_hol
 }
 
 TEST_F(scoreclean, a_file_one_byte_short_stops_the_list_at_the_tenth_record) {
-    write_file(table_bytes(default_high_score_table()).substr(0, 2579));
+    write_file(file_of(default_high_score_table()).substr(0, 2579));
     fake_device dev;
+    dev.table = &disk;
     window(12, 3, 67, 22);
     try {
         list_high_score_file();
@@ -191,15 +212,16 @@ TEST_F(scoreclean, a_file_one_byte_short_stops_the_list_at_the_tenth_record) {
     EXPECT_TRUE(text_is_at("   ", 16, 15));
 }
 
-TEST_F(scoreclean, a_folder_it_cannot_write_stops_it_with_a_run_time_error_and_keeps_the_old_file) {
-    const std::string old_bytes = table_bytes(default_high_score_table()).substr(0, 2000);
+TEST_F(scoreclean_on_a_file, a_folder_it_cannot_write_stops_it_with_a_run_time_error_and_keeps_the_old_file) {
+    const std::string old_bytes = file_of(default_high_score_table()).substr(0, 2000);
     write_file(old_bytes);
     std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-    const int code = exit_code_of_child([] {
+    const int code = exit_code_of_child([this] {
         if (!drop_root()) return 97;
         fake_device dev;
+        dev.table = &posix;
         dev.type("y");
         try {
             scoreclean_main();

@@ -1,7 +1,8 @@
-// Helpers for the high-score tests: each test works in a fresh folder of its
-// own (pfile.dat is always addressed in the current directory), reads and
-// writes raw file bytes, and runs code in a child process where it must hit
-// an OS limit or race other processes.
+// Helpers for the tests of the table on a POSIX file: each test works in a
+// fresh folder of its own, with the fake device keeping the table in
+// pfile.dat there through the POSIX store; it reads and writes raw file
+// bytes, and runs code in a child process where it must hit an OS limit or
+// race other processes.
 #pragma once
 
 #include <dirent.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "game/high_score_file.h"
+#include "platform/posix_store.h"
+#include "tests/support/fake_device.h"
 
 class in_temp_folder : public ::testing::Test {
    protected:
@@ -29,6 +32,7 @@ class in_temp_folder : public ::testing::Test {
         folder = tmpl;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
+        dev.table = &posix;
     }
     void TearDown() override {
         std::filesystem::current_path(previous);
@@ -38,6 +42,8 @@ class in_temp_folder : public ::testing::Test {
 
     std::filesystem::path folder;
     std::filesystem::path previous;
+    fake_device dev;
+    posix_table_store posix;
 };
 
 // The bytes of a file, or nothing when it does not exist.
@@ -53,7 +59,7 @@ inline void write_file(const std::string& bytes, const char* path = high_score_f
 }
 
 // The whole file for a table, as the module lays it out.
-inline std::string table_bytes(const high_score_table& table) {
+inline std::string file_of(const high_score_table& table) {
     std::string bytes;
     for (const auto& record : table) {
         const record_bytes r = encode_score_record(record);

@@ -49,17 +49,18 @@ clock_reading fake_device::now() {
     // Seconds of the start time plus the virtual time, carried into the date.
     clock_reading t = clock_start;
     long total_hundredths = ((static_cast<long>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths +
-                            virtual_ms / 10;
-    long days = total_hundredths / (24L * 3600 * 100);
-    total_hundredths %= 24L * 3600 * 100;
+                            (virtual_ms + wall_shift_ms) / 10;
+    constexpr long day = 24L * 3600 * 100;
+    long days = (total_hundredths >= 0 ? total_hundredths : total_hundredths - day + 1) / day;
+    total_hundredths -= days * day;
     t.hundredths = static_cast<int>(total_hundredths % 100);
     long secs = total_hundredths / 100;
     t.second = static_cast<int>(secs % 60);
     t.minute = static_cast<int>((secs / 60) % 60);
     t.hour = static_cast<int>(secs / 3600);
     // Days roll on within a 28-day month: enough for tests around midnight.
-    t.day = static_cast<int>((t.day - 1 + days) % 28 + 1);
-    t.day_of_week = static_cast<int>((t.day_of_week + days) % 7);
+    t.day = static_cast<int>(((t.day - 1 + days) % 28 + 28) % 28 + 1);
+    t.day_of_week = static_cast<int>(((t.day_of_week + days) % 7 + 7) % 7);
     return t;
 }
 

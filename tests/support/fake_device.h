@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/console.h"
+#include "tests/support/memory_store.h"
 
 struct keys_exhausted : std::runtime_error {
     keys_exhausted() : std::runtime_error("the scripted keys ran out") {}
@@ -42,6 +43,9 @@ public:
     // Clock: the virtual time of day starts at `start` and runs with delays and key waits.
     void set_clock(kit::clock_reading start);
     long now_ms() const { return virtual_ms; }
+    // Sets the wall clock forward (or back, when negative) as a person or the
+    // end of summer time does; the monotonic clock runs on undisturbed.
+    void shift_wall_clock(long ms) { wall_shift_ms += ms; }
     void advance(long ms) { virtual_ms += ms; }
     long max_virtual_ms = 12L * 3600 * 1000;
 
@@ -51,6 +55,10 @@ public:
     std::string printed;         // bytes of jobs that went out
     std::string printer_job;     // bytes of the job in progress
     int printer_jobs_cancelled = 0;
+
+    // The table: in memory unless a test installs another store.
+    memory_store memory;
+    kit::table_store* table = &memory;
 
     std::vector<tone_event> tones;  // every call of tone()
     int beeps = 0;
@@ -65,6 +73,8 @@ public:
     void beep() override;
     void delay(int ms) override;
     kit::clock_reading now() override;
+    std::int64_t monotonic_ms() override { return virtual_ms; }
+    kit::table_store& store() override { return *table; }
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;
@@ -84,6 +94,7 @@ private:
     };
     std::deque<scripted_key> script;
     long virtual_ms = 0;
+    long wall_shift_ms = 0;
     kit::clock_reading clock_start{};
     int writes_in_job = 0;
     bool job_open = false;

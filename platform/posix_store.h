@@ -1,0 +1,19 @@
+// The high-score table as a file on a POSIX system: pfile.dat in the current
+// folder (or the path given), locked with fcntl and replaced atomically.
+#pragma once
+
+#include <string>
+
+#include "kit/store.h"
+
+class posix_table_store : public kit::table_store {
+public:
+    explicit posix_table_store(std::string path = "pfile.dat") : path_(std::move(path)) {}
+
+    std::string name() const override { return path_; }
+    kit::store_result read(kit::table_bytes& bytes) override;
+    kit::store_result update(const change_fn& change, bool read_first = true) override;
+
+private:
+    std::string path_;
+};
