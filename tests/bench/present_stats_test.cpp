@@ -68,14 +68,23 @@ TEST(present_stats, presents_and_delays_are_logged_in_order_and_read_back) {
     std::filesystem::remove(log);
 }
 
-TEST(present_stats, nothing_is_logged_or_written_without_the_variable) {
-    const std::string log = temporary_log("tutor-no-stats-");
-    in_a_child("", [log] {
-        if (stats_on()) std::exit(3);
-        stats_note_present(5);
-        if (std::filesystem::exists(log)) std::exit(4);
-    });
-    EXPECT_FALSE(std::filesystem::exists(log));
+TEST(present_stats, nothing_is_logged_or_written_without_the_variable_or_with_it_empty) {
+    // The child works in an empty folder of its own and ends normally, when a
+    // log would be written: afterwards the folder must still be empty.
+    for (const bool set_but_empty : {false, true}) {
+        SCOPED_TRACE(set_but_empty);
+        const std::filesystem::path folder = temporary_log("tutor-no-stats-");
+        std::filesystem::create_directory(folder);
+        in_a_child("", [&] {
+            if (set_but_empty) setenv("TUTOR_STATS", "", 1);
+            std::filesystem::current_path(folder);
+            if (stats_on()) std::exit(3);
+            stats_note_present(5);
+            stats_note_delay(60);
+        });
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace

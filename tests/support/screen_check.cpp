@@ -89,6 +89,10 @@ std::string first_difference(const std::string& want, const std::string& got) {
     const std::string base = std::string(TUTOR_GOLDEN_DIR) + "/" + name;
     const std::string chars = snapshot_chars(model), colours = snapshot_colours(model);
     if (std::getenv("UPDATE_GOLDEN")) {
+        // A golden is rewritten only where someone reads it before committing it.
+        if (std::getenv("CI"))
+            return ::testing::AssertionFailure() << "UPDATE_GOLDEN is refused when CI is set: golden " << name
+                                                 << " left as it is";
         std::ofstream(base + ".chars", std::ios::binary) << chars;
         std::ofstream(base + ".colours", std::ios::binary) << colours;
         return ::testing::AssertionSuccess() << "golden " << name << " written";
