@@ -46,7 +46,7 @@ constexpr coloured_text header[] = {{5, 3, 14, " Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 5, "is   10"}};
 
 constexpr screen_rect wrong_box{51, 2, 72, 7};
-constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
+constexpr prompt_text answer_prompt{5, "  Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots multiply1_slots{
     .questions_per_run = questions_per_run[3],

@@ -85,3 +85,29 @@ TEST(run_screens, exercise_1_shows_six_different_exponents_and_writes_the_expect
         EXPECT_TRUE(text_is_at("All good!", 48, 4)) << "seed " << seed;
     }
 }
+
+TEST(run_screens, exercise_3s_prompt_has_its_two_leading_blanks_at_every_turn) {
+    struct prompt_case {
+        const char* when;
+        char answer;          // 'r' right, 'w' wrong, 0 none
+        const char* after;    // typed next
+    };
+    const prompt_case cases[] = {
+        {"at the start", 0, ""},
+        {"after the help", 0, "h\x1b"},
+        {"after the right box", 'r', "\r\r"},
+        {"after the wrong box", 'w', "\r\r"},
+    };
+    for (const auto& c : cases) {
+        fake_device dev;
+        const std::string expected = next_expected_answers(3, 1)[0];
+        if (c.answer) dev.type(c.answer == 'r' ? expected : wrong_answer(3, expected));
+        dev.type(c.after);
+        std::int16_t score = 0;
+        ASSERT_TRUE(run_until_keys_run_out(3, score)) << c.when;
+        EXPECT_EQ(score, c.answer == 'r' ? 1 : 0) << c.when;
+        // Column 5 of the prompt bar (13, 21)-(67, 23) is column 17; "Please" in 19.
+        EXPECT_TRUE(text_is_at("  Please answer and press [Enter]  (H=help)", 17, 22)) << c.when << ": " << row_text(22);
+        EXPECT_TRUE(colours_are(17, 22, 43, 14, 1)) << c.when;
+    }
+}
