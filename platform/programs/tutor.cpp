@@ -1,4 +1,10 @@
+#include "platform/command_line.h"
 #include "platform/terminal.h"
 #include "shell/tutor.h"
 
-int main() { return run_on_terminal(tutor_main, "tutor"); }
+int main(int argc, char** argv) {
+    const command_line_outcome command = read_command_line(tutor_command_line, argc, argv);
+    print_command_line_texts(command);
+    if (!command.start) return command.exit_code;
+    return run_on_terminal(tutor_main, "tutor");
+}

@@ -1,0 +1,189 @@
+#include "platform/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#ifndef TUTOR_VERSION
+#define TUTOR_VERSION "0"
+#endif
+
+namespace {
+
+constexpr option_row common_options[] = {
+    {"help", 'h', nullptr, "show this help and end", option_help},
+    {"version", 'V', nullptr, "show the version and end", option_version},
+};
+
+// The exit codes both programs share; each program's details end with them.
+#define SHARED_EXIT_CODES                                                       \
+    "  1      no usable terminal (standard input or output is not a terminal,\n" \
+    "         TERM is unset or unknown), or the terminal closed\n"              \
+    "  2      a wrong command line; nothing was started (2 is also the\n"       \
+    "         run-time error \"file not found\", whose line tells them apart)\n" \
+    "  other  the number of a run-time error, after a line on standard error\n" \
+    "         (5 access denied, 101 disk write error, 160 printer fault...)\n"
+
+constexpr const char* tutor_details =
+    "The table of the ten best players is the file pfile.dat in the current\n"
+    "folder; a game that finds none starts a new one (scoreclean resets it).\n"
+    "The tutor needs a terminal of at least 80x25; a smaller window is asked\n"
+    "once to become 80x25 and gets its size back at the end. A score is\n"
+    "printed on the default CUPS printer.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
+
+constexpr const char* scoreclean_details =
+    "The table is the file pfile.dat in the current folder; nothing is changed\n"
+    "unless Y is pressed at the question.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0      a normal end, whether the table was reset or left\n" SHARED_EXIT_CODES;
+
+#undef SHARED_EXIT_CODES
+
+// The common options first, then the program's own.
+std::vector<option_row> all_options(const program_command_line& program) {
+    std::vector<option_row> rows(std::begin(common_options), std::end(common_options));
+    rows.insert(rows.end(), program.options.begin(), program.options.end());
+    return rows;
+}
+
+std::string option_label(const option_row& row) {
+    std::string label = row.short_name ? std::string("-") + row.short_name + ", " : std::string("    ");
+    label += std::string("--") + row.long_name;
+    if (row.value_name) label += std::string("=") + row.value_name;
+    return label;
+}
+
+std::string options_text(const program_command_line& program) {
+    const std::vector<option_row> rows = all_options(program);
+    std::size_t width = 0;
+    for (const option_row& row : rows) width = std::max(width, option_label(row).size());
+    std::string text;
+    for (const option_row& row : rows) {
+        const std::string label = option_label(row);
+        text += "  " + label + std::string(width - label.size() + 3, ' ') + row.meaning + "\n";
+    }
+    return text;
+}
+
+std::string usage_line(const program_command_line& program) {
+    return std::string("Usage: ") + program.name + " " + program.synopsis + "\n";
+}
+
+command_line_outcome refuse(const program_command_line& program, const std::string& problem) {
+    command_line_outcome outcome;
+    outcome.exit_code = exit_bad_command_line;
+    outcome.err = std::string(program.name) + ": " + problem + "\n" + usage_text(program);
+    return outcome;
+}
+
+// The name of a long option as typed, without its value: "--help=x" is "--help".
+std::string typed_option_name(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals ? std::string(argument, equals) : std::string(argument);
+}
+
+}  // namespace
+
+const program_command_line tutor_command_line{
+    "tutor",
+    "[OPTION]...",
+    "Learn to calculate with powers of ten: theory, exercises and a timed game,\n"
+    "full screen in a terminal.",
+    {},
+    tutor_details,
+};
+
+const program_command_line scoreclean_command_line{
+    "scoreclean",
+    "[OPTION]...",
+    "Reset the table of the best players of tutor to ten default entries, after\n"
+    "a yes-or-no question on the screen.",
+    {},
+    scoreclean_details,
+};
+
+std::string usage_text(const program_command_line& program) {
+    return usage_line(program) + options_text(program) + "Try '" + program.name + " --help' for more.\n";
+}
+
+std::string help_text(const program_command_line& program) {
+    return usage_line(program) + program.summary + "\n\nOptions:\n" + options_text(program) + "\n" + program.details;
+}
+
+command_line_outcome read_command_line(const program_command_line& program, int argc, char* const argv[]) {
+    const std::vector<option_row> rows = all_options(program);
+    // A short option answers with its letter, a long-only one with 256 + its row.
+    std::vector<option> long_options;
+    std::string short_options = ":";  // a missing value comes back as ':'
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const option_row& row = rows[i];
+        const int val = row.short_name ? static_cast<unsigned char>(row.short_name) : 256 + static_cast<int>(i);
+        long_options.push_back({row.long_name, row.value_name ? required_argument : no_argument, nullptr, val});
+        if (row.short_name) {
+            short_options += row.short_name;
+            if (row.value_name) short_options += ':';
+        }
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+    auto row_of = [&](int val) -> const option_row* {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (val == (rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name) : 256 + static_cast<int>(i)))
+                return &rows[i];
+        return nullptr;
+    };
+
+    // getopt_long keeps its place in globals: start it afresh, quiet (the
+    // messages are ours).
+    optind = 0;
+    opterr = 0;
+    command_line_outcome outcome;
+    bool help = false, version = false;
+    for (;;) {
+        const int got = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr);
+        if (got == -1) break;
+        const char* typed = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        const bool typed_long = std::strncmp(typed, "--", 2) == 0;
+        if (got == '?') {
+            if (typed_long && optopt != 0) return refuse(program, "option '" + typed_option_name(typed) + "' takes no value");
+            if (typed_long) return refuse(program, "unknown option '" + typed_option_name(typed) + "'");
+            return refuse(program, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        }
+        if (got == ':') {
+            const option_row* row = row_of(optopt);
+            const std::string name = row ? std::string("--") + row->long_name : typed_option_name(typed);
+            return refuse(program, "option '" + name + "' needs a value");
+        }
+        const option_row* row = row_of(got);
+        if (!row) return refuse(program, "unknown option '" + typed_option_name(typed) + "'");
+        if (row->id == option_help)
+            help = true;
+        else if (row->id == option_version)
+            version = true;
+        else
+            outcome.chosen.push_back({row->id, row->value_name && optarg ? optarg : ""});
+    }
+    if (optind < argc) return refuse(program, std::string("unexpected argument '") + argv[optind] + "'");
+    if (help) {
+        outcome.out = help_text(program);
+        return outcome;
+    }
+    if (version) {
+        outcome.out = std::string(program.name) + " (Talliveronska) " + TUTOR_VERSION +
+                      "\nCopyright (c) 2026 Talliveronska authors. MIT licence.\n";
+        return outcome;
+    }
+    outcome.start = true;
+    return outcome;
+}
+
+void print_command_line_texts(const command_line_outcome& outcome) {
+    if (!outcome.out.empty()) std::fputs(outcome.out.c_str(), stdout);
+    if (!outcome.err.empty()) std::fputs(outcome.err.c_str(), stderr);
+    std::fflush(stdout);
+}

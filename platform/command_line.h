@@ -1,0 +1,70 @@
+// The command line of both programs, read the way the system's other programs
+// read theirs (getopt_long): long options as --name, --name=value or --name
+// value, short ones as -x, and -- ends the options.
+//
+// Each program is one table: its options, one row each, and the texts of its
+// help. --help and --version are answered here: the help (usage, every
+// option, where the table is, the exit codes) or the version on standard
+// output, and the program ends with 0. An unknown option, a missing or
+// unwanted value or a stray argument gives one line of error and the usage on
+// standard error and exit code 2. Only a command line that asks for none of
+// these lets the program start, so neither of them opens the screen or
+// touches the table before its command line is right.
+//
+// A program that takes an option of its own adds a row with an id from
+// `first_program_option` on; the outcome lists what was given, in order.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// One option. `value_name` is the word shown for its value ("FILE") when it
+// takes one, else nullptr.
+struct option_row {
+    const char* long_name;   // "help" is --help
+    char short_name;         // 'h' is -h; 0 for none
+    const char* value_name;  // nullptr: no value
+    const char* meaning;     // its line in the help
+    int id;
+};
+
+// The ids of the options every program has; its own start at first_program_option.
+constexpr int option_help = 1;
+constexpr int option_version = 2;
+constexpr int first_program_option = 16;
+
+constexpr int exit_bad_command_line = 2;
+
+struct program_command_line {
+    const char* name;      // "tutor", also the start of every error line
+    const char* synopsis;  // after the name in the usage line
+    const char* summary;   // the help's line under the usage
+    std::span<const option_row> options;
+    const char* details;  // the help after the options: files, exit codes
+};
+
+extern const program_command_line tutor_command_line;
+extern const program_command_line scoreclean_command_line;
+
+struct chosen_option {
+    int id;
+    std::string value;  // empty for an option without a value
+};
+
+struct command_line_outcome {
+    bool start = false;  // the program goes on
+    int exit_code = 0;   // when it does not
+    std::string out;     // for standard output
+    std::string err;     // for standard error
+    std::vector<chosen_option> chosen;
+};
+
+command_line_outcome read_command_line(const program_command_line& program, int argc, char* const argv[]);
+
+// Writes the outcome's texts to standard output and standard error.
+void print_command_line_texts(const command_line_outcome& outcome);
+
+// The help and the usage of a program, as --help and an error show them.
+std::string help_text(const program_command_line& program);
+std::string usage_text(const program_command_line& program);
