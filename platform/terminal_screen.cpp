@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -37,6 +39,15 @@ bool shown_valid = false;
 bool notice_shown = false;
 
 std::deque<key_stroke> waiting_keys;
+
+// Whether the window is smaller than the screen; keys typed meanwhile, when
+// the pupil sees only the notice, are dropped.
+bool window_small = false;
+
+// When we asked the terminal to make the window 80x25: the request that
+// gives the window its old size back at the end (empty when we did not ask).
+char size_back_bytes[32];
+std::size_t size_back_length = 0;
 
 // For the signal handler: the tty modes before we started and the bytes that
 // put the terminal back (attributes off, cursor on, keypad off, main screen).
@@ -82,6 +93,54 @@ void remember_reset_bytes() {
         std::memcpy(reset_bytes + reset_length, s, n);
         reset_length += n;
     }
+}
+
+bool window_size(int& height, int& width) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    height = size.ws_row;
+    width = size.ws_col;
+    return true;
+}
+
+void write_all(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(STDOUT_FILENO, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// Most terminals open at 80x24. A window smaller than the screen is asked
+// once, with xterm's window-size sequence (CSI 8 ; rows ; columns t), to grow
+// to 80x25, keeping a dimension that is larger already; many terminals
+// honour it, the others ignore it and the notice shows. The answer is a
+// resize, which comes in its own time: wait for it a little, so that ncurses
+// starts at the new size and the notice does not flash.
+void ask_for_a_large_enough_window() {
+    size_back_length = 0;
+    int height = 0, width = 0;
+    if (!window_size(height, width)) return;
+    if (height >= terminal_frame::height && width >= terminal_frame::width) return;
+    char request[32];
+    const int length = std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(height, +terminal_frame::height),
+                                     std::max(width, +terminal_frame::width));
+    write_all(request, static_cast<std::size_t>(length));
+    const int back = std::snprintf(size_back_bytes, sizeof size_back_bytes, "\033[8;%d;%dt", height, width);
+    size_back_length = static_cast<std::size_t>(back);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < give_up) {
+        usleep(10'000);
+        int now_height = 0, now_width = 0;
+        if (window_size(now_height, now_width) && (now_height != height || now_width != width)) return;
+    }
+}
+
+// Asks for the size the window had before our request (safe in a signal handler).
+void give_the_window_size_back() {
+    if (size_back_length) write_all(size_back_bytes, size_back_length);
 }
 
 // Checks the terminal type before ncurses takes the screen, so that an
@@ -196,7 +255,16 @@ void present_frame(const terminal_frame& frame) {
     stats_note_present(changed);
 }
 
+bool window_too_small() { return COLS < screen_columns || LINES < screen_rows; }
+
 void redraw_after_resize() {
+    // Keys typed while only the notice showed, still unread, are dropped too.
+    const bool was_small = window_small;
+    window_small = window_too_small();
+    if (was_small && !window_small) {
+        flushinp();
+        waiting_keys.clear();
+    }
     shown_valid = false;
     notice_shown = false;
     clearok(curscr, TRUE);
@@ -229,11 +297,13 @@ std::optional<key_stroke> take_key(bool wait) {
             continue;
         }
         failures = 0;
+        if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
+            redraw_after_resize();
+            continue;
+        }
+        // The pupil sees only the notice: the key acts on nothing.
+        if (window_small) continue;
         if (result == KEY_CODE_YES) {
-            if (ch == KEY_RESIZE) {
-                redraw_after_resize();
-                continue;
-            }
             if (auto key = decode_function_key(static_cast<int>(ch))) return key;
             continue;
         }
@@ -248,8 +318,13 @@ std::string open_terminal_screen() {
     set_up_locale();
     if (std::string problem = check_terminal_type(); !problem.empty()) return problem;
     have_saved_tty = tcgetattr(STDIN_FILENO, &saved_tty) == 0;
+    ask_for_a_large_enough_window();
     terminal = newterm(nullptr, stdout, stdin);
-    if (!terminal) return "the terminal could not be set up";
+    if (!terminal) {
+        give_the_window_size_back();
+        size_back_length = 0;
+        return "the terminal could not be set up";
+    }
     remember_reset_bytes();
     cbreak();
     noecho();
@@ -274,6 +349,7 @@ std::string open_terminal_screen() {
         define_key(sequence.bytes, sequence.curses_key);
     }
     set_up_colours();
+    window_small = window_too_small();
     shown_valid = false;
     have_frame = false;
     notice_shown = false;
@@ -287,6 +363,9 @@ void close_terminal_screen() {
     endwin();
     delscreen(terminal);
     terminal = nullptr;
+    std::fflush(stdout);
+    give_the_window_size_back();
+    size_back_length = 0;
 }
 
 void restore_terminal_in_signal_handler() {
@@ -295,6 +374,7 @@ void restore_terminal_in_signal_handler() {
         ssize_t ignored = write(STDOUT_FILENO, reset_bytes, reset_length);
         (void)ignored;
     }
+    give_the_window_size_back();
     if (have_saved_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_tty);
 }
 

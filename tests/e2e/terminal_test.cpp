@@ -2,8 +2,11 @@
 // resume, a plain C locale, 8-colour terminals, and no usable terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tutor_steps.h"
 
@@ -46,6 +49,57 @@ TEST(terminal, a_small_window_shows_a_notice_until_it_is_big_enough) {
     const screen_capture after = s.wait_for_stable();
     expect_menu(after);
     EXPECT_EQ(after.text(), before.text());  // the whole screen, stars included
+}
+
+TEST(terminal, an_80x24_window_is_asked_for_80x25_and_keys_behind_the_notice_are_dropped) {
+    tmux_session s;
+    // The start waits a little, so that every byte the tutor sends is logged.
+    ASSERT_TRUE(s.start("sh -c " + shell_quote(std::string("sleep 0.5; exec ") + TUTOR_BINARY), {}, 80, 24));
+    const std::string log = s.folder() + "/../sent";
+    s.tmux("pipe-pane -O -t e2e " + shell_quote("cat >> " + shell_quote(log)));
+
+    // tmux does not honour the request: the notice shows, as in every such terminal.
+    ASSERT_TRUE(s.wait_for_text(notice, std::chrono::seconds(5))) << s.capture().text();
+    EXPECT_TRUE(s.capture().contains("This window is 80 x 24."));
+    EXPECT_NE(read_file(log).find("\x1b[8;25;80t"), std::string::npos);
+
+    // Enter, S and Enter would go on past the title and the welcome to the menu.
+    s.send_keys({"Enter"});
+    s.type("s");
+    s.send_keys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(s.capture().contains(notice));
+
+    s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for_text("press [Enter]")) << s.capture().text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const screen_capture title = s.capture();
+    EXPECT_FALSE(title.contains("Welcome in this program!")) << title.text();
+    EXPECT_FALSE(menu_shown(title)) << title.text();
+
+    title_to_menu(s);
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_TRUE(s.tty_is_sane());
+    // The window is asked for its old size at the end, after the request.
+    const std::string sent = read_file(log);
+    const auto asked = sent.find("\x1b[8;25;80t");
+    const auto back = sent.rfind("\x1b[8;24;80t");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_LT(asked, back);
+    EXPECT_EQ(sent.find("\x1b[8;25;80t", asked + 1), std::string::npos);  // asked once
+}
+
+TEST(terminal, a_window_of_80x25_or_more_is_not_asked_to_change) {
+    tmux_session s;
+    ASSERT_TRUE(s.start("sh -c " + shell_quote(std::string("sleep 0.5; exec ") + TUTOR_BINARY), {}, 81, 25));
+    const std::string log = s.folder() + "/../sent";
+    s.tmux("pipe-pane -O -t e2e " + shell_quote("cat >> " + shell_quote(log)));
+    title_to_menu(s);
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    const std::regex size_request("\x1b\\[8;[0-9]+;[0-9]+t");
+    EXPECT_FALSE(std::regex_search(read_file(log), size_request));
 }
 
 TEST(terminal, a_larger_window_shows_the_screen_centred_on_black) {
