@@ -103,4 +103,16 @@ std::string cp437_to_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string cp437_to_print_text(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code == '\r' || code == '\n')
+            out += c;
+        else if (code >= 32 && code != 127)
+            append_utf8(out, cp437_to_unicode(code));
+    }
+    return out;
+}
+
 }  // namespace kit

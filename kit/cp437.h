@@ -26,6 +26,13 @@ std::string cp437(std::string_view utf8);
 // A code page 437 text as UTF-8, every byte drawn as its glyph.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// A code page 437 text as a UTF-8 text job for a printer: every character as
+// its glyph, the line ends (13, 10) as they are, and the other control codes
+// (0-31 and 127) left out. The old printer took those as commands (the byte
+// 1 before the printout's date was one) and printed nothing for them; a text
+// job would print them as pictures or garbage.
+std::string cp437_to_print_text(std::string_view bytes);
+
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

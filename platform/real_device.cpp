@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "kit/console.h"
+#include "kit/cp437.h"
 #include "platform/present_stats.h"
 #include "platform/printer.h"
 #include "platform/speaker.h"
@@ -55,6 +56,7 @@ std::int64_t real_device::monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-bool real_device::printer_open(std::string_view probe) { return printer_start_job(probe); }
-bool real_device::printer_write(std::string_view bytes) { return printer_send(bytes); }
+// The game prints code page 437 text, as it draws; the job is UTF-8 text.
+bool real_device::printer_open(std::string_view probe) { return printer_start_job(cp437_to_print_text(probe)); }
+bool real_device::printer_write(std::string_view bytes) { return printer_send(cp437_to_print_text(bytes)); }
 bool real_device::printer_close(bool ok) { return printer_end_job(ok); }

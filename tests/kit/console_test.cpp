@@ -106,3 +106,20 @@ TEST(cp437, every_code_round_trips_through_its_glyph) {
     EXPECT_EQ(cp437_to_utf8("\x01\x02\xFA"), "☺☻·");
     EXPECT_EQ(cp437_to_unicode(0), U' ');
 }
+
+TEST(cp437, a_print_text_is_utf8_with_its_line_ends_and_no_other_control_code) {
+    struct print_case {
+        std::string cp437_bytes;
+        std::string utf8;
+    };
+    const print_case cases[] = {
+        {"***  Of 14 problems  Zo\x89 Hopper has solved correctly 14\r\n",
+         "***  Of 14 problems  Zoë Hopper has solved correctly 14\r\n"},
+        {"Mar\xa1" "a Pe\xa4" "a, \x81" "ber, \x87\x82\x8a\x9a", "María Peña, über, çéèÜ"},
+        {"\x01*** 5-3-2026     10:5\r\n", "*** 5-3-2026     10:5\r\n"},
+        {" \r\n", " \r\n"},
+        {std::string("a\0b\x07\x09\x0c\x1b\x7f", 8) + "c", "abc"},
+        {"\xc9\xcd\xbb\xb0\xfa", "╔═╗░·"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cp437_to_print_text(c.cp437_bytes), c.utf8) << c.utf8;
+}

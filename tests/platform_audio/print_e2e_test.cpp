@@ -1,6 +1,6 @@
 // The real tutor under tmux, printing through CUPS to a scheduler of the
 // test's own: a perfect game meets a stopped printer first (the red box,
-// printing still offered), then prints its score sheet once.
+// printing still offered), then prints its score sheet once, as UTF-8 text.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -74,7 +74,7 @@ TEST(print_e2e, a_perfect_game_prints_its_score_sheet_once_the_printer_is_back) 
     const std::string stars80(80, '*'), end = "\r\n";
     const std::string head = " \r\n" + stars80 + "*" + end + stars80 + "*" + end + std::string(21, '*') +
                              " TALLIVERONSKA " + std::string(45, '*') + end + stars80 + end + stars80 + end + "***" +
-                             end + "***  Of 14 problems  Zo\x89 Hopper has solved correctly 14" + end + "***" + end +
+                             end + "***  Of 14 problems  Zoë Hopper has solved correctly 14" + end + "***" + end +
                              "***  Your score is " + std::to_string(score) + end + "***" + end + stars80 + end +
                              stars80 + end + stars80 + end + stars80 + end + stars80 + end;
     const std::string sheet = cupsd.captured("desk");
@@ -85,6 +85,8 @@ TEST(print_e2e, a_perfect_game_prints_its_score_sheet_once_the_printer_is_back) 
     localtime_r(&printed_at, &local);
     const std::string date = std::to_string(local.tm_mday) + "-" + std::to_string(local.tm_mon + 1) + "-" +
                              std::to_string(local.tm_year + 1900);
-    const std::regex last_line("\x01\\*\\*\\* " + date + "     ([0-9]{1,2}):([1-9]?[0-9])\r\n");
+    // The job is UTF-8 text: the name as typed, the date's line without the
+    // control byte that the old printer took before it.
+    const std::regex last_line("\\*\\*\\* " + date + "     ([0-9]{1,2}):([1-9]?[0-9])\r\n");
     EXPECT_TRUE(std::regex_match(sheet.substr(head.size()), last_line)) << sheet.substr(head.size());
 }

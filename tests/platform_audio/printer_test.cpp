@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/real_device.h"
 #include "private_cupsd.h"
 
 namespace {
@@ -65,6 +66,29 @@ TEST_F(printer_on_private_cupsd, the_whole_score_sheet_arrives_byte_for_byte_aft
 
     EXPECT_EQ(cupsd.captured("desk"), expected);
     EXPECT_EQ(jobs_on_server(), 1);
+}
+
+TEST_F(printer_on_private_cupsd, the_device_sends_the_game_s_code_page_437_sheet_as_utf8_text) {
+    ASSERT_TRUE(cupsd.add_queue("desk", "capture"));
+    ASSERT_TRUE(cupsd.make_default("desk"));
+
+    real_device machine;
+    ASSERT_TRUE(machine.printer_open(probe));
+    std::string expected = probe;
+    for (std::string line : score_sheet_lines()) {
+        ASSERT_TRUE(machine.printer_write(line));
+        // The name in UTF-8, and the date's line without the old printer's control byte.
+        if (const auto at = line.find("Mar\xa4" "a Pe\xa4" "a"); at != std::string::npos)
+            line.replace(at, 10, "Marña Peña");
+        if (line[0] == '\x01') line.erase(0, 1);
+        expected += line;
+    }
+    ASSERT_TRUE(machine.printer_close(true));
+
+    const std::string sheet = cupsd.captured("desk");
+    EXPECT_EQ(sheet, expected);
+    EXPECT_NE(sheet.find("***  Of 14 problems  Marña Peña has solved correctly 14\r\n"), std::string::npos);
+    EXPECT_NE(sheet.find("\r\n*** 5-3-2026     10:5\r\n"), std::string::npos);
 }
 
 TEST(printer_not_ready, fails_the_probe_and_gets_no_job) {
