@@ -19,6 +19,7 @@ struct pty_session {
     };
     std::vector<chunk> chunks;
     double started_at = 0;  // now_seconds() just before the start
+    bool closed = false;    // the program's side of the terminal is gone (it ended)
 
     // Starts `binary` in `folder` with TERM (and extra environment `env`, "NAME=value;...").
     bool start(const std::string& binary, const std::string& folder, const std::string& term,

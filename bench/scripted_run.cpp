@@ -65,8 +65,17 @@ void advance(run_state& s, int wait_limit_ms) {
         const script_step& step = r.steps[s.step];
         const bool seen =
             step.wait_text.empty() || r.session.output.find(step.wait_text, r.marks.back().bytes) != std::string::npos;
-        if (!seen && t < s.deadline) return;
-        if (!seen) r.timed_out = true;
+        if (!seen && t < s.deadline && !r.session.closed) return;
+        if (!seen) {
+            // The rest of the script would measure a session that is not there.
+            r.timed_out = true;
+            r.missed_step = s.step;
+            s.now = stage::ending;
+            s.deadline = t;
+        }
+    }
+    if (s.now == stage::waiting) {
+        const script_step& step = r.steps[s.step];
         s.now = stage::pausing;
         s.deadline = t + step.pause_ms / 1000.0;
     }
@@ -115,7 +124,10 @@ bool play_side_by_side(std::vector<scripted_run*> runs, const std::string& binar
                 pollfd one{s.run->session.master, POLLIN, 0};
                 if (poll(&one, 1, 0) <= 0) break;
                 const ssize_t n = read(s.run->session.master, buffer, sizeof buffer);
-                if (n <= 0) break;
+                if (n <= 0) {
+                    s.run->session.closed = true;
+                    break;
+                }
                 s.run->session.output.append(buffer, static_cast<std::size_t>(n));
                 s.run->session.chunks.push_back({now_seconds(), s.run->session.output.size()});
             }
@@ -124,4 +136,18 @@ bool play_side_by_side(std::vector<scripted_run*> runs, const std::string& binar
     }
     for (scripted_run* r : runs) close(r->session.master);
     return true;
+}
+
+std::string what_went_wrong(const std::vector<const scripted_run*>& runs) {
+    for (const scripted_run* r : runs) {
+        if (r->exit_code == 126 || r->exit_code == 127)
+            return "the tutor did not start (exit code " + std::to_string(r->exit_code) + ")";
+        if (r->timed_out) {
+            const script_step& step = r->steps[r->missed_step];
+            return "a session missed a screen: step " + std::to_string(r->missed_step + 1) + " waited for '" +
+                   step.wait_text + "'" + (r->session.output.empty() ? ", and the tutor sent nothing" : "");
+        }
+        if (r->exit_code != 0) return "a tutor ended with exit code " + std::to_string(r->exit_code);
+    }
+    return {};
 }

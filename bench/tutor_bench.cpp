@@ -4,6 +4,11 @@
 //   build/bench/tutor_bench [path/to/tutor]
 //   cmake --build build --target run_benchmarks
 //
+// It ends with 0 when every session played its whole script; a tutor that
+// does not start, a session that misses a screen or a tutor that ends with
+// another code makes it end with 1 (2 for a wrong command line), since its
+// figures would then measure nothing.
+//
 // Start-up is measured alone, five times. The rest runs side by side in this
 // one process: the scripted session twice (sending only the changed cells,
 // and with TUTOR_FULL_REDRAW=1 for the comparison), the title animation for
@@ -12,9 +17,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/program_path.h"
 #include "bench/scripted_run.h"
 #include "bench/stats_file.h"
 #include "bench/title_cells.h"
@@ -118,7 +125,6 @@ void print_session(const scripted_run& changed, const std::vector<stats_event>& 
     std::printf("  a full redraw of every one of these %ld presents would send %.0f bytes, %.0f times as many\n",
                 presents, full_estimate, bytes ? full_estimate / double(bytes) : 0.0);
     std::printf("  (each phase's bytes per full redraw measured side by side with TUTOR_FULL_REDRAW=1)\n");
-    if (changed.timed_out || full.timed_out) std::printf("  WARNING: the session missed a screen it waited for\n");
     std::printf("\n");
 }
 
@@ -168,10 +174,30 @@ void print_title(const scripted_run& run, const std::vector<stats_event>& log, i
     std::printf("\n");
 }
 
+// Says what went wrong on stderr and removes the folder; false when something did.
+bool all_went_well(const std::vector<const scripted_run*>& runs, const std::string& folder) {
+    const std::string wrong = what_went_wrong(runs);
+    if (wrong.empty()) return true;
+    std::fprintf(stderr, "tutor_bench: %s; no figures\n", wrong.c_str());
+    std::filesystem::remove_all(folder);
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string binary = argc > 1 ? argv[1] : TUTOR_BINARY;
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: %s [path/to/tutor]\n", argv[0]);
+        return 2;
+    }
+    const std::string given = argc > 1 ? argv[1] : TUTOR_BINARY;
+    // Every tutor starts in the benchmark's own folder: a relative path would name nothing there.
+    const std::optional<std::string> found = find_program(given);
+    if (!found) {
+        std::fprintf(stderr, "tutor_bench: %s: no such program\n", given.c_str());
+        return 2;
+    }
+    const std::string binary = *found;
     char folder_name[] = "/tmp/tutor-bench-XXXXXX";
     if (!mkdtemp(folder_name)) return 1;
     const std::string folder = folder_name;
@@ -187,6 +213,7 @@ int main(int argc, char** argv) {
         r.env = "TUTOR_STATS=" + log;
         r.steps = to_menu_and_end(0, 0);
         if (!play_side_by_side({&r}, binary, folder)) return 1;
+        if (!all_went_well({&r}, folder)) return 1;
         for (const stats_event& e : read_stats_file(log))
             if (e.kind == 'P') {
                 starts.push_back((double(e.ns) / 1e9 - r.session.started_at) * 1000);
@@ -203,6 +230,7 @@ int main(int argc, char** argv) {
     scripted_run idle = make_run("", to_menu_and_end(200, 10000));
     std::printf("running the session, its full-redraw twin, the title and the idle menu side by side...\n\n");
     if (!play_side_by_side({&changed, &full, &title, &idle}, binary, folder)) return 1;
+    if (!all_went_well({&changed, &full, &title, &idle}, folder)) return 1;
 
     print_session(changed, read_stats_file(folder + "/session.log"), full, read_stats_file(folder + "/full.log"));
     print_title(title, read_stats_file(folder + "/title.log"), letters);
