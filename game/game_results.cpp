@@ -150,6 +150,8 @@ bool print_score(const game_session& game) {
         stars80,
         stars80,
         stars80,
+        // Byte 1 was a command to the old printer; the device leaves such bytes
+        // out of its text job (kit/cp437.h).
         "\x01*** " + number_text(date.day) + "-" + number_text(date.month) + "-" + number_text(date.year) + "     " +
             number_text(time.hour) + ":" + number_text(time.minute),
     };

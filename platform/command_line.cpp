@@ -24,7 +24,7 @@ constexpr option_row common_options[] = {
     "  2      a wrong command line; nothing was started (2 is also the\n"       \
     "         run-time error \"file not found\", whose line tells them apart)\n" \
     "  other  the number of a run-time error, after a line on standard error\n" \
-    "         (5 access denied, 101 disk write error, 160 printer fault...)\n"
+    "         (5 access denied, 101 disk write error...)\n"
 
 constexpr const char* tutor_details =
     "The table of the ten best players is the file pfile.dat in the current\n"
