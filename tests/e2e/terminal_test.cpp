@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -88,6 +89,21 @@ TEST(terminal, an_80x24_window_is_asked_for_80x25_and_keys_behind_the_notice_are
     ASSERT_NE(back, std::string::npos);
     EXPECT_LT(asked, back);
     EXPECT_EQ(sent.find("\x1b[8;25;80t", asked + 1), std::string::npos);  // asked once
+}
+
+TEST(terminal, an_ending_signal_gives_the_window_its_old_size_back_too) {
+    tmux_session s;
+    ASSERT_TRUE(s.start("sh -c " + shell_quote(std::string("sleep 0.5; exec ") + TUTOR_BINARY), {}, 80, 24));
+    const std::string log = s.folder() + "/../sent";
+    s.tmux("pipe-pane -O -t e2e " + shell_quote("cat >> " + shell_quote(log)));
+    ASSERT_TRUE(s.wait_for_text(notice)) << s.capture().text();
+    ASSERT_TRUE(s.send_signal(SIGTERM));
+    EXPECT_EQ(s.wait_for_exit(), 128 + SIGTERM);
+    EXPECT_TRUE(s.tty_is_sane());
+    const std::string sent = read_file(log);
+    const auto asked = sent.find("\x1b[8;25;80t");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_NE(sent.find("\x1b[8;24;80t", asked), std::string::npos);
 }
 
 TEST(terminal, a_window_of_80x25_or_more_is_not_asked_to_change) {
