@@ -18,12 +18,12 @@ constexpr option_row common_options[] = {
 };
 
 // The exit codes both programs share; each program's details end with them.
-#define SHARED_EXIT_CODES                                                       \
+#define SHARED_EXIT_CODES                                                        \
     "  1      no usable terminal (standard input or output is not a terminal,\n" \
-    "         TERM is unset or unknown), or the terminal closed\n"              \
-    "  2      a wrong command line; nothing was started (2 is also the\n"       \
+    "         TERM is unset or unknown), or the terminal closed\n"               \
+    "  2      a wrong command line; nothing was started (2 is also the\n"        \
     "         run-time error \"file not found\", whose line tells them apart)\n" \
-    "  other  the number of a run-time error, after a line on standard error\n" \
+    "  other  the number of a run-time error, after a line on standard error\n"  \
     "         (5 access denied, 101 disk write error...)\n"
 
 constexpr const char* tutor_details =
@@ -133,7 +133,8 @@ command_line_outcome read_command_line(const program_command_line& program, int 
     long_options.push_back({nullptr, 0, nullptr, 0});
     auto row_of = [&](int val) -> const option_row* {
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (val == (rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name) : 256 + static_cast<int>(i)))
+            if (val ==
+                (rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name) : 256 + static_cast<int>(i)))
                 return &rows[i];
         return nullptr;
     };
@@ -150,7 +151,8 @@ command_line_outcome read_command_line(const program_command_line& program, int 
         const char* typed = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         const bool typed_long = std::strncmp(typed, "--", 2) == 0;
         if (got == '?') {
-            if (typed_long && optopt != 0) return refuse(program, "option '" + typed_option_name(typed) + "' takes no value");
+            if (typed_long && optopt != 0)
+                return refuse(program, "option '" + typed_option_name(typed) + "' takes no value");
             if (typed_long) return refuse(program, "unknown option '" + typed_option_name(typed) + "'");
             return refuse(program, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
         }

@@ -125,8 +125,9 @@ void ask_for_a_large_enough_window() {
     if (!window_size(height, width)) return;
     if (height >= terminal_frame::height && width >= terminal_frame::width) return;
     char request[32];
-    const int length = std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(height, +terminal_frame::height),
-                                     std::max(width, +terminal_frame::width));
+    const int length =
+        std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(height, +terminal_frame::height),
+                      std::max(width, +terminal_frame::width));
     write_all(request, static_cast<std::size_t>(length));
     const int back = std::snprintf(size_back_bytes, sizeof size_back_bytes, "\033[8;%d;%dt", height, width);
     size_back_length = static_cast<std::size_t>(back);

@@ -1,6 +1,7 @@
+#include "scoreclean/scoreclean.h"
+
 #include "platform/command_line.h"
 #include "platform/terminal.h"
-#include "scoreclean/scoreclean.h"
 
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(scoreclean_command_line, argc, argv);

@@ -1,6 +1,7 @@
+#include "shell/tutor.h"
+
 #include "platform/command_line.h"
 #include "platform/terminal.h"
-#include "shell/tutor.h"
 
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(tutor_command_line, argc, argv);

@@ -2,13 +2,12 @@
 // without one: the help and the version, and a wrong option that ends the
 // program before it draws or opens pfile.dat.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "tmux_session.h"
 

@@ -89,8 +89,8 @@ TEST(run_screens, exercise_1_shows_six_different_exponents_and_writes_the_expect
 TEST(run_screens, exercise_3s_prompt_has_its_two_leading_blanks_at_every_turn) {
     struct prompt_case {
         const char* when;
-        char answer;          // 'r' right, 'w' wrong, 0 none
-        const char* after;    // typed next
+        char answer;        // 'r' right, 'w' wrong, 0 none
+        const char* after;  // typed next
     };
     const prompt_case cases[] = {
         {"at the start", 0, ""},
@@ -107,7 +107,8 @@ TEST(run_screens, exercise_3s_prompt_has_its_two_leading_blanks_at_every_turn) {
         ASSERT_TRUE(run_until_keys_run_out(3, score)) << c.when;
         EXPECT_EQ(score, c.answer == 'r' ? 1 : 0) << c.when;
         // Column 5 of the prompt bar (13, 21)-(67, 23) is column 17; "Please" in 19.
-        EXPECT_TRUE(text_is_at("  Please answer and press [Enter]  (H=help)", 17, 22)) << c.when << ": " << row_text(22);
+        EXPECT_TRUE(text_is_at("  Please answer and press [Enter]  (H=help)", 17, 22))
+            << c.when << ": " << row_text(22);
         EXPECT_TRUE(colours_are(17, 22, 43, 14, 1)) << c.when;
     }
 }

@@ -1,6 +1,7 @@
+#include "kit/console.h"
+
 #include <gtest/gtest.h>
 
-#include "kit/console.h"
 #include "kit/cp437.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/screen_check.h"
@@ -115,7 +116,7 @@ TEST(cp437, a_print_text_is_utf8_with_its_line_ends_and_no_other_control_code) {
     const print_case cases[] = {
         {"***  Of 14 problems  Zo\x89 Hopper has solved correctly 14\r\n",
          "***  Of 14 problems  Zoë Hopper has solved correctly 14\r\n"},
-        {"Mar\xa1" "a Pe\xa4" "a, \x81" "ber, \x87\x82\x8a\x9a", "María Peña, über, çéèÜ"},
+        {"Mar\241a Pe\244a, \201ber, \207\202\212\232", "María Peña, über, çéèÜ"},  // octal escapes
         {"\x01*** 5-3-2026     10:5\r\n", "*** 5-3-2026     10:5\r\n"},
         {" \r\n", " \r\n"},
         {std::string("a\0b\x07\x09\x0c\x1b\x7f", 8) + "c", "abc"},

@@ -78,8 +78,7 @@ TEST_F(printer_on_private_cupsd, the_device_sends_the_game_s_code_page_437_sheet
     for (std::string line : score_sheet_lines()) {
         ASSERT_TRUE(machine.printer_write(line));
         // The name in UTF-8, and the date's line without the old printer's control byte.
-        if (const auto at = line.find("Mar\xa4" "a Pe\xa4" "a"); at != std::string::npos)
-            line.replace(at, 10, "Marña Peña");
+        if (const auto at = line.find("Mar\244a Pe\244a"); at != std::string::npos) line.replace(at, 10, "Marña Peña");
         if (line[0] == '\x01') line.erase(0, 1);
         expected += line;
     }
