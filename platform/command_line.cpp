@@ -118,26 +118,27 @@ std::string help_text(const program_command_line& program) {
 
 command_line_outcome read_command_line(const program_command_line& program, int argc, char* const argv[]) {
     const std::vector<option_row> rows = all_options(program);
-    // A short option answers with its letter, a long-only one with 256 + its row.
+    // What getopt_long answers for row i: a short option's letter, else 256 + i.
+    auto answer_of = [&](std::size_t i) {
+        return rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name) : 256 + static_cast<int>(i);
+    };
+    auto row_of = [&](int answer) -> const option_row* {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (answer_of(i) == answer) return &rows[i];
+        return nullptr;
+    };
     std::vector<option> long_options;
     std::string short_options = ":";  // a missing value comes back as ':'
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const option_row& row = rows[i];
-        const int val = row.short_name ? static_cast<unsigned char>(row.short_name) : 256 + static_cast<int>(i);
-        long_options.push_back({row.long_name, row.value_name ? required_argument : no_argument, nullptr, val});
+        long_options.push_back(
+            {row.long_name, row.value_name ? required_argument : no_argument, nullptr, answer_of(i)});
         if (row.short_name) {
             short_options += row.short_name;
             if (row.value_name) short_options += ':';
         }
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
-    auto row_of = [&](int val) -> const option_row* {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (val ==
-                (rows[i].short_name ? static_cast<unsigned char>(rows[i].short_name) : 256 + static_cast<int>(i)))
-                return &rows[i];
-        return nullptr;
-    };
 
     // getopt_long keeps its place in globals: start it afresh, quiet (the
     // messages are ours).
