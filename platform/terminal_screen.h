@@ -3,8 +3,10 @@
 // The screen shows the last model it was given: only the cells that changed
 // since the last present, then one refresh. An 80x25 screen in a larger
 // window stands centred on black; a smaller window shows a short notice until
-// it is big enough again (resizes arrive with the keys). Keys come back in
-// the old keyboard's codes (platform/keymap.h).
+// it is big enough again (resizes arrive with the keys), and the keys typed
+// meanwhile are dropped. A window smaller than 80x25 at the start is asked
+// once to grow, and asked for its old size at the end. Keys come back in the
+// old keyboard's codes (platform/keymap.h).
 #pragma once
 
 #include <array>
