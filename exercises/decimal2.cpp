@@ -12,6 +12,7 @@
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -100,7 +101,7 @@ void draw_question(const question_texts& p, grid_place at) {
     draw_decimal2_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
-constexpr coloured_text header[] = {{5, 3, 14, " Write as a decimal number:     "}};
+constexpr coloured_text header[] = {{5, 3, yellow, " Write as a decimal number:     "}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer "}, {3, 4, "is "}};
 
 constexpr screen_rect wrong_box{51, 2, 72, 6};
@@ -152,7 +153,7 @@ const exercise_slots decimal2_slots{
                 .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " right answers  "},
                 .all_right = {3, 3, "     All right!"},
-                .all_right_colour = 143,
+                .all_right_colour = white + blink,
                 .again_prompt = {5, "      Another time this exercise? (Y/N)"}},
     .stop_on_escape_after_result = false,
     .right_box_stays_on_escape = false,

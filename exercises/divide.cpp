@@ -6,6 +6,8 @@
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
+#include "kit/cp437.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -21,17 +23,11 @@ bool check_divide_answer(const std::string& expected, const std::string& answer)
     return same_whole_number(expected, answer);
 }
 
-namespace {
-
-constexpr char rule = '\xC4';
-
-}  // namespace
-
 void draw_divide_question(const divide_problem& p, int c, int r) {
     write_exponent(c + 10, r, p.a);
     write_exponent(c + 10, r + 3, p.b);
     write_at(c + 8, r + 1, "10 ");
-    write_at(c + 6, r + 2, std::string(7, rule) + "   =  10 ");
+    write_at(c + 6, r + 2, cp437("───────   =  10 "));
     write_at(c + 8, r + 4, "10");
 }
 
@@ -48,7 +44,7 @@ void draw_question(const question_texts& p, grid_place at) {
     draw_divide_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
-constexpr coloured_text header[] = {{5, 2, 14, "   Calculate:"}};
+constexpr coloured_text header[] = {{5, 2, yellow, "   Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is   10"}};
 
 constexpr screen_rect upper_wrong_box{51, 2, 72, 8};
@@ -99,7 +95,7 @@ const exercise_slots divide_slots{
                 .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " right answers"},
                 .all_right = {3, 2, "   All right!"},
-                .all_right_colour = 143,
+                .all_right_colour = white + blink,
                 .again_prompt = {5, "        Do again this exercise? (Y/N)"}},
     .stop_on_escape_after_result = true,
     .right_box_stays_on_escape = false,

@@ -5,6 +5,7 @@
 #include "exercises/exercises.h"
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 
 using namespace kit;
@@ -31,12 +32,9 @@ constexpr menu_exercise menu_exercises[] = {
 
 constexpr allowed_keys menu_keys = allowed_keys{key_escape} | key_range('1', '7');
 
-constexpr int light_grey = 7;
-constexpr int yellow = 14;
-
 void draw_exercise_menu() {
     draw_starfield();
-    draw_box({6, 2, 78, 24}, 1, yellow);
+    draw_box({6, 2, 78, 24}, blue, yellow);
     write_at(4, 3, "     Choose an exercise:");
     for (int k = 1; k <= 7; ++k) {
         const menu_exercise& e = menu_exercises[k - 1];

@@ -13,6 +13,7 @@
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -211,9 +212,6 @@ void write_multiply2_result(const std::string& factor, const std::string& expone
 
 namespace {
 
-constexpr int yellow = 14;
-constexpr int light_red = 12;
-
 constexpr answer_field factor_field{.max_length = 4,
                                     .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
                                     .comma = true,
@@ -261,7 +259,7 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
     return true;
 }
 
-constexpr coloured_text header[] = {{3, 3, 14, "   Calculate:"}};
+constexpr coloured_text header[] = {{3, 3, yellow, "   Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is"}, {17, 5, ".10  "}};
 
 constexpr screen_rect low_wrong_box{51, 10, 73, 16};
@@ -309,7 +307,7 @@ const exercise_slots multiply2_slots{
                 .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " right answers    "},
                 .all_right = {3, 2, "    All right!"},
-                .all_right_colour = 143,
+                .all_right_colour = white + blink,
                 .again_prompt = {5, "   Another time this exercise?  (Y/N)"}},
     .stop_on_escape_after_result = false,
     .right_box_stays_on_escape = true,

@@ -6,6 +6,8 @@
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
+#include "kit/cp437.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -21,18 +23,12 @@ bool check_raise_answer(const std::string& expected, const std::string& answer) 
     return same_whole_number(expected, answer);
 }
 
-namespace {
-
-// Brackets drawn with the light box characters.
-constexpr char top_left = '\xDA', top_right = '\xBF', bottom_left = '\xC0', bottom_right = '\xD9', side = '\xB3';
-
-}  // namespace
-
 void draw_raise_question(const raise_problem& p, int c, int r) {
-    write_at(c + 6, r - 1, std::string{top_left} + "      " + top_right + "       ");
-    write_at(c + 6, r, std::string{side} + "      " + side + "        ");
-    write_at(c + 6, r + 1, std::string{side} + " 10   " + side + "  =  10 ");
-    write_at(c + 6, r + 2, std::string{bottom_left} + "      " + bottom_right + "        ");
+    // The bracket in the light box characters.
+    write_at(c + 6, r - 1, cp437("┌      ┐       "));
+    write_at(c + 6, r, cp437("│      │        "));
+    write_at(c + 6, r + 1, cp437("│ 10   │  =  10 "));
+    write_at(c + 6, r + 2, cp437("└      ┘        "));
     write_exponent(c + 10, r, p.a);
     write_at(c + 14, r - 1, p.b);
 }
@@ -50,7 +46,7 @@ void draw_question(const question_texts& p, grid_place at) {
     draw_raise_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
 }
 
-constexpr coloured_text header[] = {{5, 2, 14, "   Calculate:"}};
+constexpr coloured_text header[] = {{5, 2, yellow, "   Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is   10"}};
 
 constexpr screen_rect upper_wrong_box{51, 2, 72, 8};
@@ -101,7 +97,7 @@ const exercise_slots raise_slots{
                 .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " right answers"},
                 .all_right = {3, 2, "   All right!"},
-                .all_right_colour = 15,
+                .all_right_colour = white,
                 .again_prompt = {5, "      Do again this exercise? (Y/N)"}},
     .stop_on_escape_after_result = false,
     .right_box_stays_on_escape = false,

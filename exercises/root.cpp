@@ -12,6 +12,7 @@
 #include "exercises/question_layouts.h"
 #include "exercises/run_framework.h"
 #include "kit/console.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -124,7 +125,7 @@ void draw_question(const question_texts& p, grid_place at) {
     draw_root_question({p.shown[0], p.shown[1], p.shown[2], p.shown[3], p.expected}, at.c, at.r);
 }
 
-constexpr coloured_text header[] = {{5, 3, 14, " Calculate:"}, {16, 3, 7, " (V=square root) "}};
+constexpr coloured_text header[] = {{5, 3, yellow, " Calculate:"}, {16, 3, light_grey, " (V=square root) "}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 5, "is   10"}};
 
 constexpr screen_rect wrong_box{51, 2, 72, 7};
@@ -176,7 +177,7 @@ const exercise_slots root_slots{
                 .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " correct answers"},
                 .all_right = {3, 3, "    All right!"},
-                .all_right_colour = 143,
+                .all_right_colour = white + blink,
                 .again_prompt = {5, "       Do this exercise again? (Y/N)"}},
     .stop_on_escape_after_result = false,
     .right_box_stays_on_escape = false,

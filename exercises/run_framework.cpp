@@ -5,18 +5,12 @@
 #include <algorithm>
 
 #include "kit/console.h"
+#include "kit/palette.h"
 #include "theory/theory.h"
 
 using namespace kit;
 
 namespace {
-
-constexpr int yellow = 14;
-constexpr int light_red = 12;
-constexpr int white = 15;
-constexpr int blue = 1;
-constexpr int red = 4;
-constexpr int black = 0;
 
 constexpr allowed_keys enter_key{key_enter};
 constexpr allowed_keys again_keys{'N', 'Y', 'n', 'y'};

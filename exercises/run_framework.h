@@ -72,11 +72,11 @@ struct question_texts {
 
 struct wrong_box_slots {
     std::array<kit::screen_rect, most_questions> box;  // by question
-    std::span<const placed_text> texts;           // below "Wrong!" at (3, 2)
-    int expected_x, expected_y;                   // where the expected answer starts
-    int expected_end_column;                      // when not 0: the expected answer ends in this column
-    int second_x, second_y;                       // where a second expected text (an exponent) starts
-    prompt_text prompt;                           // written in the prompt bar when the box closes
+    std::span<const placed_text> texts;                // below "Wrong!" at (3, 2)
+    int expected_x, expected_y;                        // where the expected answer starts
+    int expected_end_column;                           // when not 0: the expected answer ends in this column
+    int second_x, second_y;                            // where a second expected text (an exponent) starts
+    prompt_text prompt;                                // written in the prompt bar when the box closes
 };
 
 struct results_box_slots {
@@ -85,7 +85,7 @@ struct results_box_slots {
     placed_text many_line1;            // the score follows directly
     placed_text many_line2;
     placed_text all_right;  // score equal to questions_per_run
-    int all_right_colour;   // 143 blinks, 15 does not
+    int all_right_colour;   // white + blink, or white
     prompt_text again_prompt;
 };
 

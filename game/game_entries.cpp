@@ -5,6 +5,7 @@
 #include "game/game_internal.h"
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -36,7 +37,7 @@ std::optional<std::string> read_exponent_answer(bool show_cursor) {
 }
 
 std::optional<std::string> read_factor_answer(bool comma_allowed) {
-    text_color(14);
+    text_color(yellow);
     return read_field({.max_length = 4,
                        .first_keys = signs_and_digits,
                        .comma = comma_allowed,

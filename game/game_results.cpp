@@ -8,13 +8,13 @@
 #include "kit/console.h"
 #include "kit/glyph_text.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 
 using namespace kit;
 
 namespace {
 
-constexpr int yellow = 14, blue = 1, white = 15, red = 4, black = 0;
 constexpr screen_rect results_box{14, 6, 64, 19};
 // The best players' names stand from column 7 of the list up to the score in column 35.
 constexpr std::size_t longest_listed_name = 35 - 7;

@@ -8,6 +8,7 @@
 // time of day, so that a game begun at 10:59 ends at 13:00.
 #include "game/game_internal.h"
 #include "kit/console.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -17,7 +18,8 @@ int score_for(int right_answers, std::uint16_t elapsed_seconds) {
 }
 
 int clock_hours_played(const game_start_time& start, std::int64_t ms_played) {
-    const std::int64_t start_ms = ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10;
+    const std::int64_t start_ms =
+        ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10;
     return static_cast<int>((start_ms + ms_played) / 3'600'000) - start.hour;
 }
 
@@ -42,7 +44,7 @@ void read_clock(time_of_day& now, calendar_date& today) {
 namespace {
 
 void sound_time_alarm() {
-    text_color(4);
+    text_color(red);
     for (int k = 0; k < 10; ++k) {
         sound(800);  // the alarm sounds with sound off too
         write_at(2, 2, "to much time has passed...");

@@ -6,14 +6,12 @@
 #include "game/game_internal.h"
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 
 using namespace kit;
 
 namespace {
-
-constexpr int yellow = 14, blue = 1, white = 15, light_blue = 9, red = 4, black = 0;
-constexpr std::uint8_t shade = 177, full_block = 219;
 
 void draw_bar(screen_rect bar, int x, int y, std::string_view text) {
     draw_box(bar, blue, yellow);
@@ -38,13 +36,13 @@ void clear_rect(screen_rect r, int background) {
 void fill_progress_cell(int i, int colour) {
     text_color(colour);
     goto_xy(progress_column - 1 + i, progress_row);
-    write_char(full_block);
+    write_char(glyph::full_block);
     text_color(yellow);
 }
 
 void write_progress_shades() {
     goto_xy(progress_column, progress_row);
-    for (int k = 0; k < problems_per_game; ++k) write_char(shade);
+    for (int k = 0; k < problems_per_game; ++k) write_char(glyph::medium_shade);
 }
 
 }  // namespace

@@ -79,17 +79,25 @@ void text_background(int colour) {
 void write_char(std::uint8_t ch) {
     auto& c = console.screen;
     switch (ch) {
-        case 7: beep(); return;
-        case 13: c.cursor_x = 1; return;
-        case 10: {
+        case control::bell:
+            beep();
+            return;
+        case control::carriage_return:
+            c.cursor_x = 1;
+            return;
+        case control::line_feed: {
             // Line feed: down one row, scrolling at the bottom, column kept.
-            if (c.cursor_y < window_height()) ++c.cursor_y; else scroll_window_up();
+            if (c.cursor_y < window_height())
+                ++c.cursor_y;
+            else
+                scroll_window_up();
             return;
         }
-        case 8:
+        case control::backspace:
             if (c.cursor_x > 1) --c.cursor_x;
             return;
-        default: break;
+        default:
+            break;
     }
     c.at(c.win_x1 + c.cursor_x - 1, c.win_y1 + c.cursor_y - 1) = {ch, c.attr};
     if (c.cursor_x < window_width()) {
@@ -110,8 +118,8 @@ void write_number(long value, int width) {
 }
 
 void write_line_end() {
-    write_char(13);
-    write_char(10);
+    write_char(control::carriage_return);
+    write_char(control::line_feed);
 }
 
 std::uint8_t read_screen_char(int column, int row) {
@@ -174,7 +182,7 @@ int random(int n) {
 void randomize() {
     clock_reading t = current_device().now();
     console.random_seed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths) ^
-                  static_cast<std::uint32_t>(t.day * 0x01000193u);
+                          static_cast<std::uint32_t>(t.day * 0x01000193u);
 }
 
 time_of_day get_time() {

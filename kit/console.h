@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "kit/device.h"
+#include "kit/palette.h"
 
 namespace kit {
 
@@ -27,20 +28,20 @@ constexpr int screen_rows = 25;
 // Attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
 struct screen_cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;
+    std::uint8_t attr = cell_attribute(light_grey, black);
 };
 
 struct console_model {
     std::array<screen_cell, screen_columns * screen_rows> cells{};
-    int win_x1 = 1, win_y1 = 1, win_x2 = screen_columns, win_y2 = screen_rows;  // absolute
-    int cursor_x = 1, cursor_y = 1;  // relative to the window
-    std::uint8_t attr = 0x07;        // current colours
+    // The window in absolute cells, the cursor relative to the window.
+    int win_x1 = 1, win_y1 = 1, win_x2 = screen_columns, win_y2 = screen_rows;
+    int cursor_x = 1, cursor_y = 1;
+    // The current colours.
+    std::uint8_t attr = cell_attribute(light_grey, black);
     std::uint8_t cursor_start = 6, cursor_end = 7;  // start line 32 hides the cursor
 
     screen_cell& at(int column, int row) { return cells[(row - 1) * screen_columns + (column - 1)]; }
-    const screen_cell& at(int column, int row) const {
-        return cells[(row - 1) * screen_columns + (column - 1)];
-    }
+    const screen_cell& at(int column, int row) const { return cells[(row - 1) * screen_columns + (column - 1)]; }
     bool cursor_hidden() const { return cursor_start >= 32; }
 };
 
@@ -85,8 +86,8 @@ void clear_window();
 void goto_xy(int x, int y);
 int where_x();
 int where_y();
-void text_color(int colour);  // 0..15; 128 and above blink
-void text_background(int colour);  // 0..7
+void text_color(int colour);       // black .. white, plus blink to blink (kit/palette.h)
+void text_background(int colour);  // black .. light_grey
 
 // Writing at the cursor in the current colours. Texts are code page 437 bytes.
 void write_text(std::string_view text);

@@ -1,9 +1,9 @@
 #include "kit/keys.h"
 
 #include "kit/console.h"
+#include "kit/palette.h"
 
 namespace kit {
-
 
 namespace {
 
@@ -82,7 +82,7 @@ std::uint8_t read_choice_ringing(const allowed_keys& keys, bool& esc_flag) {
             return escape_result;
         }
         if (keys.contains(key)) return key;
-        write_char(7);
+        write_char(control::bell);
     }
 }
 

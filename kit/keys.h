@@ -55,11 +55,12 @@ constexpr int key_insert = 82;
 constexpr int key_delete = 83;
 
 // The scan codes that follow a leading 0 (Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del).
-constexpr allowed_keys extended_key_codes{71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+constexpr allowed_keys extended_key_codes{key_home, key_up,   key_page_up,   key_left,   key_right,
+                                          key_end,  key_down, key_page_down, key_insert, key_delete};
 
 // What the readers return when Esc ended the read: never in an allowed set
 // that lacks Esc, since it is Esc itself.
-constexpr std::uint8_t escape_result = 27;
+constexpr std::uint8_t escape_result = key_escape;
 
 // `console.escape_pressed` and `console.sound_on` (kit/console.h) are the
 // two flags the readers and the tones share with every screen.

@@ -2,6 +2,7 @@
 
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 
 namespace kit {
 
@@ -9,16 +10,16 @@ const std::string_view credit_notice = "Talliveronska - the tutor's authors";
 
 void draw_frame(int x1, int y1, int x2, int y2) {
     const int keep_x = where_x(), keep_y = where_y();
-    write_screen_char(x1, y1, 201);
-    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y1, 205);
-    write_screen_char(x2, y1, 187);
+    write_screen_char(x1, y1, glyph::frame_top_left);
+    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y1, glyph::frame_horizontal);
+    write_screen_char(x2, y1, glyph::frame_top_right);
     for (int y = y1 + 1; y <= y2 - 1; ++y) {
-        write_screen_char(x1, y, 186);
-        write_screen_char(x2, y, 186);
+        write_screen_char(x1, y, glyph::frame_vertical);
+        write_screen_char(x2, y, glyph::frame_vertical);
     }
-    write_screen_char(x1, y2, 200);
-    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y2, 205);
-    write_screen_char(x2, y2, 188);
+    write_screen_char(x1, y2, glyph::frame_bottom_left);
+    for (int x = x1 + 1; x <= x2 - 1; ++x) write_screen_char(x, y2, glyph::frame_horizontal);
+    write_screen_char(x2, y2, glyph::frame_bottom_right);
     goto_xy(keep_x, keep_y);
 }
 
@@ -27,17 +28,17 @@ void draw_console_frame(int x1, int y1, int x2, int y2) {
         goto_xy(x, y);
         write_char(ch);
     };
-    put(x1, y1, 201);
-    put(x1, y2, 200);
-    put(x2, y1, 187);
-    put(x2, y2, 188);
+    put(x1, y1, glyph::frame_top_left);
+    put(x1, y2, glyph::frame_bottom_left);
+    put(x2, y1, glyph::frame_top_right);
+    put(x2, y2, glyph::frame_bottom_right);
     for (int x = x1 + 1; x <= x2 - 1; ++x) {
-        put(x, y1, 205);
-        put(x, y2, 205);
+        put(x, y1, glyph::frame_horizontal);
+        put(x, y2, glyph::frame_horizontal);
     }
     for (int y = y1 + 1; y <= y2 - 1; ++y) {
-        put(x1, y, 186);
-        put(x2, y, 186);
+        put(x1, y, glyph::frame_vertical);
+        put(x2, y, glyph::frame_vertical);
     }
 }
 
@@ -47,21 +48,21 @@ void fill_block(int colour, int text_colour_after, int x1, int y1, int x2, int y
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y) {
             goto_xy(x, y);
-            write_char(219);
+            write_char(glyph::full_block);
         }
     text_color(text_colour_after);
 }
 
 void draw_starfield() {
     window(1, 1, 80, 25);
-    text_background(0);
-    text_color(1);
+    text_background(black);
+    text_color(blue);
     clear_window();
     for (int i = 0; i < 250; ++i) {
         int x = random(80) + 1;
         int y = random(25) + 1;
         goto_xy(x, y);
-        write_char(250);
+        write_char(glyph::small_dot);
     }
     for (int i = 0; i < 80; ++i) {
         int x = random(80) + 1;
@@ -98,8 +99,8 @@ void open_popup(screen_rect box, screen_rect save, int background, int text_colo
     const int sx2 = box.x2 + 1 > 80 ? 80 : box.x2 + 1;
     const int sy2 = box.y2 + 1 > 25 ? 25 : box.y2 + 1;
     window(box.x1 + 1, box.y1 + 1, sx2, sy2);
-    text_background(0);
-    text_color(8);
+    text_background(black);
+    text_color(dark_grey);
     clear_window();
     restore_screen_chars(box.x1 + 1, box.y1 + 1, sx2, sy2);
     draw_box(box, background, text_colour);

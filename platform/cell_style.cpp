@@ -1,6 +1,7 @@
 #include "platform/cell_style.h"
 
 #include "kit/cp437.h"
+#include "kit/palette.h"
 
 using namespace kit;
 
@@ -31,61 +32,63 @@ namespace {
 
 // ASCII stand-ins for the glyphs 128-255 a terminal without Unicode lacks.
 char32_t ascii_glyph(std::uint8_t code) {
+    using namespace glyph;
     if (code >= 32 && code < 127) return code;
     switch (code) {
-        case 179:
-        case 186:
-        case 180:
-        case 181:
-        case 182:
-        case 185:  // verticals (with joins)
-        case 195:
-        case 198:
-        case 199:
-        case 204:
-            return (code == 179 || code == 186) ? U'|' : U'+';
-        case 196:
-        case 205:
-            return U'-';
-        case 176:
-        case 177:
-        case 178:
-        case 219:
-        case 220:
-        case 221:
-        case 222:
-        case 223:
-        case 254:
-            return U'#';
-        case 249:
-        case 250:
-        case 7:
-            return U'.';
-        case 1:
-        case 2:
-            return U'@';
-        case 164:
-            return U'n';
-        case 171:
-        case 172:
-            return U'%';
-        case 175:
-            return U'>';
-        case 174:
-            return U'<';
-        case 247:
-            return U'~';
-        case 241:
+        case line_vertical:
+        case frame_vertical:
+            return U'|';
+        case line_join_left:  // verticals with joins
+        case line_join_left_double:
+        case frame_join_left_single:
+        case frame_join_left:
+        case line_join_right:
+        case line_join_right_double:
+        case frame_join_right_single:
+        case frame_join_right:
             return U'+';
-        case 253:
+        case line_horizontal:
+        case frame_horizontal:
+            return U'-';
+        case light_shade:
+        case medium_shade:
+        case dark_shade:
+        case full_block:
+        case lower_half_block:
+        case left_half_block:
+        case right_half_block:
+        case upper_half_block:
+        case small_square:
+            return U'#';
+        case dot:
+        case small_dot:
+        case bullet:
+            return U'.';
+        case face:
+        case filled_face:
+            return U'@';
+        case small_n_tilde:
+            return U'n';
+        case one_half:
+        case one_quarter:
+            return U'%';
+        case right_guillemet:
+            return U'>';
+        case left_guillemet:
+            return U'<';
+        case almost_equal:
+            return U'~';
+        case plus_minus:
+            return U'+';
+        case superscript_two:
             return U'2';
-        case 0:
-        case 255:
+        case null:
+        case no_break_space:
             return U' ';
         default:
             break;
     }
-    if (code >= 179 && code <= 218) return U'+';  // the remaining corners and joins
+    if (code >= line_vertical && code <= line_top_left) return U'+';  // the remaining corners and joins
     return U'?';
 }
 

@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include "kit/cp437.h"
+#include "kit/keys.h"
 
 using namespace kit;
 
@@ -14,37 +15,37 @@ constexpr key_stroke plain(std::uint8_t code) { return {code, 0}; }
 // Every enter and backspace variant is a plain key; the keypad's corners are
 // the keys they stand for (7 Home, 9 PgUp, 1 End, 3 PgDn, 5 the centre).
 const function_key keys[] = {
-    {"KEY_HOME", KEY_HOME, extended(scan::home)},
-    {"KEY_UP", KEY_UP, extended(scan::up)},
-    {"KEY_PPAGE", KEY_PPAGE, extended(scan::page_up)},
-    {"KEY_LEFT", KEY_LEFT, extended(scan::left)},
+    {"KEY_HOME", KEY_HOME, extended(key_home)},
+    {"KEY_UP", KEY_UP, extended(key_up)},
+    {"KEY_PPAGE", KEY_PPAGE, extended(key_page_up)},
+    {"KEY_LEFT", KEY_LEFT, extended(key_left)},
     {"KEY_B2", KEY_B2, extended(scan::centre)},
-    {"KEY_RIGHT", KEY_RIGHT, extended(scan::right)},
-    {"KEY_END", KEY_END, extended(scan::end)},
-    {"KEY_LL", KEY_LL, extended(scan::end)},
-    {"KEY_DOWN", KEY_DOWN, extended(scan::down)},
-    {"KEY_NPAGE", KEY_NPAGE, extended(scan::page_down)},
-    {"KEY_IC", KEY_IC, extended(scan::insert)},
-    {"KEY_DC", KEY_DC, extended(scan::del)},
-    {"KEY_A1", KEY_A1, extended(scan::home)},
-    {"KEY_A3", KEY_A3, extended(scan::page_up)},
-    {"KEY_C1", KEY_C1, extended(scan::end)},
-    {"KEY_C3", KEY_C3, extended(scan::page_down)},
+    {"KEY_RIGHT", KEY_RIGHT, extended(key_right)},
+    {"KEY_END", KEY_END, extended(key_end)},
+    {"KEY_LL", KEY_LL, extended(key_end)},
+    {"KEY_DOWN", KEY_DOWN, extended(key_down)},
+    {"KEY_NPAGE", KEY_NPAGE, extended(key_page_down)},
+    {"KEY_IC", KEY_IC, extended(key_insert)},
+    {"KEY_DC", KEY_DC, extended(key_delete)},
+    {"KEY_A1", KEY_A1, extended(key_home)},
+    {"KEY_A3", KEY_A3, extended(key_page_up)},
+    {"KEY_C1", KEY_C1, extended(key_end)},
+    {"KEY_C3", KEY_C3, extended(key_page_down)},
     {"KEY_BTAB", KEY_BTAB, extended(scan::shift_tab)},
-    {"KEY_F(1)", KEY_F(1), extended(59)},
-    {"KEY_F(2)", KEY_F(2), extended(60)},
-    {"KEY_F(3)", KEY_F(3), extended(61)},
-    {"KEY_F(4)", KEY_F(4), extended(62)},
-    {"KEY_F(5)", KEY_F(5), extended(63)},
-    {"KEY_F(6)", KEY_F(6), extended(64)},
-    {"KEY_F(7)", KEY_F(7), extended(65)},
-    {"KEY_F(8)", KEY_F(8), extended(66)},
-    {"KEY_F(9)", KEY_F(9), extended(67)},
-    {"KEY_F(10)", KEY_F(10), extended(68)},
+    {"KEY_F(1)", KEY_F(1), extended(scan::f1)},
+    {"KEY_F(2)", KEY_F(2), extended(scan::f2)},
+    {"KEY_F(3)", KEY_F(3), extended(scan::f3)},
+    {"KEY_F(4)", KEY_F(4), extended(scan::f4)},
+    {"KEY_F(5)", KEY_F(5), extended(scan::f5)},
+    {"KEY_F(6)", KEY_F(6), extended(scan::f6)},
+    {"KEY_F(7)", KEY_F(7), extended(scan::f7)},
+    {"KEY_F(8)", KEY_F(8), extended(scan::f8)},
+    {"KEY_F(9)", KEY_F(9), extended(scan::f9)},
+    {"KEY_F(10)", KEY_F(10), extended(scan::f10)},
     {"KEY_F(11)", KEY_F(11), extended(scan::f11)},
     {"KEY_F(12)", KEY_F(12), extended(scan::f12)},
-    {"KEY_ENTER", KEY_ENTER, plain(13)},
-    {"KEY_BACKSPACE", KEY_BACKSPACE, plain(8)},
+    {"KEY_ENTER", KEY_ENTER, plain(key_enter)},
+    {"KEY_BACKSPACE", KEY_BACKSPACE, plain(key_backspace)},
 };
 
 // The keypad in application mode (which the terminal's keypad setting turns
@@ -74,10 +75,10 @@ std::optional<key_stroke> decode_typed_char(char32_t ch) {
     switch (ch) {
         case U'\r':
         case U'\n':
-            return plain(13);
+            return plain(key_enter);
         case 0x7F:
         case U'\b':
-            return plain(8);
+            return plain(key_backspace);
         case 0:
             return std::nullopt;  // Ctrl-Space: no key of the old keyboard
         default:
@@ -86,7 +87,8 @@ std::optional<key_stroke> decode_typed_char(char32_t ch) {
     // The glyphs of Backspace, Enter and Esc (◘, ♪, ←; ← is AltGr+Z on some
     // layouts) are typed characters, never those keys: only the terminal's own
     // control codes above are.
-    if (auto code = unicode_to_cp437(ch); code && (ch < 0x20 || (*code != 8 && *code != 13 && *code != 27)))
+    if (auto code = unicode_to_cp437(ch);
+        code && (ch < 0x20 || (*code != key_backspace && *code != key_enter && *code != key_escape)))
         return plain(*code);
     return std::nullopt;
 }

@@ -13,11 +13,13 @@
 
 #include "kit/device.h"
 
-// Scan codes of the extended keys.
+// Scan codes of the extended keys that no reader asks for. The keys the
+// readers know have theirs in kit/keys.h, which this header leaves out: beside
+// ncurses' term.h, names such as key_up are terminfo's macros.
 namespace scan {
-constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, centre = 76, right = 77, end = 79, down = 80,
-                       page_down = 81, insert = 82, del = 83, f1 = 59, f10 = 68, f11 = 133, f12 = 134, shift_tab = 15;
-}
+constexpr std::uint8_t centre = 76, f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67,
+                       f10 = 68, f11 = 133, f12 = 134, shift_tab = 15;
+}  // namespace scan
 
 // A typed character. Enter (CR or LF) is 13, Backspace (DEL or BS) is 8, Esc
 // is 27; other characters become their code page 437 code. Nothing when the

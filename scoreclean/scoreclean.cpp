@@ -8,6 +8,7 @@
 #include "kit/console.h"
 #include "kit/glyph_text.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
 
@@ -16,15 +17,14 @@ using namespace kit;
 namespace {
 
 // The question box, window (12, 3)-(67, 22); positions are absolute cells.
-constexpr int box_text = 14;
 // clang-format off
 constexpr std::array<screen_text, 6> question_texts{{
-    {19,  7, box_text, "With this program you can \"clean\" the "},
-    {19,  8, box_text, "file pfile.dat."},
-    {19, 10, box_text, "This file contains the High Scores  "},
-    {19, 11, box_text, "of the best players of the Program      "},
-    {19, 12, box_text, "Talliveronska."},
-    {19, 14, box_text, "Are you sure to clean it? (Y/N)"},
+    {19,  7, yellow, "With this program you can \"clean\" the "},
+    {19,  8, yellow, "file pfile.dat."},
+    {19, 10, yellow, "This file contains the High Scores  "},
+    {19, 11, yellow, "of the best players of the Program      "},
+    {19, 12, yellow, "Talliveronska."},
+    {19, 14, yellow, "Are you sure to clean it? (Y/N)"},
 }};
 // clang-format on
 
@@ -39,8 +39,8 @@ bool escape_flag = false;
 
 void open_box() {
     window(12, 3, 67, 22);
-    text_color(14);
-    text_background(1);
+    text_color(yellow);
+    text_background(blue);
     clear_window();
     draw_console_frame(1, 1, 55, 20);  // the window's last column stays blank
 }
@@ -89,7 +89,7 @@ void scoreclean_main() {
     const std::uint8_t answer = read_choice_ringing(yes_no_keys, escape_flag);
     if (!escape_flag && (answer == 'Y' || answer == 'y')) reset_and_list();
     window(1, 1, 80, 25);
-    text_background(0);
-    text_color(7);
+    text_background(black);
+    text_color(light_grey);
     clear_window();
 }

@@ -1,5 +1,5 @@
 // The four instruction pages as data: absolute cells on the cyan page box
-// (3, 2)-(75, 24); colours 1 blue, 0 black, 8 dark grey.
+// (3, 2)-(75, 24), in blue, black and dark grey.
 #pragma once
 
 #include <span>

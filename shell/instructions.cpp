@@ -3,6 +3,7 @@
 
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
 #include "shell/instruction_pages.h"
@@ -11,15 +12,17 @@ using namespace kit;
 
 namespace {
 
+// clang-format off
 constexpr screen_text submenu_texts[] = {
-    {24, 8, 14, "Choose:"},
-    {24, 11, 14, "1   = Working of the program"},
-    {24, 13, 14, "2   = Information"},
-    {22, 15, 14, "[Esc] = Back to the main menu"},
+    {24,  8, yellow, "Choose:"},
+    {24, 11, yellow, "1   = Working of the program"},
+    {24, 13, yellow, "2   = Information"},
+    {22, 15, yellow, "[Esc] = Back to the main menu"},
 };
+// clang-format on
 
 constexpr screen_text page_footer[] = {
-    {5, 25, 14, "[Esc] back      [Page Up] last page         [Page Down] next page"},
+    {5, 25, yellow, "[Esc] back      [Page Up] last page         [Page Down] next page"},
 };
 
 constexpr allowed_keys submenu_keys{key_escape, '1', '2'};
@@ -30,8 +33,8 @@ constexpr allowed_keys last_page_keys{key_escape, key_up, key_page_up};
 
 void set_page_box() {
     window(3, 2, 75, 24);
-    text_background(3);
-    text_color(0);
+    text_background(cyan);
+    text_color(black);
     clear_window();
 }
 
@@ -47,8 +50,8 @@ std::uint8_t show_page(instruction_book book, int page) {
 
 void browse_instruction_pages(instruction_book book) {
     window(1, 1, 80, 25);
-    text_color(14);
-    text_background(1);
+    text_color(yellow);
+    text_background(blue);
     clear_window();
     draw_screen_texts(page_footer);
     set_page_box();
@@ -58,7 +61,7 @@ void browse_instruction_pages(instruction_book book) {
 void run_instructions_menu() {
     for (;;) {
         draw_starfield();
-        draw_box({15, 6, 65, 18}, 1, 14);
+        draw_box({15, 6, 65, 18}, blue, yellow);
         draw_screen_texts(submenu_texts);
         hide_cursor();
         switch (read_choice(submenu_keys)) {

@@ -4,6 +4,7 @@
 #include "kit/console.h"
 #include "kit/cp437.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "shell/tutor.h"
 
@@ -11,7 +12,7 @@ using namespace kit;
 
 namespace {
 
-// Written at (5, 2) of the white-on-blue box; ☺ is code 1, ☻ code 2.
+// Written at (5, 2) of the white-on-blue box; ☺ is glyph::face, ☻ glyph::filled_face.
 // clang-format off
 constexpr std::string_view joke_texts[9] = {
     "Just kidding",
@@ -39,15 +40,15 @@ void show_joke_screen(std::int16_t& joke_count) {
     if (joke_count != 1) return;
 
     window(1, 1, 80, 25);
-    text_background(0);
-    text_color(142);
+    text_background(black);
+    text_color(yellow + blink);
     clear_window();
 
     const int a = random(100);
     for (int i = a; i <= a + 100; ++i) {
         play_tone(2 * i + 200, 8);
-        face_at_random_cell(1);
-        face_at_random_cell(2);
+        face_at_random_cell(glyph::face);
+        face_at_random_cell(glyph::filled_face);
     }
     no_sound();
 
@@ -59,8 +60,8 @@ void show_joke_screen(std::int16_t& joke_count) {
     }
 
     window(30, 11, 60, 14);
-    text_background(1);
-    text_color(15);
+    text_background(blue);
+    text_color(white);
     clear_window();
     goto_xy(5, 2);
     write_text(cp437(joke_texts[random(9)]));

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "shell/instructions.h"
 #include "shell/title.h"
@@ -24,8 +25,8 @@ void start_up() {
 
 void leave_program() {
     window(1, 1, 80, 25);
-    text_color(7);
-    text_background(0);
+    text_color(light_grey);
+    text_background(black);
     clear_window();
 }
 
@@ -42,7 +43,7 @@ void tutor_main() {
     for (;;) {
         console.escape_pressed = false;
         window(1, 1, 80, 25);
-        text_background(0);
+        text_background(black);
         clear_window();
         switch (main_menu_choice()) {
             case '1':

@@ -6,6 +6,7 @@
 
 #include "kit/console.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
 #include "theory/theory.h"
@@ -46,8 +47,6 @@ constexpr int bar_column = 57;
 constexpr int right_row = 20;
 constexpr int wrong_row = 21;
 constexpr int bar_cells = 11;
-constexpr std::uint8_t shade = 177;
-constexpr std::uint8_t block = 219;
 
 const allowed_keys choice_keys{'1', '2'};
 const allowed_keys next_keys{key_enter};
@@ -69,12 +68,12 @@ void write_run(int column, int row, std::uint8_t ch, int count) {
 
 void draw_score_panel(const quiz_score& score) {
     draw_screen_texts(score_labels);
-    write_run(bar_column, right_row, shade, bar_cells);
-    write_run(bar_column, wrong_row, shade, bar_cells);
+    write_run(bar_column, right_row, glyph::medium_shade, bar_cells);
+    write_run(bar_column, wrong_row, glyph::medium_shade, bar_cells);
     text_color(blue);
-    write_run(bar_column, right_row, block, score.right);
+    write_run(bar_column, right_row, glyph::full_block, score.right);
     text_color(red);
-    write_run(bar_column, wrong_row, block, score.wrong);
+    write_run(bar_column, wrong_row, glyph::full_block, score.wrong);
 }
 
 // The blue screen with its footer, the framed cyan box, and the content window.
@@ -129,10 +128,10 @@ bool ask(const quiz_question& question, quiz_score& score) {
 // "All right!!!!" blinks until a key is waiting.
 void celebrate() {
     text_color(black);
-    write_run(bar_column, right_row, shade, bar_cells);
+    write_run(bar_column, right_row, glyph::medium_shade, bar_cells);
     text_color(blue);
     for (int i = 1; i <= bar_cells; ++i) {
-        write_run(bar_column + i - 1, right_row, block, 1);
+        write_run(bar_column + i - 1, right_row, glyph::full_block, 1);
         tone_for(100 * i + 200, 100);
     }
     draw_screen_texts(all_right_line);

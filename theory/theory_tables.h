@@ -8,15 +8,8 @@
 #include <span>
 
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_table.h"
-
-// Text colours of the theory's screens.
-constexpr int black = 0;
-constexpr int blue = 1;
-constexpr int cyan = 3;
-constexpr int red = 4;
-constexpr int dark_grey = 8;
-constexpr int yellow = 14;
 
 constexpr int theory_page_count = 7;
 
