@@ -42,76 +42,45 @@ void draw_decimal1_question(const decimal1_problem& p, int c, int r) {
 
 namespace {
 
-question_texts make_problem() {
-    const decimal1_problem p = make_decimal1_problem();
-    return {{p.exponent}, p.expected};
+bool check_question(const decimal1_problem& p, const std::string& typed) {
+    return check_decimal1_answer(p.exponent, typed);
 }
 
-bool check_answer(const question_texts& p, const std::string& typed) {
-    return check_decimal1_answer(p.shown[0], typed);
-}
-
-void draw_question(const question_texts& p, grid_place at) {
-    draw_decimal1_question({p.shown[0], p.expected}, at.c, at.r);
-}
+constexpr one_field_problem<decimal1_problem> decimal1_question{
+    .make = make_decimal1_problem,
+    .check = check_question,
+    .draw = draw_decimal1_question,
+    .distinct = &decimal1_problem::exponent,
+};
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Write as a decimal number:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 4, "is "}};
 
 constexpr screen_rect wrong_box{51, 2, 72, 6};
-constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots decimal1_slots{
     .questions_per_run = questions_per_run[1],
-    .prompt_bar = {13, 21, 67, 23},
-    .problem_window = {12, 3, 68, 19},
-    .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},
-    .make_problem = make_problem,
-    .check_answer = check_answer,
-    .draw_question = draw_question,
-    .distinct_first_text = true,
+    .ask_question = ask_one_field_question<decimal1_question>,
     .answer_dx = 18,
     .answer_dy = 1,
-    .field = {.max_length = 7,
-              .first_keys = key_range('0', '9'),
-              .comma = true,
-              .full_field_tone = true,
-              .erase_width = 10,
-              .refuse_lone_sign = false},
-    .result_blanks_first = 0,
+    .field = decimal_answer_field(7),
     .result_blanks_after = 7,
-    .result_ten = false,
-    .ten_dx = 0,
-    .ten_dy = 0,
     .help_page = 1,
     .help_footer = "  [Esc] back      [Page Up] last page         [Page down] next page",
     .result_areas =
         {{{28, 10, 38, 11}, {28, 13, 38, 14}, {28, 16, 38, 17}, {53, 9, 63, 11}, {53, 12, 63, 14}, {53, 15, 63, 17}}},
-    .help_prompt = answer_prompt,
-    .right_box = {60, 2, 72, 6},
     .right_text = "Good!",
-    .right_prompt = answer_prompt,
     .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
               .texts = wrong_texts,
               .expected_x = 6,
-              .expected_y = 4,
-              .expected_end_column = 0,
-              .second_x = 0,
-              .second_y = 0,
-              .prompt = answer_prompt},
-    .results = {.box = {42, 2, 67, 6},
-                .one_line1 = {3, 2, "  You have given  "},
+              .expected_y = 4},
+    .results = {.one_line1 = {3, 2, "  You have given  "},
                 .one_line2 = {3, 3, "  1 good answer   "},
-                .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " good answers     "},
                 .all_right = {6, 3, " All good!  "},
-                .all_right_colour = white + blink,
                 .again_prompt = {5, "     Another time this excercise (Y/N)"}},
-    .stop_on_escape_after_result = false,
-    .right_box_stays_on_escape = false,
-    .ask_question = nullptr,
 };
 
 }  // namespace

@@ -88,18 +88,16 @@ void draw_decimal2_question(const decimal2_problem& p, int c, int r) {
 
 namespace {
 
-question_texts make_problem() {
-    const decimal2_problem p = make_decimal2_problem();
-    return {{p.exponent, p.factor}, p.expected};
+bool check_question(const decimal2_problem& p, const std::string& typed) {
+    return check_decimal2_answer(p.exponent, p.factor, typed);
 }
 
-bool check_answer(const question_texts& p, const std::string& typed) {
-    return check_decimal2_answer(p.shown[0], p.shown[1], typed);
-}
-
-void draw_question(const question_texts& p, grid_place at) {
-    draw_decimal2_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
-}
+constexpr one_field_problem<decimal2_problem> decimal2_question{
+    .make = make_decimal2_problem,
+    .check = check_question,
+    .draw = draw_decimal2_question,
+    .distinct = &decimal2_problem::exponent,
+};
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Write as a decimal number:     "}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer "}, {3, 4, "is "}};
@@ -114,50 +112,27 @@ const exercise_slots decimal2_slots{
     .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {28, 7}, {28, 10}, {28, 13}}},
-    .make_problem = make_problem,
-    .check_answer = check_answer,
-    .draw_question = draw_question,
-    .distinct_first_text = true,
+    .ask_question = ask_one_field_question<decimal2_question>,
     .answer_dx = 22,
     .answer_dy = 1,
-    .field = {.max_length = 8,
-              .first_keys = key_range('0', '9'),
-              .comma = true,
-              .full_field_tone = true,
-              .erase_width = 10,
-              .refuse_lone_sign = false},
+    .field = decimal_answer_field(8),
     .result_blanks_first = 8,
-    .result_blanks_after = 0,
-    .result_ten = false,
-    .ten_dx = 0,
-    .ten_dy = 0,
     .help_page = 3,
     .help_footer = "  [Esc] back      [Page Up] last page      [Page Down] next page",
     .result_areas =
         {{{31, 10, 40, 11}, {31, 13, 40, 14}, {31, 16, 40, 17}, {58, 9, 68, 11}, {58, 12, 68, 14}, {58, 15, 68, 17}}},
     .help_prompt = answer_prompt,
-    .right_box = {60, 2, 72, 6},
     .right_text = "Good!",
     .right_prompt = answer_prompt,
     .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
               .texts = wrong_texts,
               .expected_x = 6,
               .expected_y = 4,
-              .expected_end_column = 0,
-              .second_x = 0,
-              .second_y = 0,
               .prompt = answer_prompt},
-    .results = {.box = {42, 2, 67, 6},
-                .one_line1 = {3, 2, "  You have given 1"},
-                .one_line2 = {3, 3, "  right answer    "},
-                .many_line1 = {3, 2, " You have given "},
+    .results = {.one_line2 = {3, 3, "  right answer    "},
                 .many_line2 = {3, 3, " right answers  "},
                 .all_right = {3, 3, "     All right!"},
-                .all_right_colour = white + blink,
                 .again_prompt = {5, "      Another time this exercise? (Y/N)"}},
-    .stop_on_escape_after_result = false,
-    .right_box_stays_on_escape = false,
-    .ask_question = nullptr,
 };
 
 }  // namespace

@@ -33,73 +33,47 @@ void draw_divide_question(const divide_problem& p, int c, int r) {
 
 namespace {
 
-question_texts make_problem() {
-    const divide_problem p = make_divide_problem();
-    return {{p.a, p.b}, p.expected};
+bool check_question(const divide_problem& p, const std::string& typed) {
+    return check_divide_answer(p.expected, typed);
 }
 
-bool check_answer(const question_texts& p, const std::string& typed) { return check_divide_answer(p.expected, typed); }
-
-void draw_question(const question_texts& p, grid_place at) {
-    draw_divide_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
-}
+constexpr one_field_problem<divide_problem> divide_question{
+    .make = make_divide_problem,
+    .check = check_question,
+    .draw = draw_divide_question,
+};
 
 constexpr coloured_text header[] = {{5, 2, yellow, "   Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is   10"}};
 
 constexpr screen_rect upper_wrong_box{51, 2, 72, 8};
 constexpr screen_rect lower_wrong_box{51, 11, 72, 17};
+constexpr prompt_text answer_prompt{7, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots divide_slots{
     .questions_per_run = questions_per_run[6],
-    .prompt_bar = {13, 21, 67, 23},
-    .problem_window = {12, 3, 68, 19},
-    .start_prompt = {7, "Please answer and press [Enter]  (H=help)"},
+    .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{2, 4}, {2, 11}, {27, 4}, {27, 11}}},
-    .make_problem = make_problem,
-    .check_answer = check_answer,
-    .draw_question = draw_question,
-    .distinct_first_text = false,
+    .ask_question = ask_one_field_question<divide_question>,
     .answer_dx = 21,
     .answer_dy = 1,
-    .field = {.max_length = 3,
-              .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
-              .comma = false,
-              .full_field_tone = false,
-              .erase_width = 4,
-              .refuse_lone_sign = true},
-    .result_blanks_first = 0,
+    .field = exponent_answer_field,
     .result_blanks_after = 2,
     .result_ten = true,
     .ten_dx = 19,
     .ten_dy = 2,
     .help_page = 5,
-    .help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page",
     .result_areas = {{{31, 7, 40, 9}, {31, 14, 40, 16}, {56, 7, 65, 9}, {56, 14, 65, 16}}},
-    .help_prompt = {5, "Please answer and press [Enter]  (H=help)"},
     .right_box = {62, 2, 74, 6},
-    .right_text = "Right!",
-    .right_prompt = {7, "Please answer and press [Enter]  (H=help)"},
+    .right_prompt = answer_prompt,
     .wrong = {.box = {upper_wrong_box, upper_wrong_box, lower_wrong_box, upper_wrong_box},
               .texts = wrong_texts,
               .expected_x = 17,
               .expected_y = 4,
-              .expected_end_column = 0,
-              .second_x = 0,
-              .second_y = 0,
               .prompt = {7, "Give an answer and press [Enter]  (H=help)"}},
-    .results = {.box = {42, 1, 67, 4},
-                .one_line1 = {3, 2, "  You have given 1"},
-                .one_line2 = {3, 3, "  right answer"},
-                .many_line1 = {3, 2, " You have given "},
-                .many_line2 = {3, 3, " right answers"},
-                .all_right = {3, 2, "   All right!"},
-                .all_right_colour = white + blink,
-                .again_prompt = {5, "        Do again this exercise? (Y/N)"}},
+    .results = {.box = {42, 1, 67, 4}, .again_prompt = {5, "        Do again this exercise? (Y/N)"}},
     .stop_on_escape_after_result = true,
-    .right_box_stays_on_escape = false,
-    .ask_question = nullptr,
 };
 
 }  // namespace

@@ -30,18 +30,15 @@ void draw_multiply1_question(const multiply1_problem& p, int c, int r) {
 
 namespace {
 
-question_texts make_problem() {
-    const multiply1_problem p = make_multiply1_problem();
-    return {{p.a, p.b}, p.expected};
-}
-
-bool check_answer(const question_texts& p, const std::string& typed) {
+bool check_question(const multiply1_problem& p, const std::string& typed) {
     return check_multiply1_answer(p.expected, typed);
 }
 
-void draw_question(const question_texts& p, grid_place at) {
-    draw_multiply1_question({p.shown[0], p.shown[1], p.expected}, at.c, at.r);
-}
+constexpr one_field_problem<multiply1_problem> multiply1_question{
+    .make = make_multiply1_problem,
+    .check = check_question,
+    .draw = draw_multiply1_question,
+};
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Calculate:"}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 5, "is   10"}};
@@ -51,55 +48,28 @@ constexpr prompt_text answer_prompt{5, "  Please answer and press [Enter]  (H=he
 
 const exercise_slots multiply1_slots{
     .questions_per_run = questions_per_run[3],
-    .prompt_bar = {13, 21, 67, 23},
-    .problem_window = {12, 3, 68, 19},
     .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},
-    .make_problem = make_problem,
-    .check_answer = check_answer,
-    .draw_question = draw_question,
-    .distinct_first_text = false,
+    .ask_question = ask_one_field_question<multiply1_question>,
     .answer_dx = 25,
     .answer_dy = 0,
-    .field = {.max_length = 3,
-              .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
-              .comma = false,
-              .full_field_tone = false,
-              .erase_width = 4,
-              .refuse_lone_sign = true},
-    .result_blanks_first = 0,
+    .field = exponent_answer_field,
     .result_blanks_after = 2,
     .result_ten = true,
     .ten_dx = 23,
     .ten_dy = 1,
     .help_page = 4,
-    .help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page",
     .result_areas =
         {{{33, 8, 40, 10}, {33, 11, 40, 13}, {33, 14, 40, 16}, {59, 8, 67, 10}, {59, 11, 67, 13}, {59, 14, 67, 16}}},
     .help_prompt = answer_prompt,
-    .right_box = {60, 2, 72, 6},
-    .right_text = "Right!",
     .right_prompt = answer_prompt,
     .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
               .texts = wrong_texts,
               .expected_x = 10,
               .expected_y = 4,
-              .expected_end_column = 0,
-              .second_x = 0,
-              .second_y = 0,
               .prompt = answer_prompt},
-    .results = {.box = {42, 2, 67, 6},
-                .one_line1 = {3, 2, "  You have given 1"},
-                .one_line2 = {3, 3, "  right answer"},
-                .many_line1 = {3, 2, " You have given "},
-                .many_line2 = {3, 3, " right answers"},
-                .all_right = {3, 3, "   All right!"},
-                .all_right_colour = white + blink,
-                .again_prompt = {5, "      This exercise again?  (Y/N)"}},
-    .stop_on_escape_after_result = false,
-    .right_box_stays_on_escape = false,
-    .ask_question = nullptr,
+    .results = {.all_right = {3, 3, "   All right!"}, .again_prompt = {5, "      This exercise again?  (Y/N)"}},
 };
 
 }  // namespace

@@ -212,18 +212,8 @@ void write_multiply2_result(const std::string& factor, const std::string& expone
 
 namespace {
 
-constexpr answer_field factor_field{.max_length = 4,
-                                    .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
-                                    .comma = true,
-                                    .full_field_tone = true,
-                                    .erase_width = 4,
-                                    .refuse_lone_sign = true};
-constexpr answer_field exponent_field{.max_length = 4,
-                                      .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
-                                      .comma = false,
-                                      .full_field_tone = true,
-                                      .erase_width = 4,
-                                      .refuse_lone_sign = true};
+constexpr answer_field factor_field = signed_answer_field(true);
+constexpr answer_field exponent_field = signed_answer_field(false);
 
 // One question with its two fields, the factor and then the exponent.
 bool ask_question(const exercise_slots& slots, run_state& state, int i) {
@@ -265,53 +255,28 @@ constexpr placed_text wrong_texts[] = {{3, 3, "The correct"}, {3, 5, "answer is"
 constexpr screen_rect low_wrong_box{51, 10, 73, 16};
 constexpr screen_rect lower_wrong_box{51, 12, 73, 18};
 constexpr screen_rect top_wrong_box{51, 2, 73, 8};
-constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots multiply2_slots{
     .questions_per_run = questions_per_run[4],
     .prompt_bar = {12, 22, 62, 24},
     .problem_window = {10, 3, 62, 20},
-    .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{12, 5}, {12, 8}, {12, 11}, {12, 14}}},
-    .make_problem = nullptr,
-    .check_answer = nullptr,
-    .draw_question = nullptr,
-    .distinct_first_text = false,
-    .answer_dx = 22,
-    .answer_dy = 1,
-    .field = factor_field,
-    .result_blanks_first = 0,
-    .result_blanks_after = 0,
-    .result_ten = false,
-    .ten_dx = 0,
-    .ten_dy = 0,
+    .ask_question = ask_question,
     .help_page = 4,
-    .help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page",
     .result_areas = {{{43, 6, 58, 8}, {43, 9, 58, 11}, {43, 12, 58, 14}, {43, 15, 58, 17}}},
-    .help_prompt = answer_prompt,
-    .right_box = {60, 2, 72, 6},
-    .right_text = "Right!",
-    .right_prompt = answer_prompt,
     .wrong = {.box = {low_wrong_box, lower_wrong_box, top_wrong_box, top_wrong_box},
               .texts = wrong_texts,
-              .expected_x = 0,
               .expected_y = 5,
               .expected_end_column = 16,
               .second_x = 20,
-              .second_y = 4,
-              .prompt = answer_prompt},
+              .second_y = 4},
     .results = {.box = {42, 1, 67, 4},
-                .one_line1 = {3, 2, "  You have given 1"},
                 .one_line2 = {3, 3, "  right answer   "},
-                .many_line1 = {3, 2, " You have given "},
                 .many_line2 = {3, 3, " right answers    "},
                 .all_right = {3, 2, "    All right!"},
-                .all_right_colour = white + blink,
                 .again_prompt = {5, "   Another time this exercise?  (Y/N)"}},
-    .stop_on_escape_after_result = false,
     .right_box_stays_on_escape = true,
-    .ask_question = ask_question,
 };
 
 }  // namespace

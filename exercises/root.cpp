@@ -114,74 +114,42 @@ void draw_root_question(const root_problem& p, int c, int r) {
 
 namespace {
 
-question_texts make_problem() {
-    const root_problem p = make_root_problem();
-    return {{p.exponent1, p.exponent2, p.mark1, p.mark2}, p.expected};
-}
+bool check_question(const root_problem& p, const std::string& typed) { return check_root_answer(p.expected, typed); }
 
-bool check_answer(const question_texts& p, const std::string& typed) { return check_root_answer(p.expected, typed); }
-
-void draw_question(const question_texts& p, grid_place at) {
-    draw_root_question({p.shown[0], p.shown[1], p.shown[2], p.shown[3], p.expected}, at.c, at.r);
-}
+constexpr one_field_problem<root_problem> root_question{
+    .make = make_root_problem,
+    .check = check_question,
+    .draw = draw_root_question,
+};
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Calculate:"}, {16, 3, light_grey, " (V=square root) "}};
 constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 5, "is   10"}};
 
 constexpr screen_rect wrong_box{51, 2, 72, 7};
-constexpr prompt_text answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots root_slots{
     .questions_per_run = questions_per_run[5],
-    .prompt_bar = {13, 21, 67, 23},
-    .problem_window = {12, 3, 68, 19},
-    .start_prompt = answer_prompt,
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},
-    .make_problem = make_problem,
-    .check_answer = check_answer,
-    .draw_question = draw_question,
-    .distinct_first_text = false,
+    .ask_question = ask_one_field_question<root_question>,
     .answer_dx = 25,
     .answer_dy = 0,
-    .field = {.max_length = 4,
-              .first_keys = key_range('0', '9') | allowed_keys{'+', '-'},
-              .comma = true,
-              .full_field_tone = true,
-              .erase_width = 4,
-              .refuse_lone_sign = true},
-    .result_blanks_first = 0,
+    .field = signed_answer_field(true),
     .result_blanks_after = 2,
     .result_ten = true,
     .ten_dx = 23,
     .ten_dy = 1,
     .help_page = 6,
-    .help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page",
     .result_areas =
         {{{33, 8, 40, 10}, {33, 11, 40, 13}, {33, 14, 40, 16}, {59, 8, 67, 10}, {59, 11, 67, 13}, {59, 14, 67, 16}}},
-    .help_prompt = answer_prompt,
-    .right_box = {60, 2, 72, 6},
-    .right_text = "Right!",
-    .right_prompt = answer_prompt,
     .wrong = {.box = {wrong_box, wrong_box, wrong_box, wrong_box, wrong_box, wrong_box},
               .texts = wrong_texts,
               .expected_x = 10,
-              .expected_y = 4,
-              .expected_end_column = 0,
-              .second_x = 0,
-              .second_y = 0,
-              .prompt = answer_prompt},
-    .results = {.box = {42, 2, 67, 6},
-                .one_line1 = {3, 2, "  You have given 1"},
-                .one_line2 = {3, 3, "  right answer!"},
-                .many_line1 = {3, 2, " You have given "},
+              .expected_y = 4},
+    .results = {.one_line2 = {3, 3, "  right answer!"},
                 .many_line2 = {3, 3, " correct answers"},
                 .all_right = {3, 3, "    All right!"},
-                .all_right_colour = white + blink,
                 .again_prompt = {5, "       Do this exercise again? (Y/N)"}},
-    .stop_on_escape_after_result = false,
-    .right_box_stays_on_escape = false,
-    .ask_question = nullptr,
 };
 
 }  // namespace

@@ -66,43 +66,6 @@ void draw_run_screen(const exercise_slots& slots) {
     text_color(yellow);
 }
 
-bool repeats_earlier(const std::string& first, const std::array<std::string, most_questions>& earlier, int count) {
-    return std::find(earlier.begin(), earlier.begin() + count, first) != earlier.begin() + count;
-}
-
-// Steps 1 to 8 of one question; false when Esc in the field ends the run.
-bool ask_framework_question(const exercise_slots& slots, run_state& state, int i,
-                            std::array<std::string, most_questions>& earlier_first) {
-    question_texts problem = slots.make_problem();
-    while (slots.distinct_first_text && repeats_earlier(problem.shown[0], earlier_first, i - 1))
-        problem = slots.make_problem();
-    earlier_first[static_cast<std::size_t>(i - 1)] = problem.shown[0];
-
-    const grid_place at = slots.grid[static_cast<std::size_t>(i - 1)];
-    select_problem_window(slots);
-    text_color(yellow);
-    slots.draw_question(problem, at);
-    text_color(yellow);
-    mark_answer_place(at.c + slots.answer_dx, at.r + slots.answer_dy);
-
-    const std::string typed = read_answer(slots, slots.field, state);
-    if (console.escape_pressed) return false;
-
-    if (slots.check_answer(problem, typed)) {
-        show_right_box(slots, state);
-        ++state.score;
-        select_problem_window(slots);
-        text_color(yellow);
-    } else {
-        state.right_flags[static_cast<std::size_t>(i)] = false;
-        show_wrong_box(slots, problem.expected, i, state);
-        text_color(light_red);
-    }
-    redraw_result(slots, problem.expected, at);
-    text_color(yellow);
-    return true;
-}
-
 }  // namespace
 
 void select_problem_window(const exercise_slots& slots) {
@@ -117,6 +80,41 @@ void write_prompt(const exercise_slots& slots, prompt_text prompt) {
     text_background(blue);
     text_color(yellow);
     write_at(prompt.column, 2, prompt.text);
+}
+
+bool repeats_earlier(const run_state& state, const std::string& text, int question) {
+    const auto earlier = state.distinct_texts.begin();
+    return std::find(earlier, earlier + (question - 1), text) != earlier + (question - 1);
+}
+
+grid_place begin_question(const exercise_slots& slots, int question) {
+    select_problem_window(slots);
+    text_color(yellow);
+    return slots.grid[static_cast<std::size_t>(question - 1)];
+}
+
+std::optional<std::string> read_question_answer(const exercise_slots& slots, const run_state& state, grid_place at) {
+    text_color(yellow);
+    mark_answer_place(at.c + slots.answer_dx, at.r + slots.answer_dy);
+    std::string typed = read_answer(slots, slots.field, state);
+    if (console.escape_pressed) return std::nullopt;
+    return typed;
+}
+
+void finish_question(const exercise_slots& slots, run_state& state, int question, bool right,
+                     const std::string& expected) {
+    if (right) {
+        show_right_box(slots, state);
+        ++state.score;
+        select_problem_window(slots);
+        text_color(yellow);
+    } else {
+        state.right_flags[static_cast<std::size_t>(question)] = false;
+        show_wrong_box(slots, expected, question, state);
+        text_color(light_red);
+    }
+    redraw_result(slots, expected, slots.grid[static_cast<std::size_t>(question - 1)]);
+    text_color(yellow);
 }
 
 void redraw_result(const exercise_slots& slots, const std::string& expected, grid_place at) {
@@ -226,13 +224,11 @@ void run_exercise(const exercise_slots& slots, std::int16_t& score) {
     run_state state{score, {}};
     for (;;) {
         state.right_flags.fill(true);
+        state.distinct_texts.fill({});
         score = 0;
         draw_run_screen(slots);
-        std::array<std::string, most_questions> earlier_first{};
         for (int i = 1; i <= slots.questions_per_run; ++i) {
-            const bool go_on = slots.ask_question ? slots.ask_question(slots, state, i)
-                                                  : ask_framework_question(slots, state, i, earlier_first);
-            if (!go_on) return;
+            if (!slots.ask_question(slots, state, i)) return;
             if (slots.stop_on_escape_after_result && console.escape_pressed) return;
         }
         const bool again = show_run_results(slots, score);

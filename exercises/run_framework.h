@@ -8,35 +8,35 @@
 // question.
 //
 // How an exercise fills the slots:
-// - Its module defines one `constexpr exercise_slots` and a run entry that
-//   calls `run_exercise(slots, score)` with its slot of `exercise_score`.
-// - `make_problem` wraps the exercise's generator: it returns the texts to show
-//   in `shown[0..4]` (in the exercise's own order) and the expected answer.
-//   `check_answer` wraps the checker; `draw_question` draws question i at its
-//   grid place (c, r), window-relative to the problem window, which is the
-//   current window while it runs. Set `distinct_first_text` when a question's
-//   problem is drawn again until its `shown[0]` (the exponent) differs from
-//   those of the questions before it in the same run.
+// - Its module defines one `exercise_slots` with designated initializers and a
+//   run entry that calls `run_exercise(slots, score)` with its slot of
+//   `exercise_score`. Every slot has a default: the common layout, prompts,
+//   help footer, boxes and results texts; a table names only what is its own.
+// - `ask_question` asks question i (1..questions_per_run) and returns false
+//   when the run is to return at once (Esc in a field), true to go on with the
+//   next question. An exercise whose question is one field and one checker
+//   sets it to `ask_one_field_question<its one_field_problem>`, which draws its
+//   own problem record at the question's grid place (c, r), window-relative to
+//   the problem window, which is the current window while it runs, and passes
+//   the record and the typed text to its checker. An exercise whose question
+//   is laid out otherwise writes its own from `read_answer`, `show_right_box`,
+//   `show_wrong_box` and the result helpers below.
 // - Positions inside the problem window are window-relative to it; rectangles
 //   (prompt bar, problem window, boxes, result areas) are absolute.
 // - Per-question tables (grid, result areas, wrong boxes) are indexed by
 //   question number minus 1; only the first `questions_per_run` are used.
-// - An exercise whose question is not "one field, one checker" sets
-//   `ask_question`: the run calls it instead of its own steps for every
-//   question, with the run state (score and right flags). It builds from
-//   `read_answer`, `show_right_box`, `show_wrong_box` and the result helpers
-//   below, and returns false when the run is to return at once (Esc in a
-//   field), true to go on with the next question.
-// - Texts are code page 437 bytes; an empty `const char*` slot means "none".
+// - Texts are code page 437 bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "exercises/answer_field.h"
 #include "kit/keys.h"
+#include "kit/palette.h"
 #include "kit/screen_kit.h"
 
 constexpr int most_questions = 6;
@@ -64,84 +64,94 @@ struct prompt_text {
     const char* text;
 };
 
-// The texts of one question as the generator gave them.
-struct question_texts {
-    std::array<std::string, 5> shown;
-    std::string expected;
-};
+// The prompt most exercises write at the start, after the help and after each box.
+constexpr prompt_text common_answer_prompt{5, "Please answer and press [Enter]  (H=help)"};
+// The footer most exercises show under their help, at (3, 25) of the whole screen.
+constexpr const char* common_help_footer = "  [Esc] back      [Page Up] last page         [Page Down] next page";
 
 struct wrong_box_slots {
-    std::array<kit::screen_rect, most_questions> box;  // by question
-    std::span<const placed_text> texts;                // below "Wrong!" at (3, 2)
-    int expected_x, expected_y;                        // where the expected answer starts
-    int expected_end_column;                           // when not 0: the expected answer ends in this column
-    int second_x, second_y;                            // where a second expected text (an exponent) starts
-    prompt_text prompt;                                // written in the prompt bar when the box closes
+    std::array<kit::screen_rect, most_questions> box{};  // by question
+    std::span<const placed_text> texts;                  // below "Wrong!" at (3, 2)
+    int expected_x = 0, expected_y = 0;                  // where the expected answer starts
+    int expected_end_column = 0;                         // when not 0: the expected answer ends in this column
+    int second_x = 0, second_y = 0;                      // where a second expected text (an exponent) starts
+    prompt_text prompt = common_answer_prompt;           // written in the prompt bar when the box closes
 };
 
 struct results_box_slots {
-    kit::screen_rect box;
-    placed_text one_line1, one_line2;  // score 1
-    placed_text many_line1;            // the score follows directly
-    placed_text many_line2;
-    placed_text all_right;  // score equal to questions_per_run
-    int all_right_colour;   // white + blink, or white
-    prompt_text again_prompt;
+    kit::screen_rect box{42, 2, 67, 6};
+    placed_text one_line1{3, 2, "  You have given 1"};  // score 1
+    placed_text one_line2{3, 3, "  right answer"};
+    placed_text many_line1{3, 2, " You have given "};  // the score follows directly
+    placed_text many_line2{3, 3, " right answers"};
+    placed_text all_right{3, 2, "   All right!"};  // score equal to questions_per_run
+    int all_right_colour = kit::white + kit::blink;
+    prompt_text again_prompt{5, ""};  // each exercise words its own
 };
 
 struct run_state;
-struct exercise_slots;
 
 struct exercise_slots {
-    int questions_per_run;
-    kit::screen_rect prompt_bar;
-    kit::screen_rect problem_window;
-    prompt_text start_prompt;
+    int questions_per_run = 0;
+    kit::screen_rect prompt_bar{13, 21, 67, 23};
+    kit::screen_rect problem_window{12, 3, 68, 19};
+    prompt_text start_prompt = common_answer_prompt;
     std::span<const coloured_text> header;
-    std::array<grid_place, most_questions> grid;
+    std::array<grid_place, most_questions> grid{};
 
-    question_texts (*make_problem)();
-    bool (*check_answer)(const question_texts& problem, const std::string& typed);
-    void (*draw_question)(const question_texts& problem, grid_place at);
-    bool distinct_first_text;
+    // Question i of a run, from its problem to its result (see the top of this file).
+    bool (*ask_question)(const exercise_slots& slots, run_state& state, int question) = nullptr;
 
-    int answer_dx, answer_dy;  // the answer position is (c + dx, r + dy)
-    answer_field field;
+    // The answer of a one-field question: the field at (c + dx, r + dy).
+    int answer_dx = 0, answer_dy = 0;
+    answer_field field{};
 
     // Result redraw: `result_blanks_first` blanks at the answer position, then
     // the expected answer there followed by `result_blanks_after` blanks, then
     // (when `result_ten`) "10" at (c + ten_dx, r + ten_dy).
-    int result_blanks_first;
-    int result_blanks_after;
-    bool result_ten;
-    int ten_dx, ten_dy;
+    int result_blanks_first = 0;
+    int result_blanks_after = 0;
+    bool result_ten = false;
+    int ten_dx = 0, ten_dy = 0;
 
-    int help_page;
-    const char* help_footer;  // at (3, 25) of the whole screen
-    std::array<kit::screen_rect, most_questions> result_areas;
-    prompt_text help_prompt;
+    int help_page = 1;
+    const char* help_footer = common_help_footer;
+    std::array<kit::screen_rect, most_questions> result_areas{};
+    prompt_text help_prompt = common_answer_prompt;
 
-    kit::screen_rect right_box;
-    const char* right_text;  // at box-relative (5, 3)
-    prompt_text right_prompt;
+    kit::screen_rect right_box{60, 2, 72, 6};
+    const char* right_text = "Right!";  // at box-relative (5, 3)
+    prompt_text right_prompt = common_answer_prompt;
 
-    wrong_box_slots wrong;
-    results_box_slots results;
+    wrong_box_slots wrong{};
+    results_box_slots results{};
 
     // Departures.
-    bool stop_on_escape_after_result;  // test `escape_pressed` after each result redraw
-    bool right_box_stays_on_escape;    // Esc at the right box's Enter prompt leaves it open
-    bool (*ask_question)(const exercise_slots& slots, run_state& state, int question);
+    bool stop_on_escape_after_result = false;  // test `escape_pressed` after each result redraw
+    bool right_box_stays_on_escape = false;    // Esc at the right box's Enter prompt leaves it open
 };
 
 // What one run keeps.
 struct run_state {
     std::int16_t& score;
     std::array<bool, most_questions + 1> right_flags;  // [1..questions_per_run]
+    // The distinct texts of the run's questions so far, by question number minus 1.
+    std::array<std::string, most_questions> distinct_texts{};
 };
 
 // The run entry: repeats runs until the pupil declines another or Esc unwinds.
 void run_exercise(const exercise_slots& slots, std::int16_t& score);
+
+// The problem of a one-field exercise: its own record and routines.
+template <class Problem>
+struct one_field_problem {
+    Problem (*make)();
+    bool (*check)(const Problem& problem, const std::string& typed);
+    void (*draw)(const Problem& problem, int c, int r);
+    // When set, a question's problem is made again until this text of it
+    // differs from that of every earlier question of the run.
+    std::string Problem::*distinct = nullptr;
+};
 
 // The edit field at the cursor, with the exercise's help on H. Returns the
 // typed text, or an empty text when `escape_pressed` became 1.
@@ -164,3 +174,34 @@ void draw_prompt_bar(const exercise_slots& slots);
 void write_prompt(const exercise_slots& slots, prompt_text prompt);
 // The default result redraw at question `question`'s grid place, in the current colour.
 void redraw_result(const exercise_slots& slots, const std::string& expected, grid_place at);
+
+// The steps of a one-field question that do not depend on its problem.
+// Whether `text` is the distinct text of one of the questions before `question`.
+bool repeats_earlier(const run_state& state, const std::string& text, int question);
+// The grid place of the question, with the problem window selected and yellow for its drawing.
+grid_place begin_question(const exercise_slots& slots, int question);
+// The answer read at the answer place from `at`; nothing after Esc.
+std::optional<std::string> read_question_answer(const exercise_slots& slots, const run_state& state, grid_place at);
+// The right or wrong box for the answer, then the expected answer in the problem.
+void finish_question(const exercise_slots& slots, run_state& state, int question, bool right,
+                     const std::string& expected);
+
+// The question of an exercise with one field and one checker, for the record
+// of `problem` (its one_field_problem): a new problem drawn at the question's
+// grid place, the answer read at the answer place and checked against the
+// record, then the right or wrong box and the result in the problem. False
+// when Esc in the field ends the run.
+template <const auto& problem>
+bool ask_one_field_question(const exercise_slots& slots, run_state& state, int question) {
+    auto p = problem.make();
+    if constexpr (problem.distinct != nullptr) {
+        while (repeats_earlier(state, p.*problem.distinct, question)) p = problem.make();
+        state.distinct_texts[static_cast<std::size_t>(question - 1)] = p.*problem.distinct;
+    }
+    const grid_place at = begin_question(slots, question);
+    problem.draw(p, at.c, at.r);
+    const std::optional<std::string> typed = read_question_answer(slots, state, at);
+    if (!typed) return false;
+    finish_question(slots, state, question, problem.check(p, *typed), p.expected);
+    return true;
+}
