@@ -85,8 +85,8 @@ store_result save_high_score_table(const high_score_table& table) {
 
 store_result update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge) {
     file_outcome unreadable = file_outcome::ok;
-    store_result result = current_device().store().update(
-        [&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
+    store_result result =
+        current_device().store().update([&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
             unreadable = file_outcome::ok;  // the store may call again when the file changed meanwhile
             high_score_table table = default_high_score_table();
             if (current) {

@@ -7,6 +7,7 @@ namespace kit {
 namespace {
 
 // Glyphs of codes 0-255. Code 0 shows as a blank; 127 is the house.
+// clang-format off
 constexpr std::array<char32_t, 256> glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0-7
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 8-15
@@ -41,6 +42,7 @@ constexpr std::array<char32_t, 256> glyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 }  // namespace
 
@@ -62,16 +64,25 @@ std::string cp437(std::string_view utf8) {
         auto lead = static_cast<unsigned char>(utf8[i]);
         char32_t cp = lead;
         std::size_t extra = 0;
-        if (lead >= 0xF0) { cp = lead & 0x07; extra = 3; }
-        else if (lead >= 0xE0) { cp = lead & 0x0F; extra = 2; }
-        else if (lead >= 0xC0) { cp = lead & 0x1F; extra = 1; }
-        else if (lead >= 0x80) { out += '?'; ++i; continue; }
+        if (lead >= 0xF0) {
+            cp = lead & 0x07;
+            extra = 3;
+        } else if (lead >= 0xE0) {
+            cp = lead & 0x0F;
+            extra = 2;
+        } else if (lead >= 0xC0) {
+            cp = lead & 0x1F;
+            extra = 1;
+        } else if (lead >= 0x80) {
+            out += '?';
+            ++i;
+            continue;
+        }
         if (extra > 0 && i + extra >= utf8.size()) {
             out += '?';
             break;
         }
-        for (std::size_t k = 1; k <= extra; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (std::size_t k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += extra + 1;
         auto code = unicode_to_cp437(cp);
         out += code ? static_cast<char>(*code) : '?';

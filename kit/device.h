@@ -30,7 +30,7 @@ struct clock_reading {
 };
 
 class device {
-public:
+   public:
     virtual ~device() = default;
 
     // Shows the model. Called only when the program waits.

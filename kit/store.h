@@ -37,7 +37,7 @@ struct store_result {
 };
 
 class table_store {
-public:
+   public:
     virtual ~table_store() = default;
 
     // The name shown in messages, e.g. "pfile.dat".

@@ -29,7 +29,6 @@
 #include <optional>
 #include <string>
 
-
 using namespace kit;
 
 namespace {

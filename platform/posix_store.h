@@ -7,13 +7,13 @@
 #include "kit/store.h"
 
 class posix_table_store : public kit::table_store {
-public:
+   public:
     explicit posix_table_store(std::string path = "pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override { return path_; }
     kit::store_result read(kit::table_bytes& bytes) override;
     kit::store_result update(const change_fn& change, bool read_first = true) override;
 
-private:
+   private:
     std::string path_;
 };

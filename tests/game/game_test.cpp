@@ -432,7 +432,10 @@ TEST_F(game_in_folder, a_game_over_midnight_goes_on) {
 TEST(best_players, names_from_the_file_are_drawn_as_glyphs_never_as_controls) {
     fake_device dev;
     high_score_table table = default_high_score_table();
-    table[0].name = std::string("a\x07\x08\x0d\x0a" "b", 6);
+    table[0].name = std::string(
+        "a\x07\x08\x0d\x0a"
+        "b",
+        6);
     dev.type("\r");
     show_best_players(table);
     EXPECT_EQ(dev.beeps, 0);

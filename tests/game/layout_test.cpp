@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "exercises/question_layouts.h"
 #include "exercises/problems.h"
+#include "exercises/question_layouts.h"
 #include "game/game.h"
 #include "game/game_internal.h"
 #include "kit/console.h"

@@ -58,8 +58,8 @@ class pupil_device : public fake_device {
         return fake_device::read_key();
     }
 
-    std::string last_answer;  // the keys of the last answer typed
-    kit::console_model seen{};     // the screen at the last key read
+    std::string last_answer;    // the keys of the last answer typed
+    kit::console_model seen{};  // the screen at the last key read
 
     // "3\r-2\r" becomes "3,\r-02\r": the same values, for the tidy form to undo.
     static std::string untidy_form(const std::string& keys) {

@@ -59,14 +59,14 @@ TEST(game_time_limit, time_played_and_the_limit_follow_the_steady_clock_whatever
         bool ends;                            // the limit: the hour advanced by more than two
     };
     const limit_case cases[] = {
-        {10, 59, 0, 0, 121, true},     // 10:59 to 13:00
-        {10, 0, 0, 0, 179, false},     // 10:00 to 12:59
-        {23, 50, 0, 0, 11, false},     // past midnight: one hour of the clock
-        {22, 30, 0, 0, 150, true},     // past midnight: three hours of the clock
+        {10, 59, 0, 0, 121, true},  // 10:59 to 13:00
+        {10, 0, 0, 0, 179, false},  // 10:00 to 12:59
+        {23, 50, 0, 0, 11, false},  // past midnight: one hour of the clock
+        {22, 30, 0, 0, 150, true},  // past midnight: three hours of the clock
         {23, 0, 0, 0, 179, false},
-        {2, 40, 20, -60, 50, false},   // summer time ends at 03:00: back to 02:00
-        {10, 0, 5, 180, 10, false},    // set forward three hours by hand
-        {10, 0, 30, -60, 180, true},   // set back an hour: still three hours of play
+        {2, 40, 20, -60, 50, false},           // summer time ends at 03:00: back to 02:00
+        {10, 0, 5, 180, 10, false},            // set forward three hours by hand
+        {10, 0, 30, -60, 180, true},           // set back an hour: still three hours of play
         {1, 30, 10, 24 * 60 - 30, 20, false},  // set to the next evening
     };
     for (const auto& c : cases) {

@@ -5,13 +5,13 @@
 //
 // The short run is part of the unit tests (and of the sanitizer build in CI).
 // The long run:  MONKEY_SEEDS=50 MONKEY_KEYS=200000 build/tests/monkey/test_monkey
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "kit/console.h"
 #include "kit/keys.h"
@@ -77,8 +77,7 @@ void storm(fake_device& dev, unsigned seed, long keys) {
         } catch (const keys_exhausted&) {
             return;
         } catch (const program_end& end) {
-            ASSERT_FALSE(end.run_time_error) << "seed " << seed << ": run-time error " << end.code << " "
-                                             << end.detail;
+            ASSERT_FALSE(end.run_time_error) << "seed " << seed << ": run-time error " << end.code << " " << end.detail;
         }
     }
 }

@@ -30,7 +30,7 @@ struct tone_event {
 };
 
 class fake_device : public kit::device {
-public:
+   public:
     fake_device();
     ~fake_device() override;
 
@@ -52,8 +52,8 @@ public:
     // Printer: whether the probe succeeds, and after how many lines a write fails (-1: never).
     bool printer_ready = true;
     int printer_fail_after_writes = -1;
-    std::string printed;         // bytes of jobs that went out
-    std::string printer_job;     // bytes of the job in progress
+    std::string printed;      // bytes of jobs that went out
+    std::string printer_job;  // bytes of the job in progress
     int printer_jobs_cancelled = 0;
 
     // The table: in memory unless a test installs another store.
@@ -87,7 +87,7 @@ public:
     };
     std::vector<played_tone> played() const;
 
-private:
+   private:
     struct scripted_key {
         long at_ms;
         kit::key_stroke key;

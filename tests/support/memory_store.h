@@ -8,7 +8,7 @@
 #include "kit/store.h"
 
 class memory_store : public kit::table_store {
-public:
+   public:
     std::optional<kit::table_bytes> file;  // nothing: there is no file
     int writes = 0;                        // files put in place
     // When set, reading (also under the lock) or writing gives this result.

@@ -28,7 +28,8 @@ bool text_is_at(std::string_view utf8, int column, int row) {
     std::string bytes = cp437(utf8);
     if (column + static_cast<int>(bytes.size()) - 1 > screen_columns) return false;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (console.screen.at(column + static_cast<int>(i), row).ch != static_cast<std::uint8_t>(bytes[i])) return false;
+        if (console.screen.at(column + static_cast<int>(i), row).ch != static_cast<std::uint8_t>(bytes[i]))
+            return false;
     return true;
 }
 
@@ -78,8 +79,7 @@ std::string first_difference(const std::string& want, const std::string& got) {
         bool ha = static_cast<bool>(std::getline(a, la));
         bool hb = static_cast<bool>(std::getline(b, lb));
         if (!ha && !hb) return "no difference";
-        if (la != lb || ha != hb)
-            return "line " + std::to_string(line) + "\n  golden: " + la + "\n  screen: " + lb;
+        if (la != lb || ha != hb) return "line " + std::to_string(line) + "\n  golden: " + la + "\n  screen: " + lb;
     }
 }
 
@@ -91,8 +91,8 @@ std::string first_difference(const std::string& want, const std::string& got) {
     if (std::getenv("UPDATE_GOLDEN")) {
         // A golden is rewritten only where someone reads it before committing it.
         if (std::getenv("CI"))
-            return ::testing::AssertionFailure() << "UPDATE_GOLDEN is refused when CI is set: golden " << name
-                                                 << " left as it is";
+            return ::testing::AssertionFailure()
+                   << "UPDATE_GOLDEN is refused when CI is set: golden " << name << " left as it is";
         std::ofstream(base + ".chars", std::ios::binary) << chars;
         std::ofstream(base + ".colours", std::ios::binary) << colours;
         return ::testing::AssertionSuccess() << "golden " << name << " written";
@@ -103,10 +103,10 @@ std::string first_difference(const std::string& want, const std::string& got) {
     if (!found_chars || !found_colours)
         return ::testing::AssertionFailure() << "no golden " << base << " (run with UPDATE_GOLDEN=1)";
     if (want_chars != chars)
-        return ::testing::AssertionFailure() << "characters differ from " << name << ": "
-                                             << first_difference(want_chars, chars);
+        return ::testing::AssertionFailure()
+               << "characters differ from " << name << ": " << first_difference(want_chars, chars);
     if (want_colours != colours)
-        return ::testing::AssertionFailure() << "colours differ from " << name << ": "
-                                             << first_difference(want_colours, colours);
+        return ::testing::AssertionFailure()
+               << "colours differ from " << name << ": " << first_difference(want_colours, colours);
     return ::testing::AssertionSuccess();
 }

@@ -7,10 +7,10 @@
 // committing it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "kit/console.h"
 
@@ -32,4 +32,5 @@ std::string snapshot_chars(const kit::console_model& model = kit::console.screen
 std::string snapshot_colours(const kit::console_model& model = kit::console.screen);
 
 // Compares the model with tests/golden/<name>.chars and <name>.colours.
-::testing::AssertionResult matches_golden(const std::string& name, const kit::console_model& model = kit::console.screen);
+::testing::AssertionResult matches_golden(const std::string& name,
+                                          const kit::console_model& model = kit::console.screen);
