@@ -24,6 +24,7 @@ void finish_game(game_session& game) {
     const int shown_score = game.running_score;
     time_played played;
     game.final_score = static_cast<std::int16_t>(compute_game_score(game, played));
+    game.seconds_played = 3600L * played.hours + 60L * played.minutes + played.seconds;
     show_time_played(played, shown_score, game.right_answers);
     high_score_table table{};
     if (!store_game_result(game, table)) return;

@@ -31,6 +31,7 @@ struct game_session {
     std::string player_name;  // code page 437
     std::int16_t running_score = 0;
     game_start_time start{};
+    long seconds_played = 0;  // at the final score
 };
 
 struct time_played {

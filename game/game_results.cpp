@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game_internal.h"
 #include "kit/console.h"
+#include "kit/cp437.h"
 #include "kit/glyph_text.h"
 #include "kit/keys.h"
 #include "kit/palette.h"
@@ -25,17 +27,48 @@ void open_results_screen(int background, int text_colour) {
     draw_box(results_box, background, text_colour);
 }
 
-// A failure shown in the printer's red box; any key goes on.
-void show_red_box(std::string_view line1, std::string_view line2) {
+// A failure shown in the printer's red box, its lines from row 6 of the box
+// on; any key goes on.
+void show_red_box(const std::vector<std::string>& lines) {
     open_results_screen(red, black);
-    write_at(5, 6, line1);
-    write_at(5, 7, line2);
+    int row = 6;
+    for (const std::string& line : lines) write_at(5, row++, line);
     write_at(5, 10, "  press a key ");
     hide_cursor();
     wait_for_any_key();
 }
 
-void show_printer_box() { show_red_box("  The printer does not work or is not  ", "  connected!"); }
+void show_printer_box() { show_red_box({"  The printer does not work or is not  ", "  connected!"}); }
+
+// The reason of a failure as the system gave it, for the red box: in code
+// page 437, starting with a capital, on at most two lines of the box.
+constexpr std::size_t reason_width = 44;
+std::vector<std::string> reason_lines(const std::string& reason) {
+    std::string text = cp437(reason);
+    if (text.empty()) return {};
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < 2) {
+        std::size_t cut = text.size();
+        if (cut > reason_width) {
+            cut = text.rfind(' ', reason_width);
+            if (cut == std::string::npos || cut == 0) cut = reason_width;
+        }
+        lines.push_back("  " + text.substr(0, cut));
+        text.erase(0, cut);
+        while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    }
+    return lines;
+}
+
+// While another program holds the table: a line in the results box.
+void show_table_busy() {
+    window(results_box.x1, results_box.y1, results_box.x2, results_box.y2);
+    text_background(blue);
+    text_color(yellow);
+    write_at(4, 13, "  The table of scores is busy. Please wait.");
+    hide_cursor();
+}
 
 std::string number_text(long n) { return std::to_string(n); }
 
@@ -79,23 +112,37 @@ bool merge_player(high_score_table& table, const std::string& name, std::uint16_
 
 bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
-    const store_result result = update_high_score_table([&](high_score_table& file_table, bool file_was_missing) {
-        const bool inserted = merge_player(file_table, game.player_name, score);
-        table = file_table;
-        // Without a file the table starts from the defaults, and is kept so that
-        // the list shown is what the file holds.
-        return inserted || file_was_missing;
-    });
+    const std::string record = game_record_line(current_device().now(), game.player_name, game.right_answers,
+                                                score, game.seconds_played);
+    bool had_file = true;  // a store that gives up before it reads has a file to lock
+    const store_result result = update_high_score_table(
+        [&](high_score_table& file_table, bool file_was_missing) {
+            had_file = !file_was_missing;
+            const bool inserted = merge_player(file_table, game.player_name, score);
+            table = file_table;
+            // Without a file the table starts from the defaults, and is kept so that
+            // the list shown is what the file holds.
+            return inserted || file_was_missing;
+        },
+        show_table_busy, record);
+    std::vector<std::string> lines;
     switch (result.outcome) {
         case file_outcome::ok:
             return true;
         case file_outcome::write_failed:
-            show_red_box("  Your score could not be saved in pfile.dat.", "  The file is as it was before the game.");
-            return false;
+        case file_outcome::busy:
+            lines = reason_lines(result.reason);
+            lines.insert(lines.begin(), "  Your score could not be saved in pfile.dat.");
+            if (had_file) lines.push_back("  The file is as it was before the game.");
+            break;
         default:
-            show_red_box("  The file pfile.dat cannot be read.", "  Your score has not been stored.");
-            return false;
+            lines = reason_lines(result.reason);
+            lines.insert(lines.begin(), "  The file pfile.dat cannot be read.");
+            lines.push_back("  Your score has not been stored.");
+            break;
     }
+    show_red_box(lines);
+    return false;
 }
 
 void show_best_players(const high_score_table& table) {

@@ -1,15 +1,17 @@
 // The high-score file's bytes and its read-merge-write over the table store.
 #include "game/high_score_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "kit/console.h"
+#include "kit/cp437.h"
 
 using namespace kit;
 
 record_bytes encode_score_record(const score_record& record) {
-    record_bytes bytes{};
+    record_bytes bytes = record.as_read.value_or(record_bytes{});
     bytes[0] = static_cast<std::uint8_t>(record.score & 0xFF);
     bytes[1] = static_cast<std::uint8_t>(record.score >> 8);
     const std::size_t length = record.name.size() < 255 ? record.name.size() : 255;
@@ -22,6 +24,7 @@ score_record decode_score_record(const record_bytes& bytes) {
     score_record record;
     record.score = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
     record.name.assign(reinterpret_cast<const char*>(bytes.data() + 3), bytes[2]);
+    record.as_read = bytes;
     return record;
 }
 
@@ -78,26 +81,82 @@ store_result load_high_score_table(high_score_table& table) {
     return result;
 }
 
-store_result save_high_score_table(const high_score_table& table) {
-    return current_device().store().update(
-        [&](const std::optional<table_bytes>&) { return encode_high_score_table(table); }, false);
+store_result change_table_waiting(const table_store::change_fn& change, update_request request,
+                                  const std::function<void()>& on_busy) {
+    request.wait_for_lock = false;
+    const std::int64_t start = steady_ms();
+    bool told = false;
+    for (;;) {
+        const store_result result = current_device().store().update_table(change, request);
+        if (result.outcome != file_outcome::busy) return result;
+        const std::int64_t waited = steady_ms() - start;
+        if (waited >= table_busy_limit_ms) return result;
+        if (!told && waited >= table_busy_notice_ms) {
+            told = true;
+            if (on_busy) on_busy();
+        }
+        delay(table_busy_retry_ms);
+    }
 }
 
-store_result update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge) {
-    file_outcome unreadable = file_outcome::ok;
-    store_result result =
-        current_device().store().update([&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
-            unreadable = file_outcome::ok;  // the store may call again when the file changed meanwhile
+store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy,
+                                   bool keep_old) {
+    update_request request;
+    request.read_first = keep_old;
+    request.keep_old = keep_old;
+    request.linked_size = high_score_file_size;
+    return change_table_waiting([&](const std::optional<table_bytes>&) { return encode_high_score_table(table); },
+                                request, on_busy);
+}
+
+store_result update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
+                                     const std::function<void()>& on_busy, const std::string& record_line) {
+    store_result unreadable;
+    update_request request;
+    request.record_line = record_line;
+    request.record_header = game_record_header;
+    store_result result = change_table_waiting(
+        [&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
+            unreadable = {};  // the store may call again when the file changed meanwhile
             high_score_table table = default_high_score_table();
             if (current) {
-                unreadable = decode_high_score_table(*current, table);
-                if (unreadable != file_outcome::ok) return std::nullopt;
+                if (current->size() != static_cast<std::size_t>(high_score_file_size)) {
+                    unreadable = {current->size() < static_cast<std::size_t>(high_score_file_size) ? file_outcome::too_short
+                                                                          : file_outcome::refused,
+                                  store_fault::none,
+                                  "it has " + std::to_string(current->size()) + " bytes, a table has " +
+                                      std::to_string(high_score_file_size)};
+                    return std::nullopt;
+                }
+                decode_high_score_table(*current, table);
             }
             if (!merge(table, !current)) return std::nullopt;
             return encode_high_score_table(table);
-        });
-    if (result.ok() && unreadable != file_outcome::ok) result.outcome = unreadable;
+        },
+        request, on_busy);
+    if (result.ok() && !unreadable.ok()) {
+        unreadable.record_written = result.record_written;
+        return unreadable;
+    }
     return result;
+}
+
+const char* const game_record_header = "date,time,name,right answers,score,seconds\n";
+
+std::string game_record_line(const clock_reading& when, const std::string& name, int right_answers, int score,
+                             long seconds_played) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d,%02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
+    // The name is always quoted, its quotes doubled; nothing else needs quotes.
+    std::string quoted = "\"";
+    for (const char c : cp437_to_utf8(name)) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return std::string(stamp) + "," + quoted + "," + std::to_string(right_answers) + "," + std::to_string(score) +
+           "," + std::to_string(seconds_played) + "\n";
 }
 
 int file_error_number(const store_result& result) {
@@ -119,6 +178,9 @@ int file_error_number(const store_result& result) {
             if (result.fault == store_fault::not_found || result.fault == store_fault::path_not_found)
                 return error_path_not_found;
             return error_disk_write;
+        case file_outcome::busy:
+        case file_outcome::refused:
+            return error_access_denied;
     }
     return error_disk_read;
 }
@@ -135,7 +197,10 @@ std::string describe_file_failure(const store_result& result) {
         case file_outcome::read_failed:
             return name + "cannot read: " + result.reason;
         case file_outcome::write_failed:
+        case file_outcome::busy:
             return name + "cannot write: " + result.reason;
+        case file_outcome::refused:
+            return name + "not changed: " + result.reason;
     }
     return name;
 }

@@ -1,7 +1,9 @@
 // The high-score file pfile.dat: ten records of 258 bytes, best first, no header.
 //
 // Record: score (unsigned 16-bit, little-endian), name length (1 byte),
-// 255 bytes of name in code page 437 (zeros beyond the length).
+// 255 bytes of name in code page 437. A record read from the file keeps all
+// its 258 bytes, so one written back unchanged is the same bytes, those after
+// the name included; a new record has zeros there.
 // Everything here is pure: records and tables to bytes and back, and the
 // read-merge-write expressed over the device's table store, which keeps,
 // locks and replaces the file itself.
@@ -10,8 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "kit/device.h"
 #include "kit/store.h"
 
 constexpr const char* high_score_file_name = "pfile.dat";
@@ -19,14 +23,17 @@ constexpr int score_record_size = 258;
 constexpr int high_score_entries = 10;
 constexpr int high_score_file_size = score_record_size * high_score_entries;
 
+using record_bytes = std::array<std::uint8_t, score_record_size>;
+
 struct score_record {
     std::uint16_t score = 0;
     std::string name;  // code page 437, 0..255 characters
+    // The record's bytes as read from the file; a record made anew has none.
+    std::optional<record_bytes> as_read{};
 };
 
 using high_score_table = std::array<score_record, high_score_entries>;
 
-using record_bytes = std::array<std::uint8_t, score_record_size>;
 record_bytes encode_score_record(const score_record& record);
 score_record decode_score_record(const record_bytes& bytes);
 
@@ -41,15 +48,38 @@ high_score_table default_high_score_table();
 
 // Reads the ten records of the file.
 kit::store_result load_high_score_table(high_score_table& table);
-// Replaces the file with the ten entries, under the lock.
-kit::store_result save_high_score_table(const high_score_table& table);
+
+// While another program holds the table's lock, a change tries again every
+// twentieth of a second on the device's steady clock; after a second it calls its
+// `on_busy` once (a notice on the screen), after fifteen it gives up with
+// `busy`, the table untouched.
+constexpr int table_busy_notice_ms = 1000;
+constexpr int table_busy_limit_ms = 15000;
+constexpr int table_busy_retry_ms = 50;
+kit::store_result change_table_waiting(const kit::table_store::change_fn& change, kit::update_request request,
+                                       const std::function<void()>& on_busy);
+
+// Replaces the file with the ten entries, under the lock: a regular file of
+// any content, but through a symbolic link only a whole table. With
+// `keep_old` the old file is kept as <name>~ first. The record file is left alone.
+kit::store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy = {},
+                                        bool keep_old = false);
 
 // Read-merge-write under the lock: reads the table (the defaults when the
 // file is missing, and `file_was_missing` is then true), lets `merge` change
-// it and say whether to save, and saves when it says so. Returns the first
-// failure, or ok; a file too short to hold ten records is left as it is.
+// it and say whether to save, and saves when it says so; `record_line` goes
+// to the record file beside the table under the same lock. Returns the first
+// failure, or ok. Only a whole table (exactly 2580 bytes) is merged: a
+// shorter file is too_short, a longer one refused, and either is left as it is.
 kit::store_result update_high_score_table(
-    const std::function<bool(high_score_table& table, bool file_was_missing)>& merge);
+    const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
+    const std::function<void()>& on_busy = {}, const std::string& record_line = {});
+
+// The record file: one line per finished game, comma-separated with the name
+// quoted, in UTF-8: date, time, name, right answers, score, seconds played.
+extern const char* const game_record_header;
+std::string game_record_line(const kit::clock_reading& when, const std::string& name, int right_answers, int score,
+                             long seconds_played);
 
 // Record-by-record reading of the file, as the game's merge and scoreclean's
 // list read it: read once, then records 1 to 10 in sequence.

@@ -26,9 +26,21 @@ constexpr option_row common_options[] = {
     "  other  the number of a run-time error, after a line on standard error\n"  \
     "         (5 access denied, 101 disk write error...)\n"
 
+constexpr option_row tutor_options[] = {
+    {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
+};
+
+constexpr option_row scoreclean_options[] = {
+    {"table", 't', "FILE", "reset the table in FILE", option_table},
+    {"list", 'l', nullptr, "print the table as text, without a terminal", option_list},
+    {"yes", 'y', nullptr, "reset without asking or a terminal, keeping the old table as FILE~", option_yes},
+};
+
 constexpr const char* tutor_details =
     "The table of the ten best players is the file pfile.dat in the current\n"
-    "folder; a game that finds none starts a new one (scoreclean resets it).\n"
+    "folder, or the FILE of --table, or else of the environment variable\n"
+    "TUTOR_TABLE; a game that finds none starts a new one (scoreclean resets\n"
+    "it). Every finished game adds a line to pfile.csv beside the table.\n"
     "The tutor needs a terminal of at least 80x25; a smaller window is asked\n"
     "once to become 80x25 and gets its size back at the end. A score is\n"
     "printed on the default CUPS printer.\n"
@@ -37,8 +49,9 @@ constexpr const char* tutor_details =
     "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
 
 constexpr const char* scoreclean_details =
-    "The table is the file pfile.dat in the current folder; nothing is changed\n"
-    "unless Y is pressed at the question.\n"
+    "The table is the file pfile.dat in the current folder, or the FILE of\n"
+    "--table, or else of the environment variable TUTOR_TABLE; nothing is\n"
+    "changed unless Y is pressed at the question, or --yes is given.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end, whether the table was reset or left\n" SHARED_EXIT_CODES;
@@ -95,7 +108,7 @@ const program_command_line tutor_command_line{
     "[OPTION]...",
     "Learn to calculate with powers of ten: theory, exercises and a timed game,\n"
     "full screen in a terminal.",
-    {},
+    tutor_options,
     tutor_details,
 };
 
@@ -104,7 +117,7 @@ const program_command_line scoreclean_command_line{
     "[OPTION]...",
     "Reset the table of the best players of tutor to ten default entries, after\n"
     "a yes-or-no question on the screen.",
-    {},
+    scoreclean_options,
     scoreclean_details,
 };
 

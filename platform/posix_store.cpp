@@ -1,25 +1,43 @@
 // The high-score table as a POSIX file: read, locked, replaced.
 //
-// Replacing never writes into the file itself: the ten records go to a
-// temporary file in the same folder (unnamed while it is written, where the
-// system allows it), which is flushed to disk and then renamed over pfile.dat,
-// so a reader (or a crash) sees the old file or the new one, never a torn one.
+// Replacing goes through a temporary file in the same folder (unnamed while
+// it is written, where the system allows it), which is flushed to disk and
+// then renamed over pfile.dat, so a reader (or a crash) sees the old file or
+// the new one, never a torn one. The temporary file is given the table's
+// owner, group and mode first. Where that cannot be done (the table belongs
+// to another account or to a group of which this one is no member), or the
+// folder forbids the rename (a sticky folder, a folder this account cannot
+// write), the table is written in place instead, as one write of its 2580
+// bytes followed by fsync: the file stays the same file, with its owner,
+// group and mode. That gives up the guarantee against a crash of the machine
+// in the middle of the write; the write is checked against the file-size
+// limit and its space reserved first, so a full disk or `ulimit -f` leaves
+// the table as it was.
 //
 // Writers hold an fcntl write lock on pfile.dat while they read, merge and
-// rename; since the rename puts a new file under the name, a writer that got
+// write; since a rename puts a new file under the name, a writer that got
 // the lock checks that the name still leads to the file it locked and starts
 // again when it does not. Where no file exists there is nothing to lock: the
 // first file is put in place with link(), which fails when another process
-// created one meanwhile, and the merge starts again on that file.
+// created one meanwhile, and the merge starts again on that file. A writer
+// may also ask not to wait: it then hears `busy` while another holds the lock.
 //
 // When pfile.dat is a symbolic link (one table shared by several folders),
 // all of this happens at the file the link leads to, in that file's folder,
-// so the link stays and the shared table is the one that changes.
+// so the link stays and the shared table is the one that changes. A link is
+// followed only to a regular file: one that leads nowhere, to a device, a
+// FIFO or a folder is refused, and nothing is created or written, so a link
+// planted by someone else cannot make this program replace a file that is
+// not a table.
+//
+// Beside the table (at the end of any link) a record file, pfile.csv, takes
+// one line per change that asks for it, appended under the same lock.
 #include "platform/posix_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,10 +134,11 @@ mode_t new_file_mode() {
 }
 
 // Where pfile.dat really is: the name itself, or the end of the chain of
-// symbolic links it starts, which need not exist yet.
+// symbolic links it starts, which need not exist.
 struct file_place {
     std::string path;
-    std::string folder;  // the folder that holds `path`
+    std::string folder;   // the folder that holds `path`
+    bool linked = false;  // reached through a symbolic link
 };
 
 std::string folder_of(const std::string& path) {
@@ -128,34 +147,82 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 file_place locate_file(const std::string& name) {
-    std::string path = name;
+    file_place place{name, folder_of(name), false};
     // A loop of links ends after as many steps as the system follows; the
     // open then fails with ELOOP.
     for (int step = 0; step < 40; ++step) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (::lstat(place.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
         std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlink(place.path.c_str(), target.data(), target.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
         target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : folder_of(path) + "/" + target;
+        place.path = target.front() == '/' ? target : folder_of(place.path) + "/" + target;
+        place.linked = true;
     }
-    return {path, folder_of(path)};
+    place.folder = folder_of(place.path);
+    return place;
 }
 
-void sync_folder(const file_place& place) {
-    const int dir = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+store_result refused(const std::string& reason) { return {file_outcome::refused, store_fault::access_denied, reason}; }
+
+// Whether the file at `place` (whose status is `status`) may be read and
+// changed under the rules of `request`; an empty reason when it may.
+std::string refusal_for(const file_place& place, const struct stat& status, const update_request& request) {
+    if (!S_ISREG(status.st_mode))
+        return std::string(place.linked ? "the symbolic link leads to " : "it is ") + kind_of(status.st_mode) +
+               ", not a table file";
+    if (place.linked && request.linked_size != 0 && static_cast<std::size_t>(status.st_size) != request.linked_size)
+        return "the symbolic link leads to a file of " + std::to_string(status.st_size) + " bytes, not a table";
+    return {};
+}
+
+bool folder_is_group_shared(const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISGID) != 0;
+}
+
+// A new file is readable and writable by the group of a group-shared
+// (setgid) folder, whatever the umask says, so that the whole class can
+// write what one of its members starts.
+mode_t mode_for_new_file(const std::string& folder) {
+    return new_file_mode() | (folder_is_group_shared(folder) ? S_IRGRP | S_IWGRP : 0);
+}
+
+void sync_folder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     ::fsync(dir);  // some file systems cannot sync a folder; the rename stands anyway
     ::close(dir);
 }
 
-// The ten records written and flushed to disk beside pfile.dat, not yet under
-// its name. Where the system allows it the file has no name at all until it
-// is linked in, so a process killed while writing leaves nothing behind;
-// elsewhere it is a temporary pfile.dat.XXXXXX, removed when it is not used.
-// `name` is a path beside the file's place.
+// Whether a file of `size` bytes can be written under the file-size limit
+// (`ulimit -f`); beyond it the write would stop part-way.
+bool within_size_limit(std::size_t size) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+// Bytes written and flushed to disk beside a file, not yet under its name.
+// Where the system allows it the file has no name at all until it is linked
+// in, so a process killed while writing leaves nothing behind; elsewhere it
+// is a temporary <name>.XXXXXX, removed when it is not used.
 struct prepared_file {
     int fd = -1;
     std::string name;  // empty while the file has no name
@@ -168,19 +235,27 @@ struct prepared_file {
 
 bool can_name_unnamed_files() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-store_result prepare_file(const file_place& place, const table_bytes& bytes, mode_t mode, prepared_file& file) {
+// The temporary file for `path` in `folder`, created with `mode`; the owner,
+// group and contents are set by the caller.
+store_result open_temporary(const std::string& folder, const std::string& path, mode_t mode, prepared_file& file) {
     if (can_name_unnamed_files()) {
-        file.fd = ::open(place.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return failed(file_outcome::write_failed, errno);
     }
     if (file.fd < 0) {
-        std::string name = place.path + ".XXXXXX";
+        std::string name = path + ".XXXXXX";
         file.fd = ::mkstemp(name.data());
         if (file.fd < 0) return failed(file_outcome::write_failed, errno);
         file.name = name;
     }
-    if (::fchmod(file.fd, mode) != 0 || !write_all(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0)
+    if (::fchmod(file.fd, mode) != 0) return failed(file_outcome::write_failed, errno);
+    return {};
+}
+
+store_result fill_temporary(const prepared_file& file, const table_bytes& bytes) {
+    if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
+    if (!write_all(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0)
         return failed(file_outcome::write_failed, errno);
     return {};
 }
@@ -194,20 +269,19 @@ int link_as(const prepared_file& file, const std::string& target) {
 }
 
 // The name an unnamed file takes for the instant before its rename:
-// pfile.dat.<host>.<process>.<n>. Only the holder of the lock makes such names.
-std::string temporary_prefix(const file_place& place) {
+// <name>.<host>.<process>.<n>. Only the holder of the lock makes such names.
+std::string temporary_prefix(const std::string& path) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    const std::size_t slash = place.path.rfind('/');
-    return place.path.substr(slash == std::string::npos ? 0 : slash + 1) + "." + host + ".";
+    return base_of(path) + "." + host + ".";
 }
 
-std::string beside(const file_place& place, const std::string& name) { return place.folder + "/" + name; }
+std::string beside(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 // Under the lock, a temporary name of this machine whose process is gone is
 // what a save killed between its link and its rename left behind.
-void remove_stray_temporaries(const file_place& place, const std::string& prefix) {
-    DIR* dir = ::opendir(place.folder.c_str());
+void remove_stray_temporaries(const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -215,20 +289,15 @@ void remove_stray_temporaries(const file_place& place, const std::string& prefix
         char* end = nullptr;
         const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (pid <= 0 || *end != '.') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(beside(place, name).c_str());
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(beside(folder, name).c_str());
     }
     ::closedir(dir);
 }
 
-// Puts the table in place of the existing pfile.dat.
-store_result replace_file(const file_place& place, const table_bytes& bytes, mode_t mode) {
-    prepared_file file;
-    const store_result prepared = prepare_file(place, bytes, mode, file);
-    if (!prepared.ok()) return prepared;
-    // An unnamed file gets a name only for the instant before the rename.
-    const std::string prefix = temporary_prefix(place);
+// Gives the prepared file a name for the instant before its rename.
+store_result name_temporary(prepared_file& file, const std::string& folder, const std::string& prefix) {
     for (int attempt = 0; file.name.empty(); ++attempt) {
-        const std::string name = beside(place, prefix + std::to_string(::getpid()) + "." + std::to_string(attempt));
+        const std::string name = beside(folder, prefix + std::to_string(::getpid()) + "." + std::to_string(attempt));
         const int error = link_as(file, name);
         if (error == 0) {
             file.name = name;
@@ -236,18 +305,117 @@ store_result replace_file(const file_place& place, const table_bytes& bytes, mod
             return failed(file_outcome::write_failed, error);
         }
     }
-    if (::rename(file.name.c_str(), place.path.c_str()) != 0) return failed(file_outcome::write_failed, errno);
-    file.name.clear();
-    sync_folder(place);
-    remove_stray_temporaries(place, prefix);
     return {};
 }
 
-// Puts the first pfile.dat in place; `taken` when another process made one first.
+// Why a replacement by rename cannot be used, so the table is written in place.
+bool forbids_rename(int os_error) { return os_error == EACCES || os_error == EPERM; }
+
+// What a replacement by rename did: the file was replaced, failed, or could
+// not keep the table's owner, group or mode or get past the folder.
+enum class rename_result { replaced, failed, must_write_in_place };
+
+// Replaces the file `path` (status `old`) by `bytes` through a temporary file
+// with the same owner, group and mode.
+rename_result replace_by_rename(const std::string& path, const struct stat& old, const table_bytes& bytes,
+                                store_result& result) {
+    const std::string folder = folder_of(path);
+    const mode_t mode = old.st_mode & 07777;
+    prepared_file file;
+    result = open_temporary(folder, path, mode, file);
+    if (!result.ok()) return forbids_rename(errno) ? rename_result::must_write_in_place : rename_result::failed;
+    // Owner and group first: changing them may clear the setgid bit, which
+    // the mode then puts back where it may.
+    struct stat made {};
+    if (::fstat(file.fd, &made) != 0) {
+        result = failed(file_outcome::write_failed, errno);
+        return rename_result::failed;
+    }
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(file.fd, old.st_uid, old.st_gid) != 0)
+        return rename_result::must_write_in_place;
+    if (::fchmod(file.fd, mode) != 0 || ::fstat(file.fd, &made) != 0 || made.st_uid != old.st_uid ||
+        made.st_gid != old.st_gid || (made.st_mode & 07777) != mode)
+        return rename_result::must_write_in_place;
+    result = fill_temporary(file, bytes);
+    if (!result.ok()) return rename_result::failed;
+    // An unnamed file gets a name only for the instant before the rename.
+    const std::string prefix = temporary_prefix(path);
+    result = name_temporary(file, folder, prefix);
+    if (!result.ok()) return forbids_rename(errno) ? rename_result::must_write_in_place : rename_result::failed;
+    if (::rename(file.name.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        result = failed(file_outcome::write_failed, error);
+        return forbids_rename(error) ? rename_result::must_write_in_place : rename_result::failed;
+    }
+    file.name.clear();
+    sync_folder(folder);
+    remove_stray_temporaries(folder, prefix);
+    result = {};
+    return rename_result::replaced;
+}
+
+// Writes `bytes` over the open file `fd` (whose size is `old_size`): one
+// write, then the file cut to its length and flushed. The limit and the space
+// are checked first, so that a failure leaves the old bytes.
+store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size) {
+    if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
+    const off_t size = static_cast<off_t>(bytes.size());
+    if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        return failed(file_outcome::write_failed, errno);
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return failed(file_outcome::write_failed, errno);
+    if (static_cast<std::size_t>(n) != bytes.size()) return failed(file_outcome::write_failed, ENOSPC);
+    if ((old_size > size && ::ftruncate(fd, size) != 0) || ::fsync(fd) != 0)
+        return failed(file_outcome::write_failed, errno);
+    return {};
+}
+
+// Keeps `bytes` (the old table) as <path>~, replacing an older copy: the copy
+// is put in place by rename, which replaces a link of that name itself, never
+// what it leads to.
+store_result keep_old_copy(const std::string& path, const struct stat& old, const table_bytes& bytes) {
+    const std::string copy = path + "~";
+    prepared_file file;
+    store_result result = open_temporary(folder_of(path), copy, old.st_mode & 0666, file);
+    if (result.ok()) result = fill_temporary(file, bytes);
+    if (result.ok()) result = name_temporary(file, folder_of(path), temporary_prefix(copy));
+    if (result.ok()) {
+        if (::rename(file.name.c_str(), copy.c_str()) == 0)
+            file.name.clear();
+        else
+            result = failed(file_outcome::write_failed, errno);
+    }
+    if (!result.ok()) result.reason = "cannot keep the old table as " + base_of(copy) + ": " + result.reason;
+    return result;
+}
+
+// Appends the request's record line to the record file beside `path`,
+// starting a new or empty file with the header. Never follows a link and
+// writes only into a regular file.
+bool append_record(const std::string& path, const update_request& request) {
+    if (request.record_line.empty()) return false;
+    const std::string record = record_file_path(path);
+    const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          mode_for_new_file(folder_of(path)));
+    if (fd < 0) return false;
+    fd_closer guard{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const std::string text = (status.st_size == 0 ? request.record_header : std::string()) + request.record_line;
+    if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
+    return write_all(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Puts the first file in place at `place`; `taken` when another process made one first.
 store_result create_file(const file_place& place, const table_bytes& bytes, bool& taken) {
     taken = false;
     prepared_file file;
-    const store_result prepared = prepare_file(place, bytes, new_file_mode(), file);
+    store_result prepared = open_temporary(place.folder, place.path, mode_for_new_file(place.folder), file);
+    if (prepared.ok()) prepared = fill_temporary(file, bytes);
     if (!prepared.ok()) return prepared;
     int error = link_as(file, place.path);
     if (error == EEXIST) {
@@ -261,22 +429,25 @@ store_result create_file(const file_place& place, const table_bytes& bytes, bool
         error = 0;
     }
     if (error != 0) return failed(file_outcome::write_failed, error);
-    sync_folder(place);
+    sync_folder(place.folder);
     return {};
 }
 
-bool lock_file(int fd, short type) {
+enum class lock_result { locked, busy, failed };
+
+lock_result lock_file(int fd, short type, bool wait) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    while (::fcntl(fd, F_SETLKW, &lock) != 0) {
+    while (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) != 0) {
         if (errno == EINTR) continue;
+        if (!wait && (errno == EAGAIN || errno == EACCES)) return lock_result::busy;
         // A network folder without a lock service: go on unlocked rather than lose the score.
-        return errno == ENOLCK;
+        return errno == ENOLCK ? lock_result::locked : lock_result::failed;
     }
-    return true;
+    return lock_result::locked;
 }
 
 bool still_named(const file_place& place, int fd) {
@@ -286,48 +457,103 @@ bool still_named(const file_place& place, int fd) {
     return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
+// Opens the regular file at `place` without following a link there (a link
+// put there meanwhile makes the caller start again) and without blocking on
+// a FIFO; -1 with errno set otherwise.
+int open_regular(const file_place& place, int access) {
+    const int fd = ::open(place.path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
+std::string record_file_path(const std::string& table_path) {
+    const std::string suffix = ".dat";
+    const std::string base = base_of(table_path);
+    const std::string stem = base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0
+                                 ? table_path.substr(0, table_path.size() - suffix.size())
+                                 : table_path;
+    return stem + ".csv";
+}
+
 store_result posix_table_store::read(table_bytes& bytes) {
-    const file_place place = locate_file(path_);
-    const int fd = ::open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
-    fd_closer guard{fd};
-    return read_bytes(fd, bytes);
+    for (int attempt = 0;; ++attempt) {
+        const file_place place = locate_file(path_);
+        struct stat status {};
+        if (::lstat(place.path.c_str(), &status) != 0)
+            return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
+        if (const std::string refusal = refusal_for(place, status, {}); !refusal.empty()) return refused(refusal);
+        const int fd = open_regular(place, O_RDONLY);
+        if (fd < 0) {
+            if (errno == ELOOP && attempt < 10) continue;  // the name changed between the look and the open
+            return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
+        }
+        fd_closer guard{fd};
+        return read_bytes(fd, bytes);
+    }
+}
+
+store_result posix_table_store::update(const change_fn& change, bool read_first) {
+    update_request request;
+    request.read_first = read_first;
+    return update_table(change, request);
 }
 
 // The one way the file is changed: under the lock, optionally read it, let
 // `change` decide, and replace the file when it gives new bytes.
-store_result posix_table_store::update(const change_fn& change, bool read_first) {
-    for (;;) {
+store_result posix_table_store::update_table(const change_fn& change, const update_request& request) {
+    const bool read_first = request.read_first || request.keep_old;
+    for (int attempt = 0;; ++attempt) {
         const file_place place = locate_file(path_);
+        struct stat status {};
+        if (::lstat(place.path.c_str(), &status) != 0) {
+            if (errno != ENOENT) return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
+            // A link that leads nowhere is never followed to create a file.
+            if (place.linked) return refused("the symbolic link leads nowhere (" + place.path + ")");
+            const std::optional<table_bytes> bytes = change(std::nullopt);
+            store_result created;
+            if (bytes) {
+                bool taken = false;
+                created = create_file(place, *bytes, taken);
+                if (taken) continue;
+            }
+            if (created.ok()) created.record_written = append_record(place.path, request);
+            return created;
+        }
+        if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
+
         bool writable = true;
-        int fd = ::open(place.path.c_str(), O_RDWR | O_CLOEXEC);
-        int open_error = errno;
+        int fd = open_regular(place, O_RDWR);
+        const int open_error = errno;
         if (fd < 0 && read_first && (open_error == EACCES || open_error == EROFS || open_error == EPERM)) {
             // A write-protected file can still be read; it fails only if it must change.
             writable = false;
-            fd = ::open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 && errno != ENOENT) return failed(file_outcome::read_failed, errno);
+            fd = open_regular(place, O_RDONLY);
         }
         if (fd < 0) {
-            if (errno == EINTR) continue;
-            if (errno != ENOENT)
-                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
-            const std::optional<table_bytes> bytes = change(std::nullopt);
-            if (!bytes) return {};
-            bool taken = false;
-            const store_result created = create_file(place, *bytes, taken);
-            if (taken) continue;
-            return created;
-        }
-        fd_closer guard{fd};  // closing releases the lock, after the rename
-        if (!lock_file(fd, writable ? F_WRLCK : F_RDLCK)) {
+            if ((errno == ENOENT || errno == ELOOP || errno == EINTR) && attempt < 100) continue;
             return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
         }
+        fd_closer guard{fd};  // closing releases the lock, after the rename
+        switch (lock_file(fd, writable ? F_WRLCK : F_RDLCK, request.wait_for_lock)) {
+            case lock_result::locked:
+                break;
+            case lock_result::busy:
+                return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+            case lock_result::failed:
+                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
+        }
         if (!still_named(place, fd)) continue;
-        struct stat status {};
         if (::fstat(fd, &status) != 0) return failed(file_outcome::read_failed, errno);
+        if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
         std::optional<table_bytes> current;
         if (read_first) {
             current.emplace();
@@ -335,8 +561,14 @@ store_result posix_table_store::update(const change_fn& change, bool read_first)
             if (!got.ok()) return got;
         }
         const std::optional<table_bytes> bytes = change(current);
-        if (!bytes) return {};
-        if (!writable) return failed(file_outcome::write_failed, open_error);
-        return replace_file(place, *bytes, status.st_mode & 07777);
+        store_result result;
+        if (bytes) {
+            if (!writable) return failed(file_outcome::write_failed, open_error);
+            if (request.keep_old) result = keep_old_copy(place.path, status, *current);
+            if (result.ok() && replace_by_rename(place.path, status, *bytes, result) == rename_result::must_write_in_place)
+                result = write_in_place(fd, *bytes, status.st_size);
+        }
+        if (result.ok()) result.record_written = append_record(place.path, request);
+        return result;
     }
 }

@@ -1,5 +1,6 @@
 // The high-score table as a file on a POSIX system: pfile.dat in the current
-// folder (or the path given), locked with fcntl and replaced atomically.
+// folder (or the path given), locked with fcntl and replaced atomically, or
+// written in place where a replacement would change its owner, group or mode.
 #pragma once
 
 #include <string>
@@ -11,9 +12,15 @@ class posix_table_store : public kit::table_store {
     explicit posix_table_store(std::string path = "pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override { return path_; }
+    void set_path(std::string path) { path_ = std::move(path); }
     kit::store_result read(kit::table_bytes& bytes) override;
     kit::store_result update(const change_fn& change, bool read_first = true) override;
+    kit::store_result update_table(const change_fn& change, const kit::update_request& request) override;
 
    private:
     std::string path_;
 };
+
+// The record file beside a table: its name with ".dat" replaced by (or,
+// without ".dat", followed by) ".csv".
+std::string record_file_path(const std::string& table_path);

@@ -2,11 +2,15 @@
 // speaker, the printer and the local clock.
 #pragma once
 
+#include <string>
+
 #include "kit/device.h"
 #include "platform/posix_store.h"
 
 class real_device : public kit::device {
    public:
+    // The table is kept in the file `table_path` (pfile.dat in the current folder).
+    explicit real_device(std::string table_path = "pfile.dat") : table(std::move(table_path)) {}
     void present(const kit::console_model& model) override;
     kit::key_stroke read_key() override;
     bool key_waiting() override;

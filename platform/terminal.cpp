@@ -14,33 +14,53 @@ using namespace kit;
 
 namespace {
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program (SIGKILL and SIGSTOP
+// cannot be caught; ncurses keeps SIGTSTP and SIGWINCH), and the real-time
+// signals, which end it too.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
 
-// Puts the terminal back, then lets the signal end the program as it would
-// have (exit status 128 + signal).
-void on_ending_signal(int signal_number) {
+// What each signal did before, to hand it back (the sanitizers' reports of
+// a fault keep working).
+struct sigaction previous_actions[NSIG];
+
+template <typename F>
+void for_each_ending_signal(F f) {
+    for (int s : ending_signals) f(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+}
+
+// Puts the terminal back, then lets the signal do what it did before: a
+// signal that was sent ends the program as it would have (exit status 128 +
+// signal); a fault (a bad address, a bad instruction) happens again when the
+// handler returns, and meets the handler it had before.
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
     restore_terminal_in_signal_handler();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    sigaction(signal_number, &previous_actions[signal_number], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 void on_continue(int) { resume_keypad_in_signal_handler(); }
 
 void catch_ending_signals() {
     struct sigaction action {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    for (int s : ending_signals) sigaddset(&action.sa_mask, s);
-    for (int s : ending_signals) sigaction(s, &action, nullptr);
+    action.sa_sigaction = on_ending_signal;
+    action.sa_flags = SA_SIGINFO;
+    sigfillset(&action.sa_mask);
+    for_each_ending_signal([&](int s) { sigaction(s, &action, &previous_actions[s]); });
     struct sigaction resume {};
     resume.sa_handler = on_continue;
     resume.sa_flags = SA_RESTART;
     sigemptyset(&resume.sa_mask);
     sigaction(SIGCONT, &resume, nullptr);
+    // A file-size limit (ulimit -f) makes a write fail instead of ending the
+    // program: a save then fails as on a full disk, and says so.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void release_ending_signals() {
-    for (int s : ending_signals) signal(s, SIG_DFL);
+    for_each_ending_signal([](int s) { sigaction(s, &previous_actions[s], nullptr); });
     signal(SIGCONT, SIG_DFL);
 }
 
@@ -56,7 +76,7 @@ struct terminal_guard {
 
 }  // namespace
 
-int run_on_terminal(void (*program)(), const char* program_name) {
+int run_on_terminal(void (*program)(), const char* program_name, const std::string& table_path) {
     // The handlers are in place before ncurses starts, so that it leaves
     // these signals to us (it still handles resize and suspend).
     catch_ending_signals();
@@ -65,7 +85,7 @@ int run_on_terminal(void (*program)(), const char* program_name) {
         std::fprintf(stderr, "%s: %s\n", program_name, problem.c_str());
         return 1;
     }
-    real_device machine;
+    real_device machine(table_path);
     int code = 0;
     std::string report;
     {

@@ -2,10 +2,13 @@
 // list of what the file holds afterwards.
 #include "scoreclean/scoreclean.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "game/high_score_file.h"
 #include "kit/console.h"
+#include "kit/cp437.h"
 #include "kit/glyph_text.h"
 #include "kit/keys.h"
 #include "kit/palette.h"
@@ -45,8 +48,13 @@ void open_box() {
     draw_console_frame(1, 1, 55, 20);  // the window's last column stays blank
 }
 
+// While another program holds the table: a line under the question.
+void show_table_busy() {
+    write_at(8, 15, "The table is busy. Please wait.");
+}
+
 void reset_and_list() {
-    const store_result saved = save_high_score_table(default_high_score_table());
+    const store_result saved = save_high_score_table(default_high_score_table(), show_table_busy);
     if (!saved.ok()) stop_on(saved);
     write_line_end();
     list_high_score_file();
@@ -92,4 +100,42 @@ void scoreclean_main() {
     text_background(black);
     text_color(light_grey);
     clear_window();
+}
+
+namespace {
+
+std::size_t glyph_count(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+std::string high_score_table_text(const high_score_table& table) {
+    std::array<std::string, high_score_entries> names;
+    std::size_t width = 0;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        names[k] = cp437_to_utf8(table[k].name);  // every byte as its glyph: no control codes reach the terminal
+        width = std::max(width, glyph_count(names[k]));
+    }
+    std::string text;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        char rank[16], score[16];
+        std::snprintf(rank, sizeof rank, "%2d  ", static_cast<int>(k + 1));
+        std::snprintf(score, sizeof score, "  %5u\n", static_cast<unsigned>(table[k].score));
+        text += rank + names[k] + std::string(width - glyph_count(names[k]), ' ') + score;
+    }
+    return text;
+}
+
+store_result list_high_score_text(std::string& text) {
+    high_score_table table;
+    const store_result result = load_high_score_table(table);
+    if (result.ok()) text = high_score_table_text(table);
+    return result;
+}
+
+store_result reset_high_score_file_keeping_old() {
+    return save_high_score_table(default_high_score_table(), {}, true);
 }

@@ -2,7 +2,20 @@
 // directory with the ten default entries and lists them as read back.
 #pragma once
 
+#include <string>
+
+#include "game/high_score_file.h"
+#include "kit/store.h"
+
 void scoreclean_main();
+
+// Without a terminal (--list, --yes): the table as UTF-8 text, one line an
+// entry (rank, name, score), as read from the file; and the reset, which
+// keeps the old table as <name>~ first. Both wait for a busy table as the
+// screen does, without a notice.
+std::string high_score_table_text(const high_score_table& table);
+kit::store_result list_high_score_text(std::string& text);
+kit::store_result reset_high_score_file_keeping_old();
 
 // The list of the ten entries as read from pfile.dat, drawn into the current
 // (yellow on blue) window; a file that cannot be read stops the program with

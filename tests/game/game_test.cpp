@@ -301,7 +301,8 @@ TEST_F(game_in_folder, an_unreadable_file_shows_a_box_and_stays_as_it_was) {
         dev.type("\rx");  // results, then any key at the box; no menu follows
         EXPECT_TRUE(play_on(dev));
         EXPECT_TRUE(text_is_at("  The file pfile.dat cannot be read.", 18, 11));
-        EXPECT_TRUE(text_is_at("  Your score has not been stored.", 18, 12));
+        EXPECT_TRUE(text_is_at("  It has " + std::to_string(bytes.size()) + " bytes, a table has 2580", 18, 12));
+        EXPECT_TRUE(text_is_at("  Your score has not been stored.", 18, 13));
         EXPECT_TRUE(colours_are(18, 11, 30, 0, 4));
         EXPECT_EQ(file_bytes(), bytes);
     }
@@ -320,7 +321,8 @@ TEST_F(game_in_folder, a_failed_save_keeps_the_old_file_and_says_so) {
     const bool stored = store_game_result(game, table);
     EXPECT_FALSE(stored);
     EXPECT_TRUE(text_is_at("  Your score could not be saved in pfile.dat.", 18, 11));
-    EXPECT_TRUE(text_is_at("  The file is as it was before the game.", 18, 12));
+    EXPECT_TRUE(text_is_at("  No space left on device", 18, 12));
+    EXPECT_TRUE(text_is_at("  The file is as it was before the game.", 18, 13));
     EXPECT_EQ(file_bytes(), ten_entries_file());
     EXPECT_EQ(dev.keys_left(), 0u);
 }

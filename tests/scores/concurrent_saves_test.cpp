@@ -15,7 +15,14 @@ namespace {
 
 constexpr int processes = 20;
 
-using concurrent_saves = in_temp_folder;
+// A process that finds the table locked tries again after a real pause.
+class concurrent_saves : public in_temp_folder {
+   protected:
+    void SetUp() override {
+        in_temp_folder::SetUp();
+        dev.real_delays = true;
+    }
+};
 
 // Starts `processes` children that wait at a gate and run `body(index)` at
 // once; returns their exit codes.

@@ -108,13 +108,15 @@ TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
         std::string bytes;
         int records_read;  // before the outcome below
         file_outcome outcome;
+        file_outcome merged;  // only a whole table is merged and saved
     };
     const length_case cases[] = {
-        {ten, 10, file_outcome::ok},
-        {ten.substr(0, 2579), 9, file_outcome::too_short},  // fails at the tenth record
-        {ten.substr(0, 258), 1, file_outcome::too_short},
-        {"", 0, file_outcome::too_short},
-        {ten + ten.substr(0, 258) + "junk", 10, file_outcome::ok},  // the rest is ignored
+        {ten, 10, file_outcome::ok, file_outcome::ok},
+        {ten.substr(0, 2579), 9, file_outcome::too_short, file_outcome::too_short},  // fails at the tenth record
+        {ten.substr(0, 258), 1, file_outcome::too_short, file_outcome::too_short},
+        {"", 0, file_outcome::too_short, file_outcome::too_short},
+        // The rest is ignored when the file is read, but a longer file is no table to save over.
+        {ten + ten.substr(0, 258) + "junk", 10, file_outcome::ok, file_outcome::refused},
     };
     for (const auto& c : cases) {
         write_file(c.bytes);
@@ -128,13 +130,11 @@ TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
 
         high_score_table table{};
         EXPECT_EQ(load_high_score_table(table), c.outcome) << c.bytes.size();
-        EXPECT_EQ(update_high_score_table([](high_score_table&, bool) { return true; }), c.outcome);
-        if (c.outcome != file_outcome::ok) {
-            EXPECT_EQ(file_bytes(), c.bytes) << "a failed read leaves the file";
+        EXPECT_EQ(update_high_score_table([](high_score_table&, bool) { return true; }), c.merged);
+        if (c.merged != file_outcome::ok) {
+            EXPECT_EQ(file_bytes(), c.bytes) << "a file that is no whole table is left as it is";
         }
     }
-    // A save by the merge after a longer file leaves exactly ten records.
-    EXPECT_EQ(file_bytes(), ten);
 
     std::filesystem::remove(high_score_file_name);
     high_score_table table{};
@@ -145,7 +145,7 @@ TEST_F(high_score_file, files_of_every_length_are_read_up_to_the_tenth_record) {
 TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) {
     high_score_table crafted = default_high_score_table();
     crafted[0] = {980, "Abcdefghijklmnopqrstuvw"};
-    write_file(file_of(crafted) + "tail");
+    write_file(file_of(crafted));
     const auto mode_before = std::filesystem::status(high_score_file_name).permissions();
 
     bool saw_missing = true;
@@ -159,7 +159,7 @@ TEST_F(high_score_file, the_merge_sees_the_file_and_saves_only_when_it_says_so) 
               file_outcome::ok);
     EXPECT_FALSE(saw_missing);
     EXPECT_EQ(seen, "Abcdefghijklmnopqrstuvw");
-    EXPECT_EQ(file_bytes(), file_of(crafted) + "tail") << "not saved: untouched";
+    EXPECT_EQ(file_bytes(), file_of(crafted)) << "not saved: untouched";
 
     EXPECT_EQ(update_high_score_table([](high_score_table& t, bool) {
                   t[9] = {541, "New"};
@@ -205,9 +205,10 @@ TEST_F(high_score_file, a_save_that_cannot_write_leaves_the_old_file_and_no_temp
         int error_number;
     };
     const failure_case cases[] = {
-        {"read-only folder",
+        {"read-only folder and file",
          [this] {
-             std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
+             std::filesystem::permissions(high_score_file_name,
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
              std::filesystem::permissions(
                  folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
@@ -305,9 +306,10 @@ TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_li
     };
     const link_case cases[] = {
         {"class/pfile.dat", true, file_outcome::ok},    // one table for several folders
-        {"class/scores.dat", false, file_outcome::ok},  // made on the first save, as writing through a link does
-        {"gone/pfile.dat", false, file_outcome::write_failed},  // a folder that is not there
-        {"pfile.dat", false, file_outcome::read_failed},        // a link to itself cannot be read
+        // A link that leads nowhere is refused: nothing is made where it points.
+        {"class/scores.dat", false, file_outcome::refused},
+        {"gone/pfile.dat", false, file_outcome::refused},  // a folder that is not there
+        {"pfile.dat", false, file_outcome::refused},       // a link to itself leads to no file
     };
     for (const link_case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -327,7 +329,10 @@ TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_li
         EXPECT_EQ(outcome, c.saved);
         ASSERT_TRUE(fs::is_symlink("pfile.dat")) << "the link was replaced by a file of its own";
         EXPECT_EQ(fs::read_symlink("pfile.dat"), c.target);
-        if (c.saved != file_outcome::ok) continue;
+        if (c.saved != file_outcome::ok) {
+            EXPECT_TRUE(fs::is_empty("class")) << "nothing was made where the link points";
+            continue;
+        }
         high_score_table expected = c.target_exists ? shared : default_high_score_table();
         expected[1] = {930, "Ada"};
         EXPECT_EQ(file_bytes(c.target), file_of(expected));

@@ -212,10 +212,11 @@ TEST_F(scoreclean, a_file_one_byte_short_stops_the_list_at_the_tenth_record) {
     EXPECT_TRUE(text_is_at("   ", 16, 15));
 }
 
-TEST_F(scoreclean_on_a_file, a_folder_it_cannot_write_stops_it_with_a_run_time_error_and_keeps_the_old_file) {
+TEST_F(scoreclean_on_a_file, a_table_it_cannot_write_stops_it_with_a_run_time_error_and_keeps_the_old_file) {
     const std::string old_bytes = file_of(default_high_score_table()).substr(0, 2000);
     write_file(old_bytes);
-    std::filesystem::permissions(high_score_file_name, std::filesystem::perms::all);
+    std::filesystem::permissions(high_score_file_name,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const int code = exit_code_of_child([this] {

@@ -18,11 +18,23 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/high_score_file.h"
 #include "platform/posix_store.h"
 #include "tests/support/fake_device.h"
+
+// The fake device, whose delays can also pass on the machine's clock: for
+// processes that wait for each other's locks in real time.
+class store_test_device : public fake_device {
+   public:
+    bool real_delays = false;
+    void delay(int ms) override {
+        fake_device::delay(ms);
+        if (real_delays) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+};
 
 class in_temp_folder : public ::testing::Test {
    protected:
@@ -42,7 +54,7 @@ class in_temp_folder : public ::testing::Test {
 
     std::filesystem::path folder;
     std::filesystem::path previous;
-    fake_device dev;
+    store_test_device dev;
     posix_table_store posix;
 };
 

@@ -1,0 +1,12 @@
+#include "platform/table_option.h"
+
+table_command_line table_choice(const std::vector<chosen_option>& chosen, const char* environment_table) {
+    table_command_line line;
+    if (environment_table && *environment_table) line.table = environment_table;
+    for (const chosen_option& option : chosen) {
+        if (option.id == option_table && !option.value.empty()) line.table = option.value;
+        if (option.id == option_list) line.list = true;
+        if (option.id == option_yes) line.yes = true;
+    }
+    return line;
+}
