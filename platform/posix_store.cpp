@@ -399,8 +399,14 @@ store_result keep_old_copy(const std::string& path, const struct stat& old, cons
 bool append_record(const std::string& path, const update_request& request) {
     if (request.record_line.empty()) return false;
     const std::string record = record_file_path(path);
-    const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          mode_for_new_file(folder_of(path)));
+    constexpr int access = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const mode_t mode = mode_for_new_file(folder_of(path));
+    int fd = ::open(record.c_str(), access | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) {
+        ::fchmod(fd, mode);  // the umask does not take the group's write away
+    } else if (errno == EEXIST) {
+        fd = ::open(record.c_str(), access);
+    }
     if (fd < 0) return false;
     fd_closer guard{fd};
     struct stat status {};

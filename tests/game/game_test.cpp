@@ -327,6 +327,128 @@ TEST_F(game_in_folder, a_failed_save_keeps_the_old_file_and_says_so) {
     EXPECT_EQ(dev.keys_left(), 0u);
 }
 
+TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_keeps_what_there_was) {
+    const store_result no_space{file_outcome::write_failed, store_fault::no_space, "No space left on device"};
+    const store_result denied{file_outcome::write_failed, store_fault::access_denied, "Permission denied"};
+    struct failure_case {
+        const char* what;
+        bool had_file;
+        store_result failure;
+        int busy_attempts;
+        std::vector<std::string> lines;  // from row 11 of the screen
+    };
+    const failure_case cases[] = {
+        {"disk full", true, no_space, 0,
+         {"  Your score could not be saved in pfile.dat.", "  No space left on device",
+          "  The file is as it was before the game."}},
+        {"no file, and a folder it cannot write", false, denied, 0,
+         {"  Your score could not be saved in pfile.dat.", "  Permission denied", std::string(46, ' ')}},
+        {"a lock that is never released", true, {}, -1,
+         {"  Your score could not be saved in pfile.dat.", "  The table is in use by another program",
+          "  The file is as it was before the game."}},
+        {"a reason too long for one line", true,
+         {file_outcome::write_failed, store_fault::other, "the system gave a reason much longer than one line of the box"},
+         0,
+         {"  Your score could not be saved in pfile.dat.", "  The system gave a reason much longer than",
+          "  one line of the box", "  The file is as it was before the game."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk = memory_store{};
+        if (c.had_file) write_file(ten_entries_file());
+        if (!c.failure.ok()) disk.write_failure = c.failure;
+        disk.busy_attempts = c.busy_attempts;
+        fake_device dev;
+        dev.table = &disk;
+        dev.type("x");
+        std::int16_t right = 14, final_score = 950;
+        game_session game{right, final_score};
+        game.player_name = "Di";
+        high_score_table table{};
+        EXPECT_FALSE(store_game_result(game, table));
+        for (std::size_t k = 0; k < c.lines.size(); ++k)
+            EXPECT_TRUE(text_is_at(c.lines[k], 18, 11 + static_cast<int>(k))) << c.lines[k];
+        EXPECT_TRUE(colours_are(15, 11, 49, 0, 4));
+        if (c.had_file) {
+            EXPECT_EQ(file_bytes(), ten_entries_file());
+        } else {
+            EXPECT_FALSE(disk.file);
+        }
+        EXPECT_FALSE(disk.record) << "a score not stored leaves no record";
+    }
+}
+
+TEST_F(game_in_folder, a_busy_table_is_said_under_the_results_after_a_second_and_the_save_goes_on_when_it_is_free) {
+    write_file(ten_entries_file());
+    // The table is locked for three seconds of the device's clock from the
+    // first attempt; what the results box shows is noted at every attempt.
+    struct watching_store : memory_store {
+        fake_device* dev = nullptr;
+        std::vector<std::pair<long, std::string>> seen;
+        kit::store_result update_table(const change_fn& change, const kit::update_request& request) override {
+            seen.emplace_back(dev->now_ms(), text_at(17, 18, 43));
+            busy_attempts = dev->now_ms() - seen.front().first < 3000 ? 1 : 0;
+            return memory_store::update_table(change, request);
+        }
+    } store;
+    store.file = disk.file;
+    pupil_device dev;
+    store.dev = &dev;
+    dev.table = &store;
+    start(dev, "Ed");
+    dev.type("\r");  // the results' Enter; the menu follows
+    EXPECT_FALSE(play_on(dev));
+    ASSERT_GT(store.seen.size(), 2u);
+    const long first = store.seen.front().first;
+    for (const auto& [at, text] : store.seen) {
+        const bool told = text == "  The table of scores is busy. Please wait.";
+        EXPECT_EQ(told, at - first > 1000) << at - first << " ms: " << text;
+        EXPECT_LT(at - first, 3000 + 2 * table_busy_retry_ms);
+    }
+    EXPECT_TRUE(text_is_at("   Choose:", 20, 9)) << "the save went on to the menu";
+    ASSERT_TRUE(store.file);
+    EXPECT_EQ(std::string(store.file->begin(), store.file->begin() + 5), record_bytes_of(score, "Ed").substr(0, 5));
+    for (bool waited : store.waited_for_lock) EXPECT_FALSE(waited) << "the core waits, never the store";
+}
+
+TEST_F(game_in_folder, a_rewritten_table_keeps_every_byte_of_the_records_it_read) {
+    // Bytes after each name that a reader never looks at, as other programs leave them.
+    std::string old_file = ten_entries_file();
+    for (int k = 0; k < 10; ++k)
+        for (std::size_t i = 3 + 8; i < 258; ++i) old_file[258 * static_cast<std::size_t>(k) + i] = static_cast<char>(0xA0 + k);
+    write_file(old_file);
+    fake_device dev;
+    dev.table = &disk;
+    std::int16_t right = 14, final_score = 830;  // enters at place 3
+    game_session game{right, final_score};
+    game.player_name = "Eve";
+    high_score_table table{};
+    ASSERT_TRUE(store_game_result(game, table));
+    const std::string file = file_bytes();
+    ASSERT_EQ(file.size(), 2580u);
+    EXPECT_EQ(file.substr(0, 2 * 258), old_file.substr(0, 2 * 258));
+    EXPECT_EQ(file.substr(2 * 258, 258), record_bytes_of(830, "Eve"));
+    EXPECT_EQ(file.substr(3 * 258), old_file.substr(2 * 258, 7 * 258)) << "moved down whole";
+}
+
+TEST_F(game_in_folder, every_finished_game_leaves_one_line_in_the_record_whether_it_got_in_or_not) {
+    write_file(ten_entries_file());
+    for (const auto& [name, points] : {std::pair<std::string, int>{"Zo\x89 \"Z\", 2", 950}, {"Al", 100}}) {
+        fake_device dev;
+        dev.table = &disk;
+        dev.set_clock({2026, 3, 4, 3, 9, 7, 5, 0});
+        std::int16_t right = 13, final_score = static_cast<std::int16_t>(points);
+        game_session game{right, final_score};
+        game.player_name = name;
+        game.seconds_played = 131;
+        high_score_table table{};
+        ASSERT_TRUE(store_game_result(game, table));
+    }
+    EXPECT_EQ(disk.record, std::string(game_record_header) +
+                               "2026-03-04,09:07:05,\"Zo\u00eb \"\"Z\"\", 2\",13,950,131\n"
+                               "2026-03-04,09:07:05,\"Al\",13,100,131\n");
+}
+
 TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_score) {
     struct merge_case {
         int score;
