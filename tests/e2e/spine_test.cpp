@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "tutor_steps.h"
 
@@ -83,16 +86,26 @@ TEST(spine, welcome_menu_refusal_joke_and_end) {
     EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
 }
 
-TEST(spine, ending_signals_at_the_menu_leave_a_sane_tty) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
+TEST(spine, every_ending_signal_at_the_menu_gives_back_the_tty_as_it_was_and_the_main_screen) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
         tmux_session s;
-        ASSERT_TRUE(s.start(TUTOR_BINARY));
+        // The tty as the shell had it, just before the tutor starts.
+        const std::string before = s.folder() + "/../stty.before";
+        ASSERT_TRUE(s.start("sh -c " + shell_quote("stty -a >" + shell_quote(before) + "; exec " + TUTOR_BINARY)));
         title_to_menu(s);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(s.tmux("display-message -p -t e2e '#{alternate_on}'"), "1\n");
         ASSERT_TRUE(s.send_signal(signal_number));
         std::optional<int> code = s.wait_for_exit();
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 128 + signal_number);
-        EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+        std::ifstream saved(before);
+        const std::string tty_before((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(tty_before.empty());
+        EXPECT_EQ(s.tty_state(), tty_before);
+        EXPECT_EQ(s.tmux("display-message -p -t e2e '#{alternate_on}'"), "0\n") << "back on the main screen";
     }
 }

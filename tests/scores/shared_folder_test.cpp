@@ -5,8 +5,11 @@
 // The accounts are numeric ids, so no account needs to exist; acting as them
 // needs root.
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "scoreclean/scoreclean.h"
 #include "tests/scores/scores_fixture.h"
@@ -180,6 +183,18 @@ TEST_F(shared_folder, a_writable_table_in_a_folder_the_pupil_cannot_write_is_sav
     EXPECT_EQ(after.st_mode & 07777, 0666u);
     EXPECT_EQ(after.st_size, 2580);
     EXPECT_FALSE(std::filesystem::exists(class_folder + "/pfile.csv")) << "the record cannot be made here";
+
+    // A file-size limit below the table's size fails before the write: the table stays whole.
+    const auto whole = file_bytes(table().c_str());
+    EXPECT_EQ(as_account(stranger_account, class_folder,
+                         [] {
+                             std::signal(SIGXFSZ, SIG_IGN);
+                             const rlimit limit{2048, 2048};
+                             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 92;
+                             return save_game("Big", 999);
+                         }),
+              10 + static_cast<int>(file_outcome::write_failed));
+    EXPECT_EQ(file_bytes(table().c_str()), whole);
 
     // A table that is not writable either stays as it was, and says why.
     ASSERT_EQ(::chmod(table().c_str(), 0644), 0);

@@ -1,0 +1,87 @@
+// Whole games in the real tutor on a table that is not simply pfile.dat in
+// the current folder: one named by --table (which wins over TUTOR_TABLE)
+// with the teacher's record beside it, and one that a file-size limit keeps
+// from being saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e_game/game_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Plays fourteen right answers as `name` up to the results' Enter.
+void play_to_the_save(tmux_session& tutor, const std::string& name) {
+    start_a_game(tutor, name);
+    if (testing::Test::HasFatalFailure()) return;
+    answer_fourteen_right(tutor);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
+    tutor.send_keys({"Enter"});
+}
+
+}  // namespace
+
+TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_in_the_record_beside_it) {
+    tmux_session tutor;
+    fs::create_directory(fs::path(tutor.folder()) / "class");
+    ASSERT_TRUE(tutor.start(std::string(TUTOR_BINARY) + " --table class/scores.dat", "TUTOR_TABLE=elsewhere.dat"));
+    play_to_the_save(tutor, "Zo\u00eb, \"Z\"");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score")) << tutor.capture().text();
+    tutor.send_keys({"Escape"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+
+    const fs::path folder = tutor.folder();
+    const std::string table = file_bytes(folder / "class/scores.dat");
+    ASSERT_EQ(table.size(), 2580u) << "a missing table is started where the option says";
+    EXPECT_EQ(table.substr(2, 9), "\x08Zo\x89, \"Z\"");
+    EXPECT_FALSE(fs::exists(folder / "elsewhere.dat"));
+    EXPECT_FALSE(fs::exists(folder / "pfile.dat"));
+
+    const std::string record = file_bytes(folder / "class/scores.csv");
+    const std::string header = "date,time,name,right answers,score,seconds\n";
+    ASSERT_EQ(record.substr(0, header.size()), header) << record;
+    const std::string line = record.substr(header.size());
+    // 2026-12-24,07:15:03,"Zoë, ""Z""",14,<score>,<seconds>
+    EXPECT_EQ(line.size() > 20 ? line.substr(10, 1) + line.substr(13, 1) + line.substr(16, 1) + line.substr(19, 1) : "",
+              ",::,");
+    const std::string rest = line.substr(20);
+    const std::string quoted = "\"Zo\u00eb, \"\"Z\"\"\",14,";
+    EXPECT_EQ(rest.substr(0, quoted.size()), quoted);
+    const int score = (static_cast<unsigned char>(table[0]) | static_cast<unsigned char>(table[1]) << 8);
+    const std::string tail = rest.substr(quoted.size());
+    EXPECT_EQ(tail.substr(0, tail.find(',')), std::to_string(score));
+    EXPECT_EQ(tail.back(), '\n');
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2);
+}
+
+TEST(game_shared_table, a_file_size_limit_shows_the_red_box_with_its_reason_and_keeps_the_table) {
+    const std::string defaults = scoreclean_file();
+    ASSERT_EQ(defaults.size(), 2580u);
+    tmux_session tutor;
+    const fs::path pfile = fs::path(tutor.folder()) / "pfile.dat";
+    std::ofstream(pfile, std::ios::binary) << defaults;
+    ASSERT_TRUE(tutor.start("sh -c " + shell_quote(std::string("ulimit -f 2; exec ") + TUTOR_BINARY)));
+    play_to_the_save(tutor, "Lim");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("press a key")) << tutor.capture().text();
+    const screen_capture box = tutor.capture();
+    EXPECT_EQ(box.text_at(18, 11, 45), "  Your score could not be saved in pfile.dat.");
+    EXPECT_EQ(box.text_at(18, 12, 16), "  File too large");
+    EXPECT_EQ(box.text_at(18, 13, 40), "  The file is as it was before the game.");
+    EXPECT_EQ(box.at(18, 12).old_background(), 4);
+    EXPECT_EQ(box.at(20, 12).old_foreground(), 0);
+    tutor.type("x");
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+    EXPECT_TRUE(tutor.tty_is_sane());
+    EXPECT_EQ(file_bytes(pfile), defaults);
+    EXPECT_FALSE(fs::exists(fs::path(tutor.folder()) / "pfile.csv")) << "a score not stored leaves no record";
+}

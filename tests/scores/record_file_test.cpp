@@ -1,0 +1,79 @@
+// The teacher's record beside the table: one line a finished game, appended
+// under the table's lock, a header when it starts; a record that cannot be
+// written changes nothing for the game, and resetting the table leaves it.
+#include <sys/stat.h>
+
+#include "platform/posix_store.h"
+#include "tests/scores/scores_fixture.h"
+
+using namespace kit;
+
+namespace {
+
+using record_file = in_temp_folder;
+
+store_result finished_game(const std::string& line, bool gets_in) {
+    return update_high_score_table(
+        [&](high_score_table& t, bool) {
+            if (gets_in) t[0] = {990, "In"};
+            return gets_in;
+        },
+        {}, line);
+}
+
+}  // namespace
+
+TEST(record_file_name, the_record_is_the_table_s_name_with_csv_for_dat) {
+    EXPECT_EQ(record_file_path("pfile.dat"), "pfile.csv");
+    EXPECT_EQ(record_file_path("/srv/class/scores.dat"), "/srv/class/scores.csv");
+    EXPECT_EQ(record_file_path("class.table"), "class.table.csv");
+    EXPECT_EQ(record_file_path("a.dat.d/table"), "a.dat.d/table.csv");
+    EXPECT_EQ(record_file_path(".dat"), ".dat.csv");
+}
+
+TEST(game_record, a_line_is_date_time_the_quoted_name_in_utf8_right_answers_score_and_seconds) {
+    const clock_reading when{2026, 12, 4, 5, 7, 8, 9, 0};
+    EXPECT_EQ(game_record_line(when, "Ada", 14, 974, 3), "2026-12-04,07:08:09,\"Ada\",14,974,3\n");
+    // A comma, quotes and code page 437 letters and pictures.
+    EXPECT_EQ(game_record_line(when, "\x80\x81, \"x\" \x01", 0, 0, 4000),
+              "2026-12-04,07:08:09,\"\u00c7\u00fc, \"\"x\"\" \u263a\",0,0,4000\n");
+}
+
+TEST_F(record_file, every_game_appends_its_line_under_the_lock_and_the_record_starts_with_its_header) {
+    write_file(file_of(default_high_score_table()));
+    EXPECT_TRUE(finished_game("one\n", false).record_written) << "also when the player does not get in";
+    EXPECT_TRUE(finished_game("two\n", true).record_written);
+    EXPECT_EQ(file_bytes("pfile.csv"), std::string(game_record_header) + "one\ntwo\n");
+    EXPECT_EQ(file_bytes()->substr(3, 2), "In");
+
+    // Resetting the table leaves the record alone.
+    ASSERT_TRUE(save_high_score_table(default_high_score_table()).ok());
+    EXPECT_EQ(file_bytes("pfile.csv"), std::string(game_record_header) + "one\ntwo\n");
+}
+
+TEST_F(record_file, a_record_that_cannot_be_written_never_disturbs_the_game) {
+    namespace fs = std::filesystem;
+    struct record_case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const record_case cases[] = {
+        {"a folder named pfile.csv", [] { fs::create_directory("pfile.csv"); }},
+        {"a link named pfile.csv", [] { fs::create_symlink("planted.txt", "pfile.csv"); }},
+        {"a FIFO named pfile.csv", [] { ::mkfifo("pfile.csv", 0666); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("pfile.csv");
+        fs::remove("planted.txt");
+        write_file(file_of(default_high_score_table()));
+        c.make();
+        ::alarm(10);
+        const store_result result = finished_game("line\n", true);
+        ::alarm(0);
+        EXPECT_TRUE(result.ok());
+        EXPECT_FALSE(result.record_written);
+        EXPECT_EQ(file_bytes()->substr(3, 2), "In");
+        EXPECT_FALSE(fs::exists("planted.txt")) << "nothing made where a link points";
+    }
+}
