@@ -50,7 +50,9 @@ void open_box() {
 
 // While another program holds the table: a line under the question.
 void show_table_busy() {
+    const int x = where_x(), y = where_y();
     write_at(8, 15, "The table is busy. Please wait.");
+    goto_xy(x, y);  // the cursor stays under the question
 }
 
 void reset_and_list() {
