@@ -39,6 +39,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -315,10 +316,15 @@ bool forbids_rename(int os_error) { return os_error == EACCES || os_error == EPE
 // not keep the table's owner, group or mode or get past the folder.
 enum class rename_result { replaced, failed, must_write_in_place };
 
-// Replaces the file `path` (status `old`) by `bytes` through a temporary file
-// with the same owner, group and mode.
-rename_result replace_by_rename(const std::string& path, const struct stat& old, const table_bytes& bytes,
+// An access control list on the table grants what its mode does not show; a
+// new file would not have it.
+bool has_access_list(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
+
+// Replaces the file `path` (open as `fd`, status `old`) by `bytes` through a
+// temporary file with the same owner, group and mode.
+rename_result replace_by_rename(const std::string& path, int fd, const struct stat& old, const table_bytes& bytes,
                                 store_result& result) {
+    if (has_access_list(fd)) return rename_result::must_write_in_place;
     const std::string folder = folder_of(path);
     const mode_t mode = old.st_mode & 07777;
     prepared_file file;
@@ -571,7 +577,7 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
         if (bytes) {
             if (!writable) return failed(file_outcome::write_failed, open_error);
             if (request.keep_old) result = keep_old_copy(place.path, status, *current);
-            if (result.ok() && replace_by_rename(place.path, status, *bytes, result) == rename_result::must_write_in_place)
+            if (result.ok() && replace_by_rename(place.path, fd, status, *bytes, result) == rename_result::must_write_in_place)
                 result = write_in_place(fd, *bytes, status.st_size);
         }
         if (result.ok()) result.record_written = append_record(place.path, request);

@@ -7,9 +7,11 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "scoreclean/scoreclean.h"
 #include "tests/scores/scores_fixture.h"
@@ -203,4 +205,27 @@ TEST_F(shared_folder, a_writable_table_in_a_folder_the_pupil_cannot_write_is_sav
               10 + static_cast<int>(file_outcome::write_failed));
     EXPECT_EQ(file_bytes(table().c_str()), before);
     ::chmod(class_folder.c_str(), 0755);
+}
+
+TEST_F(shared_folder, an_access_list_on_the_table_survives_its_owner_s_save) {
+    // The teacher's table, 0644, with an access list entry that lets one pupil write it.
+    ASSERT_EQ(::chown(class_folder.c_str(), teacher, teacher), 0);
+    write_file(file_of(default_high_score_table()), table().c_str());
+    ASSERT_EQ(::chown(table().c_str(), teacher, teacher), 0);
+    ASSERT_EQ(::chmod(table().c_str(), 0644), 0);
+    struct acl_entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        acl_entry entries[5] = {{0x01, 6, ~0u}, {0x02, 6, pupil_a}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    } acl;
+    if (::setxattr(table().c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no access lists: " << std::strerror(errno);
+
+    EXPECT_EQ(as_account(teacher_account, class_folder, [] { return save_game("Teacher", 990); }), 0);
+    EXPECT_GT(::getxattr(table().c_str(), "system.posix_acl_access", nullptr, 0), 0) << "the list is still there";
+    EXPECT_EQ(as_account(pupil_a_account, class_folder, [] { return save_game("Ada", 995); }), 0);
+    EXPECT_EQ(names_in(table()).at(0), "Ada");
 }
