@@ -32,8 +32,8 @@ constexpr option_row tutor_options[] = {
 
 constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
-    {"list", 'l', nullptr, "print the table as text, without a terminal", option_list},
-    {"yes", 'y', nullptr, "reset without asking or a terminal, keeping the old table as FILE~", option_yes},
+    {"list", 0, nullptr, "print the table as text, without a terminal", option_list},
+    {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
 };
 
 constexpr const char* tutor_details =

@@ -178,7 +178,7 @@ TEST(scoreclean_shared_table, yes_resets_without_a_terminal_keeping_the_old_tabl
     EXPECT_EQ(wrong.exit_code, 2);
     EXPECT_NE(wrong.err.find("unknown option '--bogus'"), std::string::npos) << wrong.err;
     const command_result missing = run_without_terminal(scoreclean + " --list --table nothing.dat", folder);
-    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.exit_code, 2);  // the run-time error "file not found"
     EXPECT_EQ(missing.err, "scoreclean: run-time error 2: nothing.dat: not found\n");
     fs::remove_all(folder);
 }
