@@ -112,8 +112,8 @@ bool merge_player(high_score_table& table, const std::string& name, std::uint16_
 
 bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
-    const std::string record = game_record_line(current_device().now(), game.player_name, game.right_answers,
-                                                score, game.seconds_played);
+    const std::string record =
+        game_record_line(current_device().now(), game.player_name, game.right_answers, score, game.seconds_played);
     bool had_file = true;  // a store that gives up before it reads has a file to lock
     const store_result result = update_high_score_table(
         [&](high_score_table& file_table, bool file_was_missing) {

@@ -99,8 +99,7 @@ store_result change_table_waiting(const table_store::change_fn& change, update_r
     }
 }
 
-store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy,
-                                   bool keep_old) {
+store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy, bool keep_old) {
     update_request request;
     request.read_first = keep_old;
     request.keep_old = keep_old;
@@ -121,8 +120,9 @@ store_result update_high_score_table(const std::function<bool(high_score_table& 
             high_score_table table = default_high_score_table();
             if (current) {
                 if (current->size() != static_cast<std::size_t>(high_score_file_size)) {
-                    unreadable = {current->size() < static_cast<std::size_t>(high_score_file_size) ? file_outcome::too_short
-                                                                          : file_outcome::refused,
+                    unreadable = {current->size() < static_cast<std::size_t>(high_score_file_size)
+                                      ? file_outcome::too_short
+                                      : file_outcome::refused,
                                   store_fault::none,
                                   "it has " + std::to_string(current->size()) + " bytes, a table has " +
                                       std::to_string(high_score_file_size)};
@@ -155,8 +155,8 @@ std::string game_record_line(const clock_reading& when, const std::string& name,
         quoted += c;
     }
     quoted += '"';
-    return std::string(stamp) + "," + quoted + "," + std::to_string(right_answers) + "," + std::to_string(score) +
-           "," + std::to_string(seconds_played) + "\n";
+    return std::string(stamp) + "," + quoted + "," + std::to_string(right_answers) + "," + std::to_string(score) + "," +
+           std::to_string(seconds_played) + "\n";
 }
 
 int file_error_number(const store_result& result) {

@@ -8,7 +8,7 @@
 #include "platform/real_device.h"
 
 class batch_device : public real_device {
-public:
+   public:
     explicit batch_device(std::string table_path) : real_device(std::move(table_path)) {}
     void present(const kit::console_model&) override {}
     kit::key_stroke read_key() override { return {27, 0}; }

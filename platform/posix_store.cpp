@@ -366,8 +366,7 @@ rename_result replace_by_rename(const std::string& path, int fd, const struct st
 store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size) {
     if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
     const off_t size = static_cast<off_t>(bytes.size());
-    if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT))
+    if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
         return failed(file_outcome::write_failed, errno);
     ssize_t n;
     do {
@@ -490,9 +489,10 @@ int open_regular(const file_place& place, int access) {
 std::string record_file_path(const std::string& table_path) {
     const std::string suffix = ".dat";
     const std::string base = base_of(table_path);
-    const std::string stem = base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0
-                                 ? table_path.substr(0, table_path.size() - suffix.size())
-                                 : table_path;
+    const std::string stem =
+        base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0
+            ? table_path.substr(0, table_path.size() - suffix.size())
+            : table_path;
     return stem + ".csv";
 }
 
@@ -527,7 +527,8 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
         const file_place place = locate_file(path_);
         struct stat status {};
         if (::lstat(place.path.c_str(), &status) != 0) {
-            if (errno != ENOENT) return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
+            if (errno != ENOENT)
+                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
             // A link that leads nowhere is never followed to create a file.
             if (place.linked) return refused("the symbolic link leads nowhere (" + place.path + ")");
             const std::optional<table_bytes> bytes = change(std::nullopt);
@@ -577,7 +578,8 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
         if (bytes) {
             if (!writable) return failed(file_outcome::write_failed, open_error);
             if (request.keep_old) result = keep_old_copy(place.path, status, *current);
-            if (result.ok() && replace_by_rename(place.path, fd, status, *bytes, result) == rename_result::must_write_in_place)
+            if (result.ok() &&
+                replace_by_rename(place.path, fd, status, *bytes, result) == rename_result::must_write_in_place)
                 result = write_in_place(fd, *bytes, status.st_size);
         }
         if (result.ok()) result.record_written = append_record(place.path, request);

@@ -107,9 +107,8 @@ void scoreclean_main() {
 namespace {
 
 std::size_t glyph_count(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -138,6 +137,4 @@ store_result list_high_score_text(std::string& text) {
     return result;
 }
 
-store_result reset_high_score_file_keeping_old() {
-    return save_high_score_table(default_high_score_table(), {}, true);
-}
+store_result reset_high_score_file_keeping_old() { return save_high_score_table(default_high_score_table(), {}, true); }

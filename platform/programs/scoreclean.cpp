@@ -1,3 +1,5 @@
+#include "scoreclean/scoreclean.h"
+
 #include <signal.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include "platform/command_line.h"
 #include "platform/table_option.h"
 #include "platform/terminal.h"
-#include "scoreclean/scoreclean.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "shell/tutor.h"
+
 #include <cstdlib>
 
 #include "platform/command_line.h"
 #include "platform/table_option.h"
 #include "platform/terminal.h"
-#include "shell/tutor.h"
 
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(tutor_command_line, argc, argv);

@@ -87,7 +87,7 @@ TEST(spine, welcome_menu_refusal_joke_and_end) {
 }
 
 TEST(spine, every_ending_signal_at_the_menu_gives_back_the_tty_as_it_was_and_the_main_screen) {
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                            SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
     for (int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));

@@ -87,8 +87,9 @@ TEST(scoreclean_shared_table, a_planted_link_to_a_fifo_is_refused_with_a_clear_m
     // The report line, wrapped at the pane's edge.
     EXPECT_TRUE(s.wait_until([](const screen_capture& screen) {
         return (screen.row_text(1) + screen.row_text(2))
-                   .starts_with("scoreclean: run-time error 5: pfile.dat: not changed: the symbolic link leads to a "
-                                "FIFO, not a table file");
+            .starts_with(
+                "scoreclean: run-time error 5: pfile.dat: not changed: the symbolic link leads to a "
+                "FIFO, not a table file");
     })) << s.capture().text();
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(s.folder() + "/pfile.dat"));

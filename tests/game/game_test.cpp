@@ -338,16 +338,27 @@ TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_kee
         std::vector<std::string> lines;  // from row 11 of the screen
     };
     const failure_case cases[] = {
-        {"disk full", true, no_space, 0,
+        {"disk full",
+         true,
+         no_space,
+         0,
          {"  Your score could not be saved in pfile.dat.", "  No space left on device",
           "  The file is as it was before the game."}},
-        {"no file, and a folder it cannot write", false, denied, 0,
+        {"no file, and a folder it cannot write",
+         false,
+         denied,
+         0,
          {"  Your score could not be saved in pfile.dat.", "  Permission denied", std::string(46, ' ')}},
-        {"a lock that is never released", true, {}, -1,
+        {"a lock that is never released",
+         true,
+         {},
+         -1,
          {"  Your score could not be saved in pfile.dat.", "  The table is in use by another program",
           "  The file is as it was before the game."}},
-        {"a reason too long for one line", true,
-         {file_outcome::write_failed, store_fault::other, "the system gave a reason much longer than one line of the box"},
+        {"a reason too long for one line",
+         true,
+         {file_outcome::write_failed, store_fault::other,
+          "the system gave a reason much longer than one line of the box"},
          0,
          {"  Your score could not be saved in pfile.dat.", "  The system gave a reason much longer than",
           "  one line of the box", "  The file is as it was before the game."}},
@@ -415,7 +426,8 @@ TEST_F(game_in_folder, a_rewritten_table_keeps_every_byte_of_the_records_it_read
     // Bytes after each name that a reader never looks at, as other programs leave them.
     std::string old_file = ten_entries_file();
     for (int k = 0; k < 10; ++k)
-        for (std::size_t i = 3 + 8; i < 258; ++i) old_file[258 * static_cast<std::size_t>(k) + i] = static_cast<char>(0xA0 + k);
+        for (std::size_t i = 3 + 8; i < 258; ++i)
+            old_file[258 * static_cast<std::size_t>(k) + i] = static_cast<char>(0xA0 + k);
     write_file(old_file);
     fake_device dev;
     dev.table = &disk;

@@ -52,8 +52,7 @@ TEST(table_option, the_option_wins_over_the_environment_which_wins_over_pfile_da
 }
 
 TEST(table_option, the_tutor_takes_no_list_or_yes_and_a_table_needs_its_file) {
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"--list"}, {"--yes"}, {"--table"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--list"}, {"--yes"}, {"--table"}}) {
         const command_line_outcome got = read(tutor_command_line, words);
         EXPECT_FALSE(got.start) << words[0];
         EXPECT_EQ(got.exit_code, exit_bad_command_line) << words[0];

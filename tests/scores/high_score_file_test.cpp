@@ -305,7 +305,7 @@ TEST_F(high_score_file, a_linked_file_is_changed_where_the_link_leads_and_the_li
         file_outcome saved;
     };
     const link_case cases[] = {
-        {"class/pfile.dat", true, file_outcome::ok},    // one table for several folders
+        {"class/pfile.dat", true, file_outcome::ok},  // one table for several folders
         // A link that leads nowhere is refused: nothing is made where it points.
         {"class/scores.dat", false, file_outcome::refused},
         {"gone/pfile.dat", false, file_outcome::refused},  // a folder that is not there

@@ -2,10 +2,11 @@
 // to a regular file, the tutor saves only over a whole table, scoreclean
 // replaces through a link only a whole table, and a link that leads nowhere
 // makes nobody create a file where it points. A refusal writes nothing.
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "tests/scores/scores_fixture.h"
 
@@ -56,7 +57,9 @@ TEST_F(planted_links, a_link_to_a_device_a_fifo_a_folder_or_a_foreign_file_is_re
     };
     const target_case cases[] = {
         {"a device node",
-         [](const std::string& p) { return ::geteuid() == 0 && ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         [](const std::string& p) {
+             return ::geteuid() == 0 && ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
          file_outcome::refused, file_outcome::refused},
         {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, file_outcome::refused,
          file_outcome::refused},

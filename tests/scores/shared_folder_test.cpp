@@ -38,8 +38,8 @@ const account root_account{0, {0}};
 int as_account(const account& who, const std::string& where, const std::function<int()>& body) {
     return exit_code_of_child([&] {
         if (::chdir(where.c_str()) != 0) return 90;
-        if (who.uid != 0 && (::setgroups(who.groups.size(), who.groups.data()) != 0 ||
-                             ::setgid(who.groups[0]) != 0 || ::setuid(who.uid) != 0))
+        if (who.uid != 0 && (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setgid(who.groups[0]) != 0 ||
+                             ::setuid(who.uid) != 0))
             return 91;
         ::umask(022);
         return body();
