@@ -106,6 +106,7 @@ TEST(spine, every_ending_signal_at_the_menu_gives_back_the_tty_as_it_was_and_the
         const std::string tty_before((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
         EXPECT_FALSE(tty_before.empty());
         EXPECT_EQ(s.tty_state(), tty_before);
+        EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
         EXPECT_EQ(s.tmux("display-message -p -t e2e '#{alternate_on}'"), "0\n") << "back on the main screen";
     }
 }
