@@ -362,8 +362,9 @@ rename_result replace_by_rename(const std::string& path, int fd, const struct st
 
 // Writes `bytes` over the open file `fd` (whose size is `old_size`): one
 // write, then the file cut to its length and flushed. The limit and the space
-// are checked first, so that a failure leaves the old bytes.
-store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size) {
+// are checked first, so that a failure leaves the old bytes; should the write
+// still stop part-way, the old bytes (when they were read) are put back.
+store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, const std::optional<table_bytes>& old) {
     if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
     const off_t size = static_cast<off_t>(bytes.size());
     if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
@@ -372,8 +373,11 @@ store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size) {
     do {
         n = ::pwrite(fd, bytes.data(), bytes.size(), 0);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return failed(file_outcome::write_failed, errno);
-    if (static_cast<std::size_t>(n) != bytes.size()) return failed(file_outcome::write_failed, ENOSPC);
+    if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
+        const store_result result = failed(file_outcome::write_failed, n < 0 ? errno : ENOSPC);
+        if (n > 0 && old && ::pwrite(fd, old->data(), old->size(), 0) == static_cast<ssize_t>(old->size())) ::fsync(fd);
+        return result;
+    }
     if ((old_size > size && ::ftruncate(fd, size) != 0) || ::fsync(fd) != 0)
         return failed(file_outcome::write_failed, errno);
     return {};
@@ -580,7 +584,7 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
             if (request.keep_old) result = keep_old_copy(place.path, status, *current);
             if (result.ok() &&
                 replace_by_rename(place.path, fd, status, *bytes, result) == rename_result::must_write_in_place)
-                result = write_in_place(fd, *bytes, status.st_size);
+                result = write_in_place(fd, *bytes, status.st_size, current);
         }
         if (result.ok()) result.record_written = append_record(place.path, request);
         return result;

@@ -12,7 +12,6 @@ class posix_table_store : public kit::table_store {
     explicit posix_table_store(std::string path = "pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override { return path_; }
-    void set_path(std::string path) { path_ = std::move(path); }
     kit::store_result read(kit::table_bytes& bytes) override;
     kit::store_result update(const change_fn& change, bool read_first = true) override;
     kit::store_result update_table(const change_fn& change, const kit::update_request& request) override;
