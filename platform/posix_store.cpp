@@ -375,7 +375,9 @@ store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, co
     } while (n < 0 && errno == EINTR);
     if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
         const store_result result = failed(file_outcome::write_failed, n < 0 ? errno : ENOSPC);
-        if (n > 0 && old && ::pwrite(fd, old->data(), old->size(), 0) == static_cast<ssize_t>(old->size())) ::fsync(fd);
+        const bool restored =
+            n > 0 && old && ::pwrite(fd, old->data(), old->size(), 0) == static_cast<ssize_t>(old->size());
+        if (restored && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
         return result;
     }
     if ((old_size > size && ::ftruncate(fd, size) != 0) || ::fsync(fd) != 0)
