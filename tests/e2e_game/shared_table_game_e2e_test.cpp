@@ -2,8 +2,11 @@
 // the current folder: one named by --table (which wins over TUTOR_TABLE)
 // with the teacher's record beside it, and one that a file-size limit keeps
 // from being saved.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -84,4 +87,44 @@ TEST(game_shared_table, a_file_size_limit_shows_the_red_box_with_its_reason_and_
     EXPECT_TRUE(tutor.tty_is_sane());
     EXPECT_EQ(file_bytes(pfile), defaults);
     EXPECT_FALSE(fs::exists(fs::path(tutor.folder()) / "pfile.csv")) << "a score not stored leaves no record";
+}
+
+TEST(game_shared_table, a_lock_held_by_another_program_shows_the_busy_line_then_gives_up_after_fifteen_seconds) {
+    const std::string defaults = scoreclean_file();
+    ASSERT_EQ(defaults.size(), 2580u);
+    tmux_session tutor;
+    const fs::path pfile = fs::path(tutor.folder()) / "pfile.dat";
+    std::ofstream(pfile, std::ios::binary) << defaults;
+    const int fd = ::open(pfile.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+
+    ASSERT_TRUE(tutor.start(TUTOR_BINARY));
+    play_to_the_save(tutor, "Wai");
+    if (HasFatalFailure()) return;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tutor.wait_for_text("The table of scores is busy. Please wait.", std::chrono::seconds(3)))
+        << tutor.capture().text();
+    const screen_capture busy = tutor.capture();
+    EXPECT_EQ(busy.text_at(17, 18, 43), "  The table of scores is busy. Please wait.");
+    EXPECT_EQ(busy.at(19, 18).old_foreground(), 14);
+    EXPECT_EQ(busy.at(19, 18).old_background(), 1);
+    EXPECT_EQ(busy.text_at(17, 10, 10), "  Score:  ") << "on the results screen";
+    ASSERT_TRUE(tutor.wait_for_text("press a key", std::chrono::seconds(20))) << tutor.capture().text();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_GT(waited, 13.0);
+    EXPECT_LT(waited, 18.0);
+    const screen_capture box = tutor.capture();
+    EXPECT_EQ(box.text_at(18, 11, 45), "  Your score could not be saved in pfile.dat.");
+    EXPECT_EQ(box.text_at(18, 12, 40), "  The table is in use by another program");
+    EXPECT_EQ(box.text_at(18, 13, 40), "  The file is as it was before the game.");
+    tutor.type("x");
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    ::close(fd);
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+    EXPECT_EQ(file_bytes(pfile), defaults);
 }
