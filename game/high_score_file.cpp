@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "kit/console.h"
 #include "kit/cp437.h"
@@ -149,7 +150,10 @@ std::string game_record_line(const clock_reading& when, const std::string& name,
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d,%02d:%02d:%02d", when.year, when.month, when.day, when.hour,
                   when.minute, when.second);
     // The name is always quoted, its quotes doubled; nothing else needs quotes.
+    // A name that a spreadsheet would take for a formula (=, +, - or @ first)
+    // gets an apostrophe before it, so that opening the record runs nothing.
     std::string quoted = "\"";
+    if (!name.empty() && std::string_view("=+-@").find(name[0]) != std::string_view::npos) quoted += '\'';
     for (const char c : cp437_to_utf8(name)) {
         if (c == '"') quoted += '"';
         quoted += c;

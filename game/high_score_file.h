@@ -76,7 +76,9 @@ kit::store_result update_high_score_table(
     const std::function<void()>& on_busy = {}, const std::string& record_line = {});
 
 // The record file: one line per finished game, comma-separated with the name
-// quoted, in UTF-8: date, time, name, right answers, score, seconds played.
+// quoted, in UTF-8: date, time, name, right answers, score, seconds played. A
+// name that begins as a spreadsheet formula does (= + - @) starts with an
+// apostrophe there.
 extern const char* const game_record_header;
 std::string game_record_line(const kit::clock_reading& when, const std::string& name, int right_answers, int score,
                              long seconds_played);

@@ -37,6 +37,11 @@ TEST(game_record, a_line_is_date_time_the_quoted_name_in_utf8_right_answers_scor
     // A comma, quotes and code page 437 letters and pictures.
     EXPECT_EQ(game_record_line(when, "\x80\x81, \"x\" \x01", 0, 0, 4000),
               "2026-12-04,07:08:09,\"\u00c7\u00fc, \"\"x\"\" \u263a\",0,0,4000\n");
+    // A pupil's name cannot make the teacher's spreadsheet run a formula.
+    for (const char* formula : {"=HYPERLINK(1)", "+1", "-1", "@SUM(1)"})
+        EXPECT_EQ(game_record_line(when, formula, 1, 70, 5),
+                  "2026-12-04,07:08:09,\"'" + std::string(formula) + "\",1,70,5\n");
+    EXPECT_EQ(game_record_line(when, "a=b", 1, 70, 5), "2026-12-04,07:08:09,\"a=b\",1,70,5\n");
 }
 
 TEST_F(record_file, every_game_appends_its_line_under_the_lock_and_the_record_starts_with_its_header) {
