@@ -1,0 +1,76 @@
+// The browser's screen: the 80x25 cells drawn as 640x400 pixels in the VGA
+// font and palette, the way the old text mode showed them.
+//
+// The pixels live here (RGBA, row by row) and the page copies the rectangle
+// that changed onto its canvas. A present draws only the cells whose
+// character or attribute changed, and the cells the cursor left or entered.
+// Blinking cells (attribute bit 7) show their character in the first half of
+// the blink period and only their background in the second; the cursor, an
+// underline in the colour of its cell's foreground (or a block), blinks twice
+// as fast. `tick` moves the blink on by one step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace web {
+
+constexpr int cell_width = 8, cell_height = 16;
+constexpr int text_columns = 80, text_rows = 25;
+constexpr int pixel_width = text_columns * cell_width, pixel_height = text_rows * cell_height;
+
+// The 16 colours of the VGA text palette as RGBA words (red in the low byte).
+extern const std::array<std::uint32_t, 16> vga_palette;
+
+struct text_cell {
+    std::uint8_t ch = ' ', attr = 0x07;
+    bool operator==(const text_cell&) const = default;
+};
+
+struct text_frame {
+    std::array<text_cell, text_columns * text_rows> cells{};
+    int cursor_column = 1, cursor_row = 1;  // from 1
+    bool cursor_hidden = true;
+    std::uint8_t cursor_start = 6, cursor_end = 7;  // scan lines 0-7 of the old 8-line cell
+};
+
+// Pixels that changed: x, y, width, height; empty when width is 0.
+struct pixel_rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width == 0; }
+};
+
+class text_screen {
+   public:
+    text_screen();
+
+    // Shows `frame`; returns the pixels that changed.
+    pixel_rect present(const text_frame& frame);
+    // One blink step (a quarter of the character blink's period); returns
+    // the pixels that changed.
+    pixel_rect tick();
+    // Whether anything blinks (a blinking cell or a shown cursor), i.e.
+    // whether `tick` can change a pixel.
+    bool blinking() const;
+    // Cells drawn since the start, for the figures.
+    long cells_drawn() const { return drawn; }
+
+    const std::uint32_t* pixels() const { return image.data(); }
+    std::uint32_t pixel(int x, int y) const { return image[y * pixel_width + x]; }
+
+    // Ticks per blink period of the characters (shown, then hidden).
+    static constexpr int ticks_per_blink = 4;
+
+   private:
+    void draw_cell(int column, int row);
+    void add(pixel_rect& rect, int column, int row) const;
+    bool text_shown() const { return phase < ticks_per_blink / 2; }
+    bool cursor_shown() const { return phase % 2 == 0; }
+
+    std::array<std::uint32_t, pixel_width * pixel_height> image{};
+    text_frame shown{};
+    int phase = 0;
+    long drawn = 0;
+};
+
+}  // namespace web

@@ -1,0 +1,155 @@
+#include "platform/web/web_device.h"
+
+#include <emscripten.h>
+
+#include <ctime>
+
+#include "kit/console.h"
+#include "kit/cp437.h"
+
+namespace web {
+
+namespace {
+
+web_device* current = nullptr;
+// The cells as last presented, kept for the page after the program ends.
+text_frame last_presented;
+
+// The page's side of each call lives in tutor_page.js (Module.page).
+EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int blinking),
+      { Module.page.show(pixels, x, y, width, height, blinking); });
+EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.page.keyArrived(); });
+EM_ASYNC_JS(void, page_delay, (int ms), { await Module.page.delay(ms); });
+EM_JS(void, page_tone, (int hz), { Module.page.tone(hz); });
+EM_JS(void, page_beep, (), { Module.page.beep(); });
+EM_JS(double, page_monotonic_ms, (), { return performance.now(); });
+EM_JS(int, page_printer_ready, (), { return Module.page.printerReady() ? 1 : 0; });
+EM_JS(int, page_print, (const char* utf8), { return Module.page.print(UTF8ToString(utf8)) ? 1 : 0; });
+
+// The printout as text for the print dialog: line ends as "\n", the other
+// bytes as their glyphs.
+std::string sheet_text(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+        if (c == '\r' || c == '\f') continue;
+        if (c == '\n')
+            text += '\n';
+        else
+            text += kit::cp437_to_utf8(std::string_view(&c, 1));
+    }
+    return text;
+}
+
+}  // namespace
+
+web_device* page_device() { return current; }
+void set_page_device(web_device* device) { current = device; }
+
+void web_device::show(const pixel_rect& changed) {
+    page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height, shown.blinking() ? 1 : 0);
+}
+
+void web_device::present(const kit::console_model& model) {
+    text_frame frame;
+    for (int row = 1; row <= text_rows; ++row)
+        for (int column = 1; column <= text_columns; ++column) {
+            const kit::screen_cell& cell = model.at(column, row);
+            frame.cells[(row - 1) * text_columns + (column - 1)] = {cell.ch, cell.attr};
+        }
+    frame.cursor_column = model.win_x1 + model.cursor_x - 1;
+    frame.cursor_row = model.win_y1 + model.cursor_y - 1;
+    frame.cursor_hidden = model.cursor_hidden();
+    frame.cursor_start = model.cursor_start;
+    frame.cursor_end = model.cursor_end;
+    last_presented = frame;
+    show(shown.present(frame));
+}
+
+void web_device::blink_tick() { show(shown.tick()); }
+
+bool web_device::take_key(std::string_view dom_key, key_modifiers modifiers) {
+    auto key = decode_dom_key(dom_key, modifiers);
+    if (!key) return false;
+    keys.push_back(*key);
+    return true;
+}
+
+kit::key_stroke web_device::read_key() {
+    while (keys.empty()) page_wait_for_key();
+    kit::key_stroke key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+bool web_device::key_waiting() { return !keys.empty(); }
+void web_device::tone(int hz) { page_tone(hz); }
+void web_device::beep() { page_beep(); }
+void web_device::delay(int ms) { page_delay(ms); }
+
+kit::clock_reading web_device::now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    kit::clock_reading r;
+    r.year = local.tm_year + 1900;
+    r.month = local.tm_mon + 1;
+    r.day = local.tm_mday;
+    r.day_of_week = local.tm_wday;
+    r.hour = local.tm_hour;
+    r.minute = local.tm_min;
+    r.second = local.tm_sec;
+    r.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    return r;
+}
+
+std::int64_t web_device::monotonic_ms() { return static_cast<std::int64_t>(page_monotonic_ms()); }
+
+kit::table_store& web_device::store() { return table; }
+
+bool web_device::printer_open(std::string_view probe) {
+    printing = page_printer_ready() != 0;
+    sheet = printing ? std::string(probe) : std::string();
+    return printing;
+}
+
+bool web_device::printer_write(std::string_view bytes) {
+    if (!printing) return false;
+    sheet += bytes;
+    return true;
+}
+
+bool web_device::printer_close(bool ok) {
+    const bool was_printing = printing;
+    printing = false;
+    if (!was_printing || !ok) return false;
+    return page_print(sheet_text(sheet).c_str()) != 0;
+}
+
+}  // namespace web
+
+// Called by the page.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int web_key_down(const char* dom_key, int modifiers) {
+    web::web_device* device = web::page_device();
+    if (!device) return 0;
+    const web::key_modifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
+                               (modifiers & 8) != 0, (modifiers & 16) != 0};
+    return device->take_key(dom_key, m) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_blink_tick() {
+    if (web::web_device* device = web::page_device()) device->blink_tick();
+}
+
+// The screen as last presented: character and attribute of each cell.
+EMSCRIPTEN_KEEPALIVE int web_cell(int index) {
+    if (index < 0 || index >= web::text_columns * web::text_rows) return 0;
+    const web::text_cell cell = web::last_presented.cells[index];
+    return cell.ch | (cell.attr << 8);
+}
+
+EMSCRIPTEN_KEEPALIVE int web_code_point(int code) { return static_cast<int>(kit::cp437_to_unicode(code & 0xFF)); }
+
+}

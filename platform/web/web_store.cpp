@@ -1,0 +1,120 @@
+#include "platform/web/web_store.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace web {
+
+namespace {
+
+// Each returns null when it worked, else the reason (freed by the caller).
+EM_ASYNC_JS(char*, page_mount_table, (), { return Module.page.reason(await Module.page.mountTable()); });
+EM_ASYNC_JS(void, page_lock_table, (), { await Module.page.lockTable(); });
+EM_JS(void, page_unlock_table, (), { Module.page.unlockTable(); });
+EM_ASYNC_JS(char*, page_sync_table, (int from_store), { return Module.page.reason(await Module.page.syncTable(!!from_store)); });
+
+// The page's reason as a text; empty when there is none.
+std::string take_reason(char* reason) {
+    if (!reason) return {};
+    std::string text = reason;
+    std::free(reason);
+    return text;
+}
+
+// The table's lock for one read or change.
+struct table_lock {
+    table_lock() { page_lock_table(); }
+    ~table_lock() { page_unlock_table(); }
+    table_lock(const table_lock&) = delete;
+    table_lock& operator=(const table_lock&) = delete;
+};
+
+kit::store_fault fault_of(int error) {
+    switch (error) {
+        case ENOENT:
+            return kit::store_fault::not_found;
+        case ENOTDIR:
+            return kit::store_fault::path_not_found;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kit::store_fault::access_denied;
+        case ENOSPC:
+            return kit::store_fault::no_space;
+        default:
+            return kit::store_fault::other;
+    }
+}
+
+kit::store_result failure(kit::file_outcome outcome, int error) {
+    return {outcome, fault_of(error), std::strerror(error)};
+}
+
+kit::store_result sync_failure(kit::file_outcome outcome, std::string reason) {
+    return {outcome, kit::store_fault::other, std::move(reason)};
+}
+
+kit::store_result read_file(kit::table_bytes& bytes) {
+    std::FILE* file = std::fopen(table_path, "rb");
+    if (!file) {
+        if (errno == ENOENT) return {kit::file_outcome::missing, kit::store_fault::not_found, {}};
+        return failure(kit::file_outcome::read_failed, errno);
+    }
+    bytes.clear();
+    std::uint8_t buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file);
+    const int error = errno;
+    std::fclose(file);
+    if (failed) return failure(kit::file_outcome::read_failed, error);
+    return {};
+}
+
+kit::store_result write_file(const kit::table_bytes& bytes) {
+    std::FILE* file = std::fopen(table_path, "wb");
+    if (!file) return failure(kit::file_outcome::write_failed, errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = errno;
+    if (std::fclose(file) != 0 && written) error = errno;
+    else if (written) return {};
+    return failure(kit::file_outcome::write_failed, error);
+}
+
+}  // namespace
+
+std::string open_table_folder() { return take_reason(page_mount_table()); }
+
+kit::store_result web_store::read(kit::table_bytes& bytes) {
+    table_lock lock;
+    if (std::string reason = take_reason(page_sync_table(1)); !reason.empty())
+        return sync_failure(kit::file_outcome::read_failed, reason);
+    return read_file(bytes);
+}
+
+kit::store_result web_store::update(const change_fn& change, bool read_first) {
+    table_lock lock;
+    std::optional<kit::table_bytes> current;
+    if (read_first) {
+        if (std::string reason = take_reason(page_sync_table(1)); !reason.empty())
+            return sync_failure(kit::file_outcome::read_failed, reason);
+        kit::table_bytes bytes;
+        kit::store_result got = read_file(bytes);
+        if (got.ok())
+            current = std::move(bytes);
+        else if (got.outcome != kit::file_outcome::missing)
+            return got;
+    }
+    std::optional<kit::table_bytes> replacement = change(current);
+    if (!replacement) return {};
+    if (kit::store_result written = write_file(*replacement); !written.ok()) return written;
+    if (std::string reason = take_reason(page_sync_table(0)); !reason.empty())
+        return sync_failure(kit::file_outcome::write_failed, reason);
+    return {};
+}
+
+}  // namespace web

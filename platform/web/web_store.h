@@ -1,0 +1,34 @@
+// The table of the best players in the browser: the file pfile.dat in the
+// folder /tutor of Emscripten's file system, kept in the page's IndexedDB
+// (IDBFS).
+//
+// Every read and every change first reloads the folder from IndexedDB, and
+// a change is written back to it before it counts as done, so that two tabs
+// (or a reload) always see the last saved table. The Web Locks API holds
+// one lock for the table across all tabs of the page's origin around
+// reload, read, change, write and flush; where the browser has no such
+// lock (a page served over plain http from another machine) the change
+// runs without it.
+#pragma once
+
+#include <string>
+
+#include "kit/store.h"
+
+namespace web {
+
+inline constexpr const char* table_folder = "/tutor";
+inline constexpr const char* table_path = "/tutor/pfile.dat";
+
+class web_store : public kit::table_store {
+   public:
+    std::string name() const override { return "pfile.dat"; }
+    kit::store_result read(kit::table_bytes& bytes) override;
+    kit::store_result update(const change_fn& change, bool read_first = true) override;
+};
+
+// Mounts the table's folder on IndexedDB and loads it. Returns an empty text,
+// or the reason the browser keeps no files for the page.
+std::string open_table_folder();
+
+}  // namespace web
