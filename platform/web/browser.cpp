@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
+#include <typeinfo>
 
 #include "kit/console.h"
 #include "platform/web/web_device.h"
@@ -17,43 +17,47 @@ namespace {
 EM_JS(void, page_started, (), { Module.page.started(); });
 EM_JS(void, page_end, (int code, const char* report), { Module.page.end(code, UTF8ToString(report)); });
 
-// Takes the device away from the page and the console on every way out.
-struct device_guard {
-    ~device_guard() {
-        set_page_device(nullptr);
-        kit::set_device(nullptr);
-    }
-};
+const char* running_program = "tutor";
+
+// Takes the device away and shows the closing screen.
+void finish(int code, const std::string& report) {
+    set_page_device(nullptr);
+    kit::set_device(nullptr);
+    if (!report.empty()) std::fprintf(stderr, "%s: %s\n", running_program, report.c_str());
+    page_end(code, report.c_str());
+}
 
 }  // namespace
 
 int run_in_browser(void (*program)(), const char* program_name) {
+    running_program = program_name;
     if (std::string problem = open_table_folder(); !problem.empty())
         std::fprintf(stderr, "%s: the table is kept for this page only: %s\n", program_name, problem.c_str());
-    web_device page;
-    int code = 0;
-    std::string report;
-    {
-        device_guard guard;
-        set_page_device(&page);
-        kit::set_device(&page);
-        page_started();
-        try {
-            program();
-        } catch (const kit::program_end& end) {
-            code = end.code;
-            if (end.run_time_error) {
-                report = "run-time error " + std::to_string(end.code);
-                if (!end.detail.empty()) report += ": " + end.detail;
-            }
-        } catch (const std::exception& failure) {
-            code = 1;
-            report = std::string("internal error: ") + failure.what();
-        }
-    }
-    if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, report.c_str());
-    page_end(code, report.c_str());
-    return code;
+    static web_device page;  // it outlives main: the page talks to it while the program sleeps
+    set_page_device(&page);
+    kit::set_device(&page);
+    page_started();
+    program();
+    finish(0, {});
+    return 0;
 }
 
 }  // namespace web
+
+// The page is built without C++ exception catching (platform/web/CMakeLists.txt):
+// an exception thrown in the program ends up in the page, which passes the
+// thrown object and its type here. kit::program_end is the program's way to
+// end (end_program, run_time_error); anything else is an internal error.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw(void* thrown, const void* type) {
+    if (type != &typeid(kit::program_end)) {
+        web::finish(1, "internal error");
+        return;
+    }
+    const auto& end = *static_cast<const kit::program_end*>(thrown);
+    std::string report;
+    if (end.run_time_error) {
+        report = "run-time error " + std::to_string(end.code);
+        if (!end.detail.empty()) report += ": " + end.detail;
+    }
+    web::finish(end.code, report);
+}

@@ -20,9 +20,8 @@ int cursor_bottom(std::uint8_t end) { return std::min(end * 2, cell_height - 1);
 }  // namespace
 
 const std::array<std::uint32_t, 16> vga_palette = {
-    rgba(0x000000), rgba(0x0000AA), rgba(0x00AA00), rgba(0x00AAAA),
-    rgba(0xAA0000), rgba(0xAA00AA), rgba(0xAA5500), rgba(0xAAAAAA),
-    rgba(0x555555), rgba(0x5555FF), rgba(0x55FF55), rgba(0x55FFFF),
+    rgba(0x000000), rgba(0x0000AA), rgba(0x00AA00), rgba(0x00AAAA), rgba(0xAA0000), rgba(0xAA00AA),
+    rgba(0xAA5500), rgba(0xAAAAAA), rgba(0x555555), rgba(0x5555FF), rgba(0x55FF55), rgba(0x55FFFF),
     rgba(0xFF5555), rgba(0xFF55FF), rgba(0xFFFF55), rgba(0xFFFFFF),
 };
 
@@ -38,8 +37,8 @@ void text_screen::draw_cell(int column, int row) {
     const std::uint32_t foreground = vga_palette[cell.attr & 0x0F];
     const bool text = !(cell.attr & 0x80) || text_shown();
     const auto& glyph = vga_font[cell.ch].rows;
-    const bool cursor_here = !shown.cursor_hidden && cursor_shown() && shown.cursor_column == column &&
-                             shown.cursor_row == row;
+    const bool cursor_here =
+        !shown.cursor_hidden && cursor_shown() && shown.cursor_column == column && shown.cursor_row == row;
     const int top = cursor_top(shown.cursor_start), bottom = cursor_bottom(shown.cursor_end);
     std::uint32_t* out = image.data() + (row - 1) * cell_height * pixel_width + (column - 1) * cell_width;
     for (int y = 0; y < cell_height; ++y, out += pixel_width) {
@@ -68,9 +67,9 @@ pixel_rect text_screen::present(const text_frame& frame) {
     pixel_rect changed;
     const text_frame old = shown;
     shown = frame;
-    const bool cursor_moved = old.cursor_hidden != frame.cursor_hidden ||
-                              old.cursor_column != frame.cursor_column || old.cursor_row != frame.cursor_row ||
-                              old.cursor_start != frame.cursor_start || old.cursor_end != frame.cursor_end;
+    const bool cursor_moved = old.cursor_hidden != frame.cursor_hidden || old.cursor_column != frame.cursor_column ||
+                              old.cursor_row != frame.cursor_row || old.cursor_start != frame.cursor_start ||
+                              old.cursor_end != frame.cursor_end;
     for (int row = 1; row <= text_rows; ++row)
         for (int column = 1; column <= text_columns; ++column) {
             const int i = (row - 1) * text_columns + (column - 1);
@@ -89,10 +88,10 @@ pixel_rect text_screen::tick() {
     pixel_rect changed;
     for (int row = 1; row <= text_rows; ++row)
         for (int column = 1; column <= text_columns; ++column) {
-            const bool blinks = (shown.cells[(row - 1) * text_columns + (column - 1)].attr & 0x80) &&
-                                text_before != text_shown();
-            const bool cursor = !shown.cursor_hidden && column == shown.cursor_column &&
-                                row == shown.cursor_row && cursor_before != cursor_shown();
+            const bool blinks =
+                (shown.cells[(row - 1) * text_columns + (column - 1)].attr & 0x80) && text_before != text_shown();
+            const bool cursor = !shown.cursor_hidden && column == shown.cursor_column && row == shown.cursor_row &&
+                                cursor_before != cursor_shown();
             if (!blinks && !cursor) continue;
             draw_cell(column, row);
             add(changed, column, row);

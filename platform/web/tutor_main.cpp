@@ -1,4 +1,24 @@
+// The tutor's page. The page is delivered with the table of the best
+// players: when the browser keeps none yet, the default table is stored
+// first, as the terminal edition's scoreclean would make it.
+#include "game/high_score_file.h"
+#include "kit/device.h"
 #include "platform/web/browser.h"
 #include "shell/tutor.h"
 
-int main() { return web::run_in_browser(tutor_main, "tutor"); }
+namespace {
+
+void deliver_default_table() {
+    kit::current_device().store().update([](const std::optional<kit::table_bytes>& current) {
+        return current ? std::nullopt : std::optional(encode_high_score_table(default_high_score_table()));
+    });
+}
+
+void tutor_in_browser() {
+    deliver_default_table();
+    tutor_main();
+}
+
+}  // namespace
+
+int main() { return web::run_in_browser(tutor_in_browser, "tutor"); }

@@ -266,9 +266,22 @@ Module.page = (function () {
   };
 
   page.started = () => { running = true; };
+
+  // The program's end as an exception (see web_program_threw): a C++ throw
+  // leaves the program as the thrown object's address, which Emscripten's
+  // __cxa_throw stores with its type 12 bytes before the object.
+  function programThrew(error) {
+    if (!running) return false;
+    if (typeof error === 'number') {
+      Module._web_program_threw(error, HEAP32[(error - 12) >> 2]);
+    } else {
+      console.error(error);
+      page.end(1, 'internal error: ' + (error && error.message || error));
+    }
+    return true;
+  }
+  window.addEventListener('error', event => { if (programThrew(event.error)) event.preventDefault(); });
+  window.addEventListener('unhandledrejection', event => { if (programThrew(event.reason)) event.preventDefault(); });
   return page;
 })();
 
-Module.preRun = Module.preRun || [];
-Module.print = text => console.log(text);
-Module.printErr = text => console.error(text);

@@ -134,8 +134,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_key_down(const char* dom_key, int modifiers) {
     web::web_device* device = web::page_device();
     if (!device) return 0;
-    const web::key_modifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
-                               (modifiers & 8) != 0, (modifiers & 16) != 0};
+    const web::key_modifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0,
+                               (modifiers & 16) != 0};
     return device->take_key(dom_key, m) ? 1 : 0;
 }
 
@@ -151,5 +151,4 @@ EMSCRIPTEN_KEEPALIVE int web_cell(int index) {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_code_point(int code) { return static_cast<int>(kit::cp437_to_unicode(code & 0xFF)); }
-
 }

@@ -18,20 +18,24 @@ struct named_key {
 // they stand for ("Home", "ArrowUp", "Clear" for its centre). F11 and F12,
 // which the tutor does not use, stay the browser's (full screen, tools).
 constexpr named_key named_keys[] = {
-    {"Home", extended(71)},      {"ArrowUp", extended(72)},  {"PageUp", extended(73)},  {"ArrowLeft", extended(75)},
-    {"Clear", extended(76)},     {"ArrowRight", extended(77)}, {"End", extended(79)},   {"ArrowDown", extended(80)},
-    {"PageDown", extended(81)},  {"Insert", extended(82)},   {"Delete", extended(83)},  {"F1", extended(59)},
-    {"F2", extended(60)},        {"F3", extended(61)},       {"F4", extended(62)},      {"F5", extended(63)},
-    {"F6", extended(64)},        {"F7", extended(65)},       {"F8", extended(66)},      {"F9", extended(67)},
-    {"F10", extended(68)},       {"Enter", plain(13)},
-    {"Backspace", plain(8)},     {"Escape", plain(27)},      {"Tab", plain(9)},
+    {"Home", extended(71)},     {"ArrowUp", extended(72)},    {"PageUp", extended(73)}, {"ArrowLeft", extended(75)},
+    {"Clear", extended(76)},    {"ArrowRight", extended(77)}, {"End", extended(79)},    {"ArrowDown", extended(80)},
+    {"PageDown", extended(81)}, {"Insert", extended(82)},     {"Delete", extended(83)}, {"F1", extended(59)},
+    {"F2", extended(60)},       {"F3", extended(61)},         {"F4", extended(62)},     {"F5", extended(63)},
+    {"F6", extended(64)},       {"F7", extended(65)},         {"F8", extended(66)},     {"F9", extended(67)},
+    {"F10", extended(68)},      {"Enter", plain(13)},         {"Backspace", plain(8)},  {"Escape", plain(27)},
+    {"Tab", plain(9)},
 };
 
 // The one code point of a UTF-8 text, if it holds exactly one.
 std::optional<char32_t> single_code_point(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || text.size() != length) return std::nullopt;
     char32_t point = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {

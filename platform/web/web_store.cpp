@@ -15,7 +15,8 @@ namespace {
 EM_ASYNC_JS(char*, page_mount_table, (), { return Module.page.reason(await Module.page.mountTable()); });
 EM_ASYNC_JS(void, page_lock_table, (), { await Module.page.lockTable(); });
 EM_JS(void, page_unlock_table, (), { Module.page.unlockTable(); });
-EM_ASYNC_JS(char*, page_sync_table, (int from_store), { return Module.page.reason(await Module.page.syncTable(!!from_store)); });
+EM_ASYNC_JS(char*, page_sync_table, (int from_store),
+            { return Module.page.reason(await Module.page.syncTable(!!from_store)); });
 
 // The page's reason as a text; empty when there is none.
 std::string take_reason(char* reason) {
@@ -80,8 +81,10 @@ kit::store_result write_file(const kit::table_bytes& bytes) {
     if (!file) return failure(kit::file_outcome::write_failed, errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
-    if (std::fclose(file) != 0 && written) error = errno;
-    else if (written) return {};
+    if (std::fclose(file) != 0 && written)
+        error = errno;
+    else if (written)
+        return {};
     return failure(kit::file_outcome::write_failed, error);
 }
 
