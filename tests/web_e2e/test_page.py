@@ -1,0 +1,373 @@
+"""End-to-end tests of the browser edition: the page in headless Chromium,
+served on 127.0.0.1, driven by key presses as a pupil would.
+
+    TUTOR_WEB_BUILD=build-web python3 -m unittest test_page     (in tests/web_e2e)
+
+ctest runs each class on its own (build-web, `./dev web-test`).
+Screens are compared with the core's golden screens (tests/golden/), the
+stars of the starfield aside, which are random; the canvas with a golden
+image (golden/theory_page_1.png; UPDATE_GOLDEN=1 rewrites it).
+"""
+import hashlib
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import png
+import pupil
+from page_driver import Browser, Server
+from pupil import at, attr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+BUILD = os.path.abspath(os.environ.get("TUTOR_WEB_BUILD", os.path.join(SOURCE, "build-web")))
+SINGLE_FILE = os.path.join(BUILD, "platform", "web", "tutor.html")
+SERVED = os.path.join(BUILD, "served")
+TABLE_SIZE = 2580
+
+
+def golden_screen(name):
+    folder = os.path.join(SOURCE, "tests", "golden")
+    with open(os.path.join(folder, name + ".chars"), encoding="utf-8") as f:
+        chars = f.read().split("\n")[:25]
+    with open(os.path.join(folder, name + ".colours")) as f:
+        attrs = [[int(v, 16) for v in line.split()] for line in f.read().split("\n")[:25]]
+    return {"chars": chars, "attrs": attrs}
+
+
+STARS = set(" ·.")
+
+
+def screen_differences(screen, golden):
+    """Cells that differ from the golden, leaving out the starfield: cells on
+    black that show a star or a blank in both."""
+    differences = []
+    for y in range(25):
+        for x in range(80):
+            mine, theirs = screen["chars"][y][x], golden["chars"][y][x]
+            mine_attr, their_attr = screen["attrs"][y][x], golden["attrs"][y][x]
+            if mine in STARS and theirs in STARS and not (mine_attr & 0x70) and not (their_attr & 0x70):
+                continue
+            if mine != theirs or mine_attr != their_attr:
+                differences.append(f"({x + 1},{y + 1}) {mine!r}/{mine_attr:02X} against {theirs!r}/{their_attr:02X}")
+    return differences
+
+
+def table_records(data):
+    """(score, name) of the ten records of pfile.dat."""
+    records = []
+    for i in range(10):
+        record = data[i * 258:(i + 1) * 258]
+        records.append((record[0] | record[1] << 8, record[3:3 + record[2]].decode("cp437")))
+    return records
+
+
+class PageTest(unittest.TestCase):
+    """One browser and the served page for each test."""
+    page = "tutor.html"
+    folder = os.path.join(BUILD, "platform", "web")
+
+    def setUp(self):
+        self.server = Server(self.folder)
+        self.browser = Browser()
+        self.addCleanup(self.server.close)
+        self.addCleanup(self.browser.quit)
+        self.browser.open(self.server.url(self.page))
+
+    def assert_matches_golden(self, name):
+        differences = screen_differences(self.browser.screen(), golden_screen(name))
+        self.assertEqual(differences[:10], [], f"{len(differences)} cells differ from {name}")
+
+
+class Screens(PageTest):
+    def test_title_then_welcome_as_on_the_terminal(self):
+        b = self.browser
+        b.wait_for_text("press [Enter]")
+        screen = b.screen()
+        self.assertEqual(screen["chars"], golden_screen("shell_title")["chars"])
+        b.press("Enter")
+        b.wait_for_text("Otherwise, press")
+        self.assert_matches_golden("shell_welcome")
+        # The page took the focus itself: no click was needed for the keys.
+        self.assertTrue(b.js("return document.activeElement === document.getElementById('screen')"))
+
+    def test_main_menu_and_a_theory_page_as_on_the_terminal(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        self.assert_matches_golden("shell_main_menu")
+        b.press("2")
+        b.wait_for_text("1   = Study the theory")
+        b.press("1")
+        b.wait_for_text("What are powers of ten?")
+        self.assert_matches_golden("theory_page_1")
+        # The keys of the page turn it and leave the page where it is.
+        b.press("PageDown")
+        b.wait_for_text("-2-")
+        self.assert_matches_golden("theory_page_2")
+        b.press("PageUp")
+        b.wait_for_text("-1-")
+        self.assertEqual(b.js("return [window.scrollX, window.scrollY]"), [0, 0])
+
+    def test_the_canvas_is_the_golden_image_in_the_vga_font(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        b.press("2", "1")
+        b.wait_for_text("What are powers of ten?")
+        time.sleep(0.3)
+        pixels = bytes(b.js("""
+            const c = document.getElementById('screen');
+            return Array.from(c.getContext('2d').getImageData(0, 0, 640, 400).data);"""))
+        golden = os.path.join(HERE, "golden", "theory_page_1.png")
+        if os.environ.get("UPDATE_GOLDEN") == "1":
+            png.write(golden, 640, 400, pixels)
+        width, height, expected = png.read(golden)
+        self.assertEqual((width, height), (640, 400))
+        self.assertEqual(hashlib.sha256(pixels).hexdigest(), hashlib.sha256(expected).hexdigest(),
+                         "the canvas differs from golden/theory_page_1.png")
+        # What the browser shows at scale 1 is the same picture.
+        shot = os.path.join(tempfile.mkdtemp(), "shot.png")
+        b.driver.find_element("id", "screen").screenshot(shot)
+        self.assertEqual(png.read(shot), (640, 400, expected))
+        shutil.rmtree(os.path.dirname(shot))
+
+    def test_one_exercise_run_with_its_wrong_answers_and_tone(self):
+        b = self.browser
+        pupil.title_to_menu(b, sound=True)
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait_for_text("(H=help)")
+        heard = []
+        for question in range(6):
+            b.wait(lambda: "?" in b.text(), f"question {question + 1}")
+            b.press("3", "Enter")  # 3 is never a power of ten
+            b.wait(lambda: "press  [Enter]" in b.text() or "press [Enter]" in b.text(), "the wrong box")
+            if question == 0:
+                # The wrong answer's tone: 300 Hz for a second, on the analyser.
+                deadline = time.monotonic() + 1.0
+                while time.monotonic() < deadline:
+                    hz = b.js("return window.tutor.loudestHz()")
+                    if hz:
+                        heard.append(hz)
+                    time.sleep(0.05)
+            b.press("Enter")
+        b.wait_for_text("(Y/N)")
+        self.assertTrue(heard, "the speaker was silent: " + b.js("return window.tutor.audioState"))
+        self.assertLess(abs(sorted(heard)[len(heard) // 2] - 300), 12, heard)
+        tones = b.js("return window.tutor.tones")
+        self.assertIn({"hz": 300, "ms": 1000}, [{"hz": t["hz"], "ms": t["ms"]} for t in tones])
+        b.press("n")
+        b.wait_for_text("Choose an exercise:")
+
+    def test_no_tone_when_the_pupil_chose_no_sound(self):
+        b = self.browser
+        pupil.title_to_menu(b, sound=False)
+        before = len(b.js("return window.tutor.tones"))
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait_for_text("(H=help)")
+        b.wait(lambda: "?" in b.text(), "the first question")
+        b.press("3", "Enter")
+        b.wait(lambda: "press  [Enter]" in b.text() or "press [Enter]" in b.text(), "the wrong box")
+        time.sleep(0.3)
+        self.assertEqual(b.js("return window.tutor.tones").__len__(), before)
+
+    def test_choice_9_ends_on_the_closing_page_and_start_again_begins_anew(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        self.assertFalse(b.js("return window.tutor.ended"))
+        b.press("9")
+        b.wait(lambda: b.js("return window.tutor.ended"), "the end")
+        self.assertTrue(b.driver.find_element("id", "end").is_displayed())
+        self.assertFalse(b.driver.find_element("id", "screen").is_displayed())
+        self.assertEqual(b.js("return document.getElementById('end-report').textContent"), "")
+        b.driver.find_element("id", "again").click()
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running && !window.tutor.ended)"), "a new start")
+        b.wait_for_text("press [Enter]")
+
+
+class FromAFile(unittest.TestCase):
+    def test_the_single_file_plays_from_file_url(self):
+        browser = Browser()
+        self.addCleanup(browser.quit)
+        browser.open("file://" + SINGLE_FILE)
+        pupil.title_to_menu(browser)
+        self.assertEqual(browser.js("return location.protocol"), "file:")
+
+
+class Served(PageTest):
+    """The page and its .wasm, as put on a web server."""
+    page = "index.html"
+    folder = SERVED
+
+    def test_the_served_page_plays(self):
+        pupil.title_to_menu(self.browser)
+        sizes = {name: os.path.getsize(os.path.join(SERVED, name)) for name in os.listdir(SERVED)}
+        self.assertEqual(sorted(sizes), ["index.html", "tutor.wasm"])
+
+
+class Table(unittest.TestCase):
+    """A whole game into the table, printing, the table across reloads and
+    browser restarts, download and load, and two tabs at once."""
+
+    def setUp(self):
+        self.server = Server(os.path.join(BUILD, "platform", "web"))
+        self.addCleanup(self.server.close)
+        self.profile = tempfile.mkdtemp(prefix="tutor-profile-")
+        self.downloads = tempfile.mkdtemp(prefix="tutor-downloads-")
+        self.addCleanup(shutil.rmtree, self.profile, True)
+        self.addCleanup(shutil.rmtree, self.downloads, True)
+
+    def start_browser(self):
+        browser = Browser(profile=self.profile)
+        browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                       {"behavior": "allow", "downloadPath": self.downloads})
+        return browser
+
+    def downloaded_table(self, browser):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        browser.driver.find_element("id", "download").click()
+        path = os.path.join(self.downloads, "pfile.dat")
+        browser.wait(lambda: os.path.exists(path) and os.path.getsize(path) == TABLE_SIZE, "the download")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def play_perfect_game(self, browser, name):
+        pupil.start_a_game(browser, name)
+        pupil.answer_problems(browser, 14)
+        browser.wait_for_text("You have solved all problems!")
+        browser.press("Enter")
+        browser.wait_for_text("2   =  Print your score")
+
+    def test_a_perfect_game_enters_the_table_prints_and_the_table_survives(self):
+        b = self.start_browser()
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        self.assertEqual(table_records(self.downloaded_table(b))[0], (900, "Newton    "))
+        self.play_perfect_game(b, "Zoé")
+        # The list of the best players shows the new name, as does the file.
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.assertIn("Zoé", b.text())
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score")
+        stored = self.downloaded_table(b)
+        self.assertEqual(len(stored), TABLE_SIZE)
+        self.assertIn("Zoé", [name for _, name in table_records(stored)])
+        # Printing: the score sheet goes to the print dialog as text.
+        b.press("2")
+        b.wait_for_text("being printed")
+        b.wait_for_text("press [Enter]")
+        printed = b.js("return window.tutor.printed")
+        self.assertEqual(len(printed), 1)
+        self.assertTrue(printed[0]["dialog"])
+        self.assertIn("***  Of 14 problems  Zoé has solved correctly 14", printed[0]["text"])
+        self.assertIn("TALLIVERONSKA", printed[0]["text"])
+        frame_text = b.js("return document.getElementById('sheet').contentDocument.querySelector('pre').textContent")
+        self.assertEqual(frame_text, printed[0]["text"])
+        b.press("Enter")
+        b.wait(lambda: "2   =  Print your score" not in b.text() and "Choose:" in b.text(), "the menu")
+        # A reload starts the tutor anew, with the table as it was.
+        b.driver.refresh()
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start again")
+        b.wait_for_text("press [Enter]")
+        self.assertEqual(self.downloaded_table(b), stored)
+        b.quit()
+        # So does a restart of the browser.
+        b = self.start_browser()
+        self.addCleanup(b.quit)
+        b.open(self.server.url("tutor.html"))
+        b.wait_for_text("press [Enter]")
+        self.assertEqual(self.downloaded_table(b), stored)
+
+    def test_a_loaded_table_is_the_one_the_game_reads(self):
+        b = self.start_browser()
+        self.addCleanup(b.quit)
+        b.open(self.server.url("tutor.html"))
+        table = bytearray(TABLE_SIZE)
+        for i in range(10):
+            name = f"Teacher{i}".encode("cp437")
+            score = 999 - i
+            table[i * 258:i * 258 + 3] = bytes([score & 0xFF, score >> 8, len(name)])
+            table[i * 258 + 3:i * 258 + 3 + len(name)] = name
+        path = os.path.join(self.downloads, "teacher.dat")
+        with open(path, "wb") as f:
+            f.write(table)
+        short = os.path.join(self.downloads, "short.dat")
+        with open(short, "wb") as f:
+            f.write(table[:TABLE_SIZE - 1])
+        field = b.driver.find_element("id", "load")
+        b.js("arguments[0].hidden = false", field)
+        field.send_keys(short)
+        b.wait(lambda: "Not loaded" in b.js("return document.getElementById('message').textContent"), "refusal")
+        field.send_keys(path)
+        b.wait(lambda: "Table loaded" in b.js("return document.getElementById('message').textContent"), "loading")
+        os.remove(path)
+        os.remove(short)
+        self.assertEqual(self.downloaded_table(b), bytes(table))
+
+    def test_two_tabs_finishing_at_once_lose_neither_entry(self):
+        b = self.start_browser()
+        self.addCleanup(b.quit)
+        names = {"Ana": None, "Bea": None}
+        for name in names:
+            if name != "Ana":
+                b.driver.switch_to.new_window("tab")
+            b.open(self.server.url("tutor.html"))
+            names[name] = b.driver.current_window_handle
+            pupil.title_to_menu(b)
+            pupil.start_a_game(b, name)
+            pupil.answer_problems(b, 14)
+            b.wait_for_text("You have solved all problems!")
+        # Both results screens wait for Enter; the merges run at once.
+        for handle in names.values():
+            b.driver.switch_to.window(handle)
+            b.press("Enter")
+        for handle in names.values():
+            b.driver.switch_to.window(handle)
+            b.wait_for_text("2   =  Print your score")
+        stored = [name for _, name in table_records(self.downloaded_table(b))]
+        self.assertIn("Ana", stored)
+        self.assertIn("Bea", stored)
+
+
+class PrintingBlocked(unittest.TestCase):
+    """In a frame that may not open dialogs, printing shows the red box."""
+
+    def test_the_red_printer_box_where_printing_is_blocked(self):
+        folder = tempfile.mkdtemp(prefix="tutor-frame-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(SINGLE_FILE, os.path.join(folder, "tutor.html"))
+        with open(os.path.join(folder, "frame.html"), "w") as f:
+            f.write('<!doctype html><iframe id="tutor" src="tutor.html" width="800" height="500" '
+                    'sandbox="allow-scripts allow-same-origin"></iframe>')
+        server = Server(folder)
+        self.addCleanup(server.close)
+        b = Browser()
+        self.addCleanup(b.quit)
+        b.driver.get(server.url("frame.html"))
+        b.driver.switch_to.frame(b.driver.find_element("id", "tutor"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor in the frame")
+        b.js("document.getElementById('screen').focus()")
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Eva")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score")
+        b.press("2")
+        b.wait_for_text("The printer does not work or is not")
+        screen = b.screen()
+        self.assertEqual(at(screen, 18, 11, 39), "  The printer does not work or is not  ")
+        self.assertEqual(attr(screen, 18, 11), 0x40)  # black on red
+        self.assertFalse(b.js("return window.tutor.printed[0].dialog"))
+        b.press("x")
+        b.wait_for_text("2   =  Print your score")  # still offered
+
+
+if __name__ == "__main__":
+    unittest.main()
