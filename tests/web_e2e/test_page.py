@@ -197,6 +197,17 @@ class FromAFile(unittest.TestCase):
         pupil.title_to_menu(browser)
         self.assertEqual(browser.js("return location.protocol"), "file:")
 
+    def test_the_served_page_from_file_url_plays_with_the_program_chosen(self):
+        browser = Browser()
+        self.addCleanup(browser.quit)
+        browser.driver.get("file://" + os.path.join(SERVED, "index.html"))
+        choose = browser.driver.find_element("id", "choose-program")
+        browser.wait(choose.is_displayed, "the page to ask for tutor.wasm")
+        browser.driver.find_element("id", "program-file").send_keys(os.path.join(SERVED, "tutor.wasm"))
+        browser.wait(lambda: browser.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        self.assertFalse(choose.is_displayed())
+        pupil.title_to_menu(browser)
+
 
 class Served(PageTest):
     """The page and its .wasm, as put on a web server."""
@@ -323,7 +334,15 @@ class Table(unittest.TestCase):
             pupil.start_a_game(b, name)
             pupil.answer_problems(b, 14)
             b.wait_for_text("You have solved all problems!")
-        # Both results screens wait for Enter; the merges run at once.
+        # Both results screens wait for Enter; the merges run at once. Each
+        # tab's exchange with IndexedDB is slowed down, so that without the
+        # lock the second tab would read the table before the first has
+        # written it.
+        for handle in names.values():
+            b.driver.switch_to.window(handle)
+            b.js("""const sync = Module.page.syncTable;
+                    Module.page.syncTable = populate => new Promise(done => setTimeout(done, 400))
+                                                          .then(() => sync(populate));""")
         for handle in names.values():
             b.driver.switch_to.window(handle)
             b.press("Enter")

@@ -1,0 +1,18 @@
+// The served page (page + tutor.wasm) opened from a file: the browser does
+// not let a page from a file read the file beside it, so the page asks for
+// tutor.wasm once and starts the program from the chosen file. From a web
+// server it loads tutor.wasm itself.
+if (location.protocol === 'file:') {
+  Module.instantiateWasm = function (imports, receive) {
+    const box = document.getElementById('choose-program');
+    const input = document.getElementById('program-file');
+    box.style.display = 'flex';
+    input.addEventListener('change', async function () {
+      if (!input.files[0]) return;
+      const result = await WebAssembly.instantiate(await input.files[0].arrayBuffer(), imports);
+      box.style.display = 'none';
+      receive(result.instance, result.module);
+    });
+    return {};
+  };
+}
