@@ -17,7 +17,16 @@ Module.page = (function () {
   let keyWaiter = null;       // resolves the program's wait for a key
   let blinkTimer = 0;
   const blinkMs = 133;        // a quarter of the character blink's period
-  const figures = { firstFrameMs: null, presents: 0, pixelsCopied: 0 };
+  // Figures for the benchmark (bench/web_bench.py). With "figures" in the
+  // page's query every present and delay is logged, as the terminal's
+  // TUTOR_STATS log does: [kind, ms since navigation, value], P for a
+  // present (cells drawn), D for a delay (its milliseconds); at most
+  // 200000 entries.
+  const figures = { firstFrameMs: null, presents: 0, pixelsCopied: 0,
+                    log: /[?&]figures\b/.test(location.search) ? [] : null };
+  function note(kind, value) {
+    if (figures.log && figures.log.length < 200000) figures.log.push([kind, performance.now(), value]);
+  }
   const tones = [];           // every tone the speaker played: hz, ms, at (ms since navigation)
 
   // ---- the screen: whole multiples of 640x400 device pixels where they fit
@@ -33,13 +42,14 @@ Module.page = (function () {
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
-  page.show = function (pixels, x, y, w, h, blinking) {
+  page.show = function (pixels, x, y, w, h, cells, blinking) {
     if (!image) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     if (w > 0) {
       context.putImageData(image, 0, 0, x, y, w, h);
       figures.pixelsCopied += w * h;
     }
     figures.presents++;
+    note('P', cells);
     if (figures.firstFrameMs === null) {
       figures.firstFrameMs = performance.now();
       requestAnimationFrame(() => { figures.firstPaintMs = performance.now(); });
@@ -75,6 +85,20 @@ Module.page = (function () {
   let audio = null, oscillator = null, gain = null, analyser = null, audioEnd = 0;
   const volume = 0.15;
 
+  // The audio device runs only while a tone plays: a running AudioContext
+  // keeps a thread of the renderer busy even in silence, so the context is
+  // suspended once the last tone has ended and resumed for the next.
+  let idleTimer = 0;
+  function suspendWhenSilent() {
+    clearTimeout(idleTimer);
+    const left = Math.max(0, (audioEnd - audio.currentTime) * 1000);
+    idleTimer = setTimeout(() => {
+      if (audio.currentTime >= audioEnd && audio.state === 'running') audio.suspend();
+    }, left + 100);
+  }
+
+  // Web Audio starts only after a key press: the first key makes the
+  // context, and every key lets a suspended one run again.
   function startAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!audio && Context) {
@@ -89,23 +113,26 @@ Module.page = (function () {
       gain.connect(analyser);
       analyser.connect(audio.destination);
       oscillator.start();
+      suspendWhenSilent();
     }
-    if (audio && audio.state === 'suspended') audio.resume();
   }
 
   function sound(hz, ms, chained) {
     tones.push({ hz: hz, ms: ms, at: performance.now() });
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state === 'closed') return;
+    if (audio.state === 'suspended') audio.resume();
     const now = audio.currentTime;
     const start = chained && audioEnd >= now && audioEnd - now < 0.2 ? audioEnd : now;
     oscillator.frequency.setValueAtTime(hz, start);
     gain.gain.setValueAtTime(volume, start);
     gain.gain.setValueAtTime(0, start + ms / 1000);
     audioEnd = start + ms / 1000;
+    suspendWhenSilent();
   }
 
   page.tone = hz => { toneHz = hz; };
   page.delay = function (ms) {
+    note('D', ms);
     const now = performance.now();
     const chained = now - deadline >= 0 && now - deadline <= chainMs;
     deadline = (chained ? deadline : now) + ms;
@@ -254,7 +281,7 @@ Module.page = (function () {
     printed: page.printed,
     // The speaker's strongest frequency just now (Hz), or null without sound.
     loudestHz: function () {
-      if (!analyser || !audio || audio.state !== 'running') return null;
+      if (!analyser || !audio || audio.state !== 'running') return null;  // silent
       const levels = new Float32Array(analyser.frequencyBinCount);
       analyser.getFloatFrequencyData(levels);
       let best = 0;

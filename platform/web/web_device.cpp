@@ -16,8 +16,8 @@ web_device* current = nullptr;
 text_frame last_presented;
 
 // The page's side of each call lives in tutor_page.js (Module.page).
-EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int blinking),
-      { Module.page.show(pixels, x, y, width, height, blinking); });
+EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int cells, int blinking),
+      { Module.page.show(pixels, x, y, width, height, cells, blinking); });
 EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.page.keyArrived(); });
 EM_ASYNC_JS(void, page_delay, (int ms), { await Module.page.delay(ms); });
 EM_JS(void, page_tone, (int hz), { Module.page.tone(hz); });
@@ -46,7 +46,10 @@ web_device* page_device() { return current; }
 void set_page_device(web_device* device) { current = device; }
 
 void web_device::show(const pixel_rect& changed) {
-    page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height, shown.blinking() ? 1 : 0);
+    const long drawn = shown.cells_drawn();
+    page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height, static_cast<int>(drawn - cells_shown),
+              shown.blinking() ? 1 : 0);
+    cells_shown = drawn;
 }
 
 void web_device::present(const kit::console_model& model) {

@@ -42,6 +42,7 @@ class web_device : public kit::device {
     void show(const pixel_rect& changed);
 
     text_screen shown;
+    long cells_shown = 0;  // cells drawn by the last show
     std::deque<kit::key_stroke> keys;
     std::string sheet;  // the printout so far, code page 437
     bool printing = false;

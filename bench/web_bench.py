@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""Figures of the browser edition in headless Chromium, each printed with
+its goal; pass or fail is for the reader.
+
+    /usr/bin/python3 bench/web_bench.py [build-web]
+
+  - page size: the single file and the served page + wasm, plain and gzipped
+  - navigation to the first complete frame (the first present, the title
+    whole), five fresh browsers
+  - renderer CPU while the tutor waits at the main menu for ten seconds
+    (the renderer processes' own CPU time from /proc, and the main thread's
+    task time that Chromium reports)
+  - the title animation: steps presented per pass and pass time against
+    144 x 60 ms, from the page's log of presents and delays (?figures)
+"""
+import gzip
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "web_e2e"))
+
+from page_driver import Browser, Server  # noqa: E402
+import pupil  # noqa: E402
+
+STEP_MS = 60
+LETTER_GLYPHS = set("█▀▄")
+
+
+def size_line(label, paths, goal):
+    data = b"".join(open(p, "rb").read() for p in paths)
+    zipped = sum(len(gzip.compress(open(p, "rb").read(), 9)) for p in paths)
+    print(f"  {label:38} {len(data) / 1000:8.1f} kB  gzip -9 {zipped / 1000:7.1f} kB   {goal}")
+
+
+def process_tree_cpu(root_pid, kind):
+    """CPU seconds (user + system) of the descendants of root_pid whose
+    command line has --type=<kind>."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    total, todo, ticks = 0.0, [root_pid], os.sysconf("SC_CLK_TCK")
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if f"--type={kind}".encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / ticks
+        except OSError:
+            continue
+    return total
+
+
+def task_duration(browser):
+    metrics = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return {m["name"]: m["value"] for m in metrics}["TaskDuration"]
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web")
+    page_folder = os.path.join(build, "platform", "web")
+    served = os.path.join(build, "served")
+    print(f"browser edition figures of {build}")
+    print(f"reproduce: /usr/bin/python3 bench/web_bench.py {sys.argv[1] if len(sys.argv) > 1 else 'build-web'}\n")
+
+    print("Page size")
+    size_line("single file tutor.html", [os.path.join(page_folder, "tutor.html")],
+              "(goal <= 300 kB, <= 120 kB gzipped)")
+    size_line("served index.html + tutor.wasm", [os.path.join(served, "index.html"),
+                                                 os.path.join(served, "tutor.wasm")], "(for comparison)")
+    print()
+
+    server = Server(page_folder)
+    try:
+        # Navigation to the first complete frame, five fresh browsers.
+        firsts = []
+        for _ in range(5):
+            b = Browser()
+            try:
+                b.open(server.url("tutor.html"))
+                b.wait(lambda: b.js("return window.tutor.figures.firstPaintMs"), "the first frame")
+                f = b.js("return window.tutor.figures")
+                firsts.append((f["firstFrameMs"], f["firstPaintMs"]))
+            finally:
+                b.quit()
+        firsts.sort()
+        print("Navigation to the first complete frame (title drawn whole), 5 fresh browsers")
+        print(f"  drawn on the canvas   best {firsts[0][0]:6.1f} ms  worst {firsts[-1][0]:6.1f} ms   (goal <= 150 ms)")
+        print(f"  next animation frame  best {min(p for _, p in firsts):6.1f} ms"
+              f"  worst {max(p for _, p in firsts):6.1f} ms\n")
+
+        # The title animation, two passes, then the main menu and its idle time.
+        b = Browser()
+        try:
+            b.driver.execute_cdp_cmd("Performance.enable", {})
+            b.open(server.url("tutor.html?figures"))
+            b.wait_for_text("press [Enter]")
+            letters = sum(ch in LETTER_GLYPHS for row in b.screen()["chars"][5:16] for ch in row)
+            pass_ms = letters * STEP_MS
+            time.sleep(2 * pass_ms / 1000 + 1.5)
+            log = b.js("return window.tutor.figures.log")
+            print(f"Title animation: {letters} letter cells, a pass should present each and take "
+                  f"{letters} x {STEP_MS} ms = {pass_ms} ms (goal every step, pass time within 5 %)")
+            delays = [i for i, e in enumerate(log) if e[0] == "D" and e[2] == STEP_MS]
+            print(f"  {'pass':5} {'steps shown':>12} {'changed':>8} {'all presents':>13} {'time ms':>10} {'vs goal':>9}")
+            k = 0
+            while letters and (k + 1) * letters < len(delays):
+                first, nxt = delays[k * letters], delays[(k + 1) * letters]
+                shown = changed = every = 0
+                for i in range(first - 1, nxt - 1):
+                    if log[i][0] != "P":
+                        continue
+                    every += 1
+                    if log[i + 1][0] == "D":
+                        shown += 1
+                        changed += log[i][2] > 0
+                ms = log[nxt][1] - log[first][1]
+                print(f"  {k + 1:<5} {shown:5} of {letters:<3} {changed:8} {every:13} {ms:10.1f} "
+                      f"{(ms / pass_ms - 1) * 100:+8.2f}%")
+                k += 1
+            if k == 0:
+                print("  no whole pass was seen")
+            print()
+
+            pupil.title_to_menu(b)
+            time.sleep(1.0)
+            root = b.driver.service.process.pid
+            cpu0, task0, t0 = process_tree_cpu(root, "renderer"), task_duration(b), time.monotonic()
+            time.sleep(10)
+            cpu1, task1, t1 = process_tree_cpu(root, "renderer"), task_duration(b), time.monotonic()
+            seconds = t1 - t0
+            print(f"Renderer CPU waiting {seconds:.1f} s at the main menu (goal <= 2 ms/s)")
+            print(f"  renderer processes (/proc)   {(cpu1 - cpu0) * 1000 / seconds:7.3f} ms per second")
+            print(f"  main thread tasks (CDP)      {(task1 - task0) * 1000 / seconds:7.3f} ms per second")
+        finally:
+            b.quit()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()
