@@ -47,8 +47,8 @@ void set_page_device(web_device* device) { current = device; }
 
 void web_device::show(const pixel_rect& changed) {
     const long drawn = shown.cells_drawn();
-    page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height, static_cast<int>(drawn - cells_shown),
-              shown.blinking() ? 1 : 0);
+    page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height,
+              static_cast<int>(drawn - cells_shown), shown.blinking() ? 1 : 0);
     cells_shown = drawn;
 }
 
