@@ -99,7 +99,9 @@ def main():
         print("Navigation to the first complete frame (title drawn whole), 5 fresh browsers")
         print(f"  drawn on the canvas   best {firsts[0][0]:6.1f} ms  worst {firsts[-1][0]:6.1f} ms   (goal <= 150 ms)")
         print(f"  next animation frame  best {min(p for _, p in firsts):6.1f} ms"
-              f"  worst {max(p for _, p in firsts):6.1f} ms\n")
+              f"  worst {max(p for _, p in firsts):6.1f} ms")
+        print("  all five, on the canvas: " + ", ".join(f"{f:.1f}" for f, _ in firsts) + " ms")
+        print(f"  (load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} processors)\n")
 
         # The title animation, two passes, then the main menu and its idle time.
         b = Browser()

@@ -134,10 +134,12 @@ Module.page = (function () {
   page.delay = function (ms) {
     note('D', ms);
     const now = performance.now();
-    const chained = now - deadline >= 0 && now - deadline <= chainMs;
+    // (A timer may also wake a fraction of a millisecond early: browsers
+    // count its delay in whole milliseconds, so it is rounded up here.)
+    const chained = now - deadline <= chainMs;
     deadline = (chained ? deadline : now) + ms;
     if (toneHz > 0) sound(toneHz, ms, chained);
-    return new Promise(resolve => setTimeout(resolve, Math.max(0, deadline - performance.now())));
+    return new Promise(resolve => setTimeout(resolve, Math.max(0, Math.ceil(deadline - performance.now()))));
   };
   // The bell character: the console's short beep.
   page.beep = () => sound(800, 100, false);
