@@ -27,7 +27,7 @@ Module.page = (function () {
   function note(kind, value) {
     if (figures.log && figures.log.length < 200000) figures.log.push([kind, performance.now(), value]);
   }
-  const tones = [];           // every tone the speaker played: hz, ms, at (ms since navigation)
+  const tones = [];           // the tones the speaker played: hz, ms, at (ms since navigation); the first 10000
 
   // ---- the screen: whole multiples of 640x400 device pixels where they fit
   function fitScreen() {
@@ -67,7 +67,12 @@ Module.page = (function () {
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.metaKey ? 8 : 0) |
                       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-    if (!ccall('web_key_down', 'number', ['string', 'number'], [event.key, modifiers])) return;
+    // Straight to the export: ccall would answer with a promise while the
+    // program sleeps (ASYNCIFY), and keep the text on the stack until it ends.
+    const key = allocateUTF8(event.key);
+    const ours = Module._web_key_down(key, modifiers);
+    _free(key);
+    if (!ours) return;
     event.preventDefault();
     if (keyWaiter) { const wake = keyWaiter; keyWaiter = null; wake(); }
   });
@@ -118,7 +123,7 @@ Module.page = (function () {
   }
 
   function sound(hz, ms, chained) {
-    tones.push({ hz: hz, ms: ms, at: performance.now() });
+    if (tones.length < 10000) tones.push({ hz: hz, ms: ms, at: performance.now() });
     if (!audio || audio.state === 'closed') return;
     if (audio.state === 'suspended') audio.resume();
     const now = audio.currentTime;

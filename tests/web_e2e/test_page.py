@@ -132,6 +132,57 @@ class Screens(PageTest):
         self.assertEqual(png.read(shot), (640, 400, expected))
         shutil.rmtree(os.path.dirname(shot))
 
+    def cell_rows(self, column, row):
+        """Per pixel row of a cell: whether all its 8 pixels have one colour."""
+        return self.browser.js("""
+            const data = document.getElementById('screen').getContext('2d')
+                           .getImageData((arguments[0] - 1) * 8, (arguments[1] - 1) * 16, 8, 16).data;
+            const rows = [];
+            for (let y = 0; y < 16; y++) {
+              let same = true;
+              for (let x = 1; x < 8; x++)
+                for (let c = 0; c < 3; c++) same = same && data[(y * 8 + x) * 4 + c] === data[y * 32 + c];
+              rows.push([same, data[y * 32], data[y * 32 + 1], data[y * 32 + 2]]);
+            }
+            return rows;""", column, row)
+
+    def test_the_cursor_blinks_as_an_underline_only_where_the_pupil_types(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait_for_text("(H=help)")
+        b.wait(lambda: "?" in b.text(), "the first question")
+        screen = b.screen()
+        row = next(y for y in range(1, 26) if "?" in screen["chars"][y - 1])
+        column = screen["chars"][row - 1].index("?") + 1
+        yellow = [255, 255, 85]
+        seen = set()
+        for _ in range(12):  # the cursor turns every 133 ms
+            rows = self.cell_rows(column, row)
+            seen.add(all(r[0] and r[1:] == yellow for r in rows[13:15]))
+            time.sleep(0.05)
+        self.assertEqual(seen, {True, False}, "the underline on rows 13-14 of the answer's cell should blink")
+        # At the menus the cursor is hidden: nothing on the screen changes by itself.
+        b.press("Escape")
+        b.wait_for_text("Choose an exercise:")
+        presents = b.js("return window.tutor.figures.presents")
+        time.sleep(0.6)
+        self.assertEqual(b.js("return window.tutor.figures.presents"), presents)
+
+    def test_the_tutors_keys_stay_on_the_page_and_the_browsers_keys_with_the_browser(self):
+        b = self.browser
+        b.wait_for_text("press [Enter]")
+        b.js("""window.keysSeen = [];
+                window.addEventListener('keydown', e => window.keysSeen.push([e.key, e.defaultPrevented]));""")
+        b.press("Backspace", "ArrowDown", "PageDown", "End", "F1", "F5", " ", "F12")
+        seen = dict(b.js("return window.keysSeen"))
+        for key in ("Backspace", "ArrowDown", "PageDown", "End", "F1", "F5", " "):
+            self.assertTrue(seen[key], key)
+        self.assertFalse(seen["F12"])
+        self.assertEqual(b.js("return [window.scrollX, window.scrollY]"), [0, 0])
+
     def test_one_exercise_run_with_its_wrong_answers_and_tone(self):
         b = self.browser
         pupil.title_to_menu(b, sound=True)
