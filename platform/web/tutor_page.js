@@ -42,17 +42,21 @@ Module.page = (function () {
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
+  // Copies the pixels that changed onto the canvas; `cells` is the number
+  // of cells a present drew, or -1 for a step of the blink.
   page.show = function (pixels, x, y, w, h, cells, blinking) {
     if (!image) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     if (w > 0) {
       context.putImageData(image, 0, 0, x, y, w, h);
       figures.pixelsCopied += w * h;
     }
-    figures.presents++;
-    note('P', cells);
-    if (figures.firstFrameMs === null) {
-      figures.firstFrameMs = performance.now();
-      requestAnimationFrame(() => { figures.firstPaintMs = performance.now(); });
+    if (cells >= 0) {
+      figures.presents++;
+      note('P', cells);
+      if (figures.firstFrameMs === null) {
+        figures.firstFrameMs = performance.now();
+        requestAnimationFrame(() => { figures.firstPaintMs = performance.now(); });
+      }
     }
     if (blinking && !blinkTimer) blinkTimer = setInterval(() => Module._web_blink_tick(), blinkMs);
     if (!blinking && blinkTimer) { clearInterval(blinkTimer); blinkTimer = 0; }

@@ -16,6 +16,7 @@ web_device* current = nullptr;
 text_frame last_presented;
 
 // The page's side of each call lives in tutor_page.js (Module.page).
+// `cells`: the cells drawn, or -1 for a blink step (no present).
 EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int cells, int blinking),
       { Module.page.show(pixels, x, y, width, height, cells, blinking); });
 EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.page.keyArrived(); });
@@ -45,10 +46,10 @@ std::string sheet_text(std::string_view bytes) {
 web_device* page_device() { return current; }
 void set_page_device(web_device* device) { current = device; }
 
-void web_device::show(const pixel_rect& changed) {
+void web_device::show(const pixel_rect& changed, bool presented) {
     const long drawn = shown.cells_drawn();
     page_show(shown.pixels(), changed.x, changed.y, changed.width, changed.height,
-              static_cast<int>(drawn - cells_shown), shown.blinking() ? 1 : 0);
+              presented ? static_cast<int>(drawn - cells_shown) : -1, shown.blinking() ? 1 : 0);
     cells_shown = drawn;
 }
 
@@ -65,10 +66,10 @@ void web_device::present(const kit::console_model& model) {
     frame.cursor_start = model.cursor_start;
     frame.cursor_end = model.cursor_end;
     last_presented = frame;
-    show(shown.present(frame));
+    show(shown.present(frame), true);
 }
 
-void web_device::blink_tick() { show(shown.tick()); }
+void web_device::blink_tick() { show(shown.tick(), false); }
 
 bool web_device::take_key(std::string_view dom_key, key_modifiers modifiers) {
     auto key = decode_dom_key(dom_key, modifiers);

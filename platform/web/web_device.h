@@ -39,7 +39,7 @@ class web_device : public kit::device {
     const text_screen& screen() const { return shown; }
 
    private:
-    void show(const pixel_rect& changed);
+    void show(const pixel_rect& changed, bool presented);
 
     text_screen shown;
     long cells_shown = 0;  // cells drawn by the last show

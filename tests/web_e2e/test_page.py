@@ -167,9 +167,9 @@ class Screens(PageTest):
         # At the menus the cursor is hidden: nothing on the screen changes by itself.
         b.press("Escape")
         b.wait_for_text("Choose an exercise:")
-        presents = b.js("return window.tutor.figures.presents")
+        copied = b.js("return window.tutor.figures.pixelsCopied")
         time.sleep(0.6)
-        self.assertEqual(b.js("return window.tutor.figures.presents"), presents)
+        self.assertEqual(b.js("return window.tutor.figures.pixelsCopied"), copied)
 
     def test_the_tutors_keys_stay_on_the_page_and_the_browsers_keys_with_the_browser(self):
         b = self.browser
