@@ -224,7 +224,7 @@ class Screens(PageTest):
         b.press("3", "Enter")
         b.wait(lambda: "press  [Enter]" in b.text() or "press [Enter]" in b.text(), "the wrong box")
         time.sleep(0.3)
-        self.assertEqual(b.js("return window.tutor.tones").__len__(), before)
+        self.assertEqual(len(b.js("return window.tutor.tones")), before)
 
     def test_choice_9_ends_on_the_closing_page_and_start_again_begins_anew(self):
         b = self.browser
