@@ -372,6 +372,24 @@ class Table(unittest.TestCase):
         os.remove(short)
         self.assertEqual(self.downloaded_table(b), bytes(table))
 
+    def test_a_table_that_cannot_be_stored_keeps_the_old_one_and_says_so(self):
+        b = self.start_browser()
+        self.addCleanup(b.quit)
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        before = self.downloaded_table(b)
+        # IndexedDB refuses the flush of the new table (as when the disk is full).
+        b.js("""const sync = Module.page.syncTable;
+                Module.page.syncTable = populate => populate ? sync(populate)
+                                                             : Promise.resolve(new Error('QuotaExceededError'));""")
+        pupil.start_a_game(b, "Ida")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("Your score could not be saved in pfile.dat.")
+        self.assertIn("The file is as it was before the game.", b.text())
+        self.assertEqual(self.downloaded_table(b), before)
+
     def test_two_tabs_finishing_at_once_lose_neither_entry(self):
         b = self.start_browser()
         self.addCleanup(b.quit)
