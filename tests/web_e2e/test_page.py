@@ -353,7 +353,7 @@ class Table(unittest.TestCase):
         table = bytearray(TABLE_SIZE)
         for i in range(10):
             name = f"Teacher{i}".encode("cp437")
-            score = 999 - i
+            score = 409 - i
             table[i * 258:i * 258 + 3] = bytes([score & 0xFF, score >> 8, len(name)])
             table[i * 258 + 3:i * 258 + 3 + len(name)] = name
         path = os.path.join(self.downloads, "teacher.dat")
@@ -371,6 +371,18 @@ class Table(unittest.TestCase):
         os.remove(path)
         os.remove(short)
         self.assertEqual(self.downloaded_table(b), bytes(table))
+        # The game merges into the loaded table: its list shows the teacher's
+        # names, the pupil above them, the last teacher dropped.
+        pupil.title_to_menu(b)
+        self.play_perfect_game(b, "Max")
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        listed = b.text()
+        for i in range(9):
+            self.assertIn(f"Teacher{i}", listed)
+        self.assertIn("Max", listed)
+        self.assertNotIn("Teacher9", listed)
+        self.assertNotIn("Newton", listed)
 
     def test_a_table_that_cannot_be_stored_keeps_the_old_one_and_says_so(self):
         b = self.start_browser()
