@@ -190,6 +190,12 @@ class Screens(PageTest):
         b.wait_for_text("Choose an exercise:")
         b.press("1")
         b.wait_for_text("(H=help)")
+        # H opens the help (a theory page) at the answer; Esc goes back to it.
+        b.wait(lambda: "?" in b.text(), "the first question")
+        b.press("h")
+        b.wait_for_text("What are powers of ten?")
+        b.press("Escape")
+        b.wait_for_text("Write as a decimal number:")
         heard = []
         for question in range(6):
             b.wait(lambda: "?" in b.text(), f"question {question + 1}")
