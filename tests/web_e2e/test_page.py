@@ -110,6 +110,57 @@ class Screens(PageTest):
         b.wait_for_text("-1-")
         self.assertEqual(b.js("return [window.scrollX, window.scrollY]"), [0, 0])
 
+    def test_instructions_quiz_and_joke_as_on_the_terminal(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        b.press("1")
+        b.wait_for_text("1   = Working of the program")
+        b.press("1")
+        b.wait_for_text("WORKING OF THE PROGRAM")
+        self.assert_matches_golden("shell_working_page_1")
+        b.press("PageDown")
+        b.wait_for_text("Menu choise 4: Play")
+        self.assert_matches_golden("shell_working_page_2")
+        b.press("Escape")
+        b.wait_for_text("2   = Information")
+        b.press("2")
+        b.wait_for_text("INFORMATION")
+        self.assert_matches_golden("shell_information_page_1")
+        b.press("Escape")
+        b.wait_for_text("2   = Information")
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        # The theory quiz: a question, its verdict, and back.
+        b.press("2")
+        b.wait_for_text("2   = Practise the theory")
+        b.press("2")
+        b.wait_for_text("Make your choise")
+        b.press("1")
+        b.wait_for_text("Asnwer 1 is right!")
+        b.press("Escape")
+        b.wait_for_text("2   = Practise the theory")
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        # The joke behind key 5: faces in blinking yellow, shown in the first
+        # half of the blink and gone in the second, as on the old console.
+        b.press("5")
+
+        def blinking_face():
+            screen = b.screen()
+            for y in range(25):
+                for x in range(80):
+                    in_rings = 26 <= x + 1 <= 64 and 7 <= y + 1 <= 18  # drawn over later
+                    if screen["chars"][y][x] in "☺☻" and screen["attrs"][y][x] == 0x8E and not in_rings:
+                        return x + 1, y + 1
+            return None
+        column, row = b.wait(blinking_face, "a blinking face")
+        seen = set()
+        for _ in range(10):
+            seen.add(any(r[1:] == [255, 255, 85] or not r[0] for r in self.cell_rows(column, row)))
+            time.sleep(0.06)
+        self.assertEqual(seen, {True, False}, "the face should blink")
+        b.wait_for_text("Make a choise", 10)
+
     def test_the_canvas_is_the_golden_image_in_the_vga_font(self):
         b = self.browser
         pupil.title_to_menu(b)
