@@ -31,7 +31,7 @@ LETTER_GLYPHS = set("█▀▄")
 def size_line(label, paths, goal):
     data = b"".join(open(p, "rb").read() for p in paths)
     zipped = sum(len(gzip.compress(open(p, "rb").read(), 9)) for p in paths)
-    print(f"  {label:38} {len(data) / 1000:8.1f} kB  gzip -9 {zipped / 1000:7.1f} kB   {goal}")
+    print(f"  {label:38} {len(data) / 1000:8.1f} kB  gzipped (level 9) {zipped / 1000:7.1f} kB   {goal}")
 
 
 def process_tree_cpu(root_pid, kind):
