@@ -1,0 +1,28 @@
+// The picture of the console buffer that the screen writes for tests.
+//
+// A text file in UTF-8:
+//     picture <n>                       (1 for the first picture, then counting)
+//     cursor <column> <row> <visible 0|1> <size 1-100>
+//     25 lines of 80 glyphs, the cells' characters
+//     25 lines of 80 attributes, four hex digits each (the console's WORD)
+// Columns and rows count from 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct console_dump {
+    static constexpr int width = 80, height = 25;
+    struct cell {
+        char16_t glyph = u' ';
+        std::uint16_t attr = 0x07;
+    };
+    unsigned long picture = 0;
+    int cursor_column = 1, cursor_row = 1;
+    bool cursor_visible = false;
+    int cursor_size = 25;
+    std::array<cell, width * height> cells{};
+};
+
+std::string format_console_dump(const console_dump& dump);

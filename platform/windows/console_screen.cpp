@@ -1,0 +1,364 @@
+#include "platform/windows/console_screen.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "kit/cp437.h"
+#include "platform/windows/console_dump.h"
+#include "platform/windows/console_keys.h"
+
+namespace {
+
+constexpr int columns = screen_columns, rows = screen_rows;
+constexpr int blink_half_period_ms = 267;
+
+// Serialises the console's output between the program and the control
+// handler, which restores the console from a thread of its own.
+struct console_lock {
+    CRITICAL_SECTION section;
+    console_lock() { InitializeCriticalSection(&section); }
+};
+console_lock guard;
+struct locked {
+    locked() { EnterCriticalSection(&guard.section); }
+    ~locked() { LeaveCriticalSection(&guard.section); }
+    locked(const locked&) = delete;
+    locked& operator=(const locked&) = delete;
+};
+
+// What the console was before the start, to put back at the end.
+struct saved_console {
+    HANDLE input = INVALID_HANDLE_VALUE, output = INVALID_HANDLE_VALUE;
+    DWORD input_mode = 0, output_mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    CONSOLE_CURSOR_INFO cursor{};
+    SMALL_RECT text_area{};
+    std::vector<CHAR_INFO> text;  // the visible part of the buffer
+};
+saved_console saved;
+
+HANDLE screen = INVALID_HANDLE_VALUE;  // our 80x25 buffer
+bool open = false;
+
+// The last model and what the buffer shows now.
+console_model model{};
+bool have_model = false;
+std::array<CHAR_INFO, columns * rows> shown{};
+bool shown_valid = false;
+bool blink_visible = true;
+int blinking_cells = 0;
+COORD shown_cursor{-1, -1};
+CONSOLE_CURSOR_INFO shown_cursor_info{0, FALSE};
+
+std::deque<key_stroke> keys;
+std::wstring dump_path;
+unsigned long pictures = 0;
+
+LARGE_INTEGER counter_frequency() {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return f;
+}
+
+bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
+    return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+}
+
+bool blink_phase_visible(std::int64_t now_ms) { return (now_ms / blink_half_period_ms) % 2 == 0; }
+
+CHAR_INFO cell_look(const screen_cell& cell) {
+    CHAR_INFO c{};
+    const bool blank = (cell.attr & 0x80) && !blink_visible;
+    c.Char.UnicodeChar = blank ? L' ' : static_cast<WCHAR>(cp437_to_unicode(cell.ch));
+    // The old colour numbers are the console's: blue 1, green 2, red 4, bright 8.
+    c.Attributes = static_cast<WORD>(cell.attr & 0x7F);
+    return c;
+}
+
+// The buffer is 80x25 with its window over all of it; a window that will not
+// shrink (a larger console) keeps a larger buffer, whose rest stays blank.
+// Sets only what differs: every change of the size comes back as a resize event.
+void size_buffer() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info)) return;
+    if (info.dwSize.X == columns && info.dwSize.Y == rows && info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
+        info.srWindow.Right == columns - 1 && info.srWindow.Bottom == rows - 1)
+        return;
+    const SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(columns, info.dwSize.X) - 1),
+                           static_cast<SHORT>(std::min<int>(rows, info.dwSize.Y) - 1)};
+    SetConsoleWindowInfo(screen, TRUE, &small);
+    SetConsoleScreenBufferSize(screen, COORD{columns, rows});
+    const SMALL_RECT whole{0, 0, columns - 1, rows - 1};
+    SetConsoleWindowInfo(screen, TRUE, &whole);
+}
+
+void clear_buffer() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info)) return;
+    const DWORD all = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(screen, L' ', all, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(screen, 0x07, all, COORD{0, 0}, &written);
+}
+
+void write_dump() {
+    if (dump_path.empty()) return;
+    std::array<CHAR_INFO, columns * rows> buffer{};
+    SMALL_RECT area{0, 0, columns - 1, rows - 1};
+    if (!ReadConsoleOutputW(screen, buffer.data(), COORD{columns, rows}, COORD{0, 0}, &area)) return;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    GetConsoleCursorInfo(screen, &cursor);
+    console_dump dump;
+    dump.picture = ++pictures;
+    dump.cursor_column = info.dwCursorPosition.X + 1;
+    dump.cursor_row = info.dwCursorPosition.Y + 1;
+    dump.cursor_visible = cursor.bVisible != 0;
+    dump.cursor_size = static_cast<int>(cursor.dwSize);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        dump.cells[i].glyph = buffer[i].Char.UnicodeChar;
+        dump.cells[i].attr = buffer[i].Attributes;
+    }
+    const std::string text = format_console_dump(dump);
+    const std::wstring part = dump_path + L".part";
+    HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    if (ok) MoveFileExW(part.c_str(), dump_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// Writes the model's cells that differ from the buffer, one run per row.
+void draw(bool all) {
+    if (!open || !have_model) return;
+    if (all || !shown_valid) {
+        size_buffer();
+        clear_buffer();
+        shown_valid = false;
+    }
+    std::array<CHAR_INFO, columns * rows> wanted;
+    blinking_cells = 0;
+    for (int row = 1; row <= rows; ++row)
+        for (int column = 1; column <= columns; ++column) {
+            const screen_cell& cell = model.at(column, row);
+            if (cell.attr & 0x80) ++blinking_cells;
+            wanted[static_cast<std::size_t>((row - 1) * columns + column - 1)] = cell_look(cell);
+        }
+    for (int row = 0; row < rows; ++row) {
+        int first = -1, last = -1;
+        for (int column = 0; column < columns; ++column) {
+            const std::size_t i = static_cast<std::size_t>(row * columns + column);
+            if (shown_valid && same(shown[i], wanted[i])) continue;
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first < 0) continue;
+        SMALL_RECT area{static_cast<SHORT>(first), static_cast<SHORT>(row), static_cast<SHORT>(last),
+                        static_cast<SHORT>(row)};
+        WriteConsoleOutputW(screen, &wanted[static_cast<std::size_t>(row * columns + first)],
+                            COORD{static_cast<SHORT>(last - first + 1), 1}, COORD{0, 0}, &area);
+        for (int column = first; column <= last; ++column)
+            shown[static_cast<std::size_t>(row * columns + column)] =
+                wanted[static_cast<std::size_t>(row * columns + column)];
+    }
+    shown_valid = true;
+
+    const bool hidden = model.cursor_hidden();
+    CONSOLE_CURSOR_INFO cursor{model.cursor_start <= 2 ? 100u : 25u, hidden ? FALSE : TRUE};
+    if (cursor.dwSize != shown_cursor_info.dwSize || cursor.bVisible != shown_cursor_info.bVisible || all) {
+        SetConsoleCursorInfo(screen, &cursor);
+        shown_cursor_info = cursor;
+    }
+    const COORD at{static_cast<SHORT>(model.win_x1 + model.cursor_x - 2),
+                   static_cast<SHORT>(model.win_y1 + model.cursor_y - 2)};
+    if (!hidden && (at.X != shown_cursor.X || at.Y != shown_cursor.Y || all)) {
+        SetConsoleCursorPosition(screen, at);
+        shown_cursor = at;
+    }
+    write_dump();
+}
+
+// Turns the blinking cells when their half period has passed.
+void serve_blink() {
+    const bool visible = blink_phase_visible(console_monotonic_ms());
+    if (visible == blink_visible) return;
+    blink_visible = visible;
+    if (blinking_cells == 0) return;
+    locked l;
+    draw(false);
+}
+
+// Milliseconds until the blinking cells turn; -1 when nothing blinks.
+int ms_to_blink() {
+    if (blinking_cells == 0) return -1;
+    const std::int64_t now = console_monotonic_ms();
+    return static_cast<int>(blink_half_period_ms - now % blink_half_period_ms);
+}
+
+// Takes what the console has waiting, without waiting: keys into the
+// queue, a resize answered by a redraw, everything else dropped.
+void drain_input() {
+    for (;;) {
+        DWORD waiting = 0;
+        if (!GetNumberOfConsoleInputEvents(saved.input, &waiting)) throw console_lost{};
+        if (waiting == 0) return;
+        INPUT_RECORD records[64];
+        DWORD got = 0;
+        if (!ReadConsoleInputW(saved.input, records, 64, &got)) throw console_lost{};
+        for (DWORD i = 0; i < got; ++i) {
+            const INPUT_RECORD& r = records[i];
+            if (r.EventType == KEY_EVENT) {
+                if (auto key = decode_key_event(r.Event.KeyEvent)) {
+                    const int repeat = r.Event.KeyEvent.bKeyDown ? std::max<int>(1, r.Event.KeyEvent.wRepeatCount) : 1;
+                    for (int n = 0; n < repeat; ++n) keys.push_back(*key);
+                }
+            } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                locked l;
+                draw(true);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::int64_t console_monotonic_ms() {
+    static const LARGE_INTEGER frequency = counter_frequency();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::int64_t>(now.QuadPart / frequency.QuadPart * 1000 +
+                                     (now.QuadPart % frequency.QuadPart) * 1000 / frequency.QuadPart);
+}
+
+std::string open_console_screen() {
+    locked l;
+    if (open) return {};
+    saved = saved_console{};
+    saved.input = GetStdHandle(STD_INPUT_HANDLE);
+    saved.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!GetConsoleMode(saved.input, &saved.input_mode) || !GetConsoleScreenBufferInfo(saved.output, &saved.info))
+        return "standard input and output must be a console";
+    GetConsoleMode(saved.output, &saved.output_mode);
+    GetConsoleCursorInfo(saved.output, &saved.cursor);
+    saved.text_area = saved.info.srWindow;
+    const int width = saved.text_area.Right - saved.text_area.Left + 1;
+    const int height = saved.text_area.Bottom - saved.text_area.Top + 1;
+    if (width > 0 && height > 0 && width * height <= 1 << 20) {
+        saved.text.resize(static_cast<std::size_t>(width * height));
+        SMALL_RECT area = saved.text_area;
+        if (!ReadConsoleOutputW(saved.output, saved.text.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                                COORD{0, 0}, &area))
+            saved.text.clear();
+    }
+    screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return "the console cannot make a screen buffer";
+    if (!SetConsoleActiveScreenBuffer(screen)) {
+        CloseHandle(screen);
+        screen = INVALID_HANDLE_VALUE;
+        return "the console cannot show a screen buffer";
+    }
+    SetConsoleMode(screen, 0);  // no wrapping, no processing: every cell is a cell
+    // Ctrl-C goes to the control handler; no line editing, no echo, no
+    // mouse, no selection with the mouse (which would stop the output).
+    SetConsoleMode(saved.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    open = true;
+    size_buffer();
+    clear_buffer();
+    shown_valid = false;
+    have_model = false;
+    blinking_cells = 0;
+    shown_cursor = COORD{-1, -1};
+    shown_cursor_info = CONSOLE_CURSOR_INFO{0, FALSE};
+    keys.clear();
+    pictures = 0;
+    dump_path.clear();
+    if (const wchar_t* dump = _wgetenv(L"TUTOR_CONSOLE_DUMP"); dump && *dump) dump_path = dump;
+    return {};
+}
+
+void close_console_screen() {
+    locked l;
+    if (!open) return;
+    open = false;
+    SetConsoleActiveScreenBuffer(saved.output);
+    SetConsoleMode(saved.input, saved.input_mode);
+    SetConsoleMode(saved.output, saved.output_mode);
+    SetConsoleCursorInfo(saved.output, &saved.cursor);
+    SetConsoleCursorPosition(saved.output, saved.info.dwCursorPosition);
+    // Writing the old text back makes every console show it again, also one
+    // that does not repaint on the switch of buffers.
+    if (!saved.text.empty()) {
+        SMALL_RECT area = saved.text_area;
+        WriteConsoleOutputW(saved.output, saved.text.data(),
+                            COORD{static_cast<SHORT>(area.Right - area.Left + 1),
+                                  static_cast<SHORT>(area.Bottom - area.Top + 1)},
+                            COORD{0, 0}, &area);
+    }
+    CloseHandle(screen);
+    screen = INVALID_HANDLE_VALUE;
+}
+
+void show_model(const console_model& m) {
+    locked l;
+    model = m;
+    have_model = true;
+    blink_visible = blink_phase_visible(console_monotonic_ms());
+    draw(false);
+}
+
+std::optional<key_stroke> take_console_key(int wait_ms) {
+    const std::int64_t deadline = wait_ms < 0 ? -1 : console_monotonic_ms() + wait_ms;
+    for (;;) {
+        drain_input();
+        if (!keys.empty()) {
+            const key_stroke key = keys.front();
+            keys.pop_front();
+            return key;
+        }
+        serve_blink();
+        long long left = deadline < 0 ? -1 : deadline - console_monotonic_ms();
+        if (deadline >= 0 && left <= 0) return std::nullopt;
+        const int blink = ms_to_blink();
+        DWORD timeout = INFINITE;
+        if (left >= 0) timeout = static_cast<DWORD>(left);
+        if (blink >= 0 && (timeout == INFINITE || static_cast<DWORD>(blink) < timeout)) timeout = static_cast<DWORD>(blink);
+        const DWORD result = WaitForSingleObject(saved.input, timeout);
+        if (result == WAIT_FAILED) throw console_lost{};
+    }
+}
+
+bool console_key_waiting() {
+    drain_input();
+    serve_blink();
+    return !keys.empty();
+}
+
+void wait_on_screen_until(std::int64_t deadline_ms) {
+    for (;;) {
+        serve_blink();
+        const std::int64_t left = deadline_ms - console_monotonic_ms();
+        const int blink = ms_to_blink();
+        if (left <= 0 || blink < 0 || blink > left) return;
+        Sleep(static_cast<DWORD>(blink));
+    }
+}
+
+void ring_console_bell() {
+    DWORD written = 0;
+    locked l;
+    if (open) {
+        SetConsoleMode(screen, ENABLE_PROCESSED_OUTPUT);
+        WriteConsoleW(screen, L"\a", 1, &written, nullptr);
+        SetConsoleMode(screen, 0);
+    }
+}

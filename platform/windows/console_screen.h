@@ -1,0 +1,55 @@
+// The Windows console as the tutor's 80x25 screen and keyboard.
+//
+// The screen is a screen buffer of its own, 80x25, made active at the start;
+// at the end the console's own buffer is active again, as it was (size,
+// window, cursor, modes), its text written back so that every console shows
+// it again. Cells go out with WriteConsoleOutputW through the code page 437
+// table, only the rows' runs of cells that changed since the last picture.
+//
+// Attribute bit 7 is a bright background on Windows, so the screen blinks
+// itself: a blinking cell shows its character and, every other 267 ms, a
+// blank in its background colour. A resize of the buffer is answered by
+// setting it back to 80x25 and drawing every cell again.
+//
+// When the environment variable TUTOR_CONSOLE_DUMP names a file, every
+// picture is read back from the buffer (ReadConsoleOutputW) and written to
+// that file, so that tests can check the colours that the console really
+// holds (console_dump.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kit/console.h"
+#include "kit/device.h"
+
+// Opens the console: checks it, makes the 80x25 buffer active, sets the input
+// modes. Returns an empty text on success, else one short line saying why
+// the console cannot be used.
+std::string open_console_screen();
+// Gives the console back as it was; safe to call twice and from the control
+// handler's thread.
+void close_console_screen();
+
+// Shows `model` (the cells that changed, the cursor).
+void show_model(const console_model& model);
+
+// The next key. With `wait_ms` < 0 waits as long as it takes; otherwise
+// nothing when no key came within `wait_ms`. Blinking and resizes are served
+// meanwhile.
+std::optional<key_stroke> take_console_key(int wait_ms);
+// Whether a key waits, without waiting.
+bool console_key_waiting();
+// Serves blinking and resizes until the monotonic clock reaches `deadline_ms`
+// (used by delays); returns at once when nothing blinks.
+void wait_on_screen_until(std::int64_t deadline_ms);
+
+// Milliseconds on a clock that never jumps.
+std::int64_t console_monotonic_ms();
+
+// The console's bell.
+void ring_console_bell();
+
+// The console went away under the program (its input fails).
+struct console_lost {};

@@ -1,0 +1,5 @@
+// scoreclean.exe: the reset utility in the Windows console.
+#include "platform/windows/console_program.h"
+#include "scoreclean/scoreclean.h"
+
+int main() { return run_on_console(scoreclean_main, "scoreclean"); }

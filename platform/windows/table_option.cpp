@@ -1,0 +1,50 @@
+#include "platform/windows/table_option.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable) {
+    table_choice choice;
+    choice.path = variable && !variable->empty() ? *variable : default_table_path;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::wstring& a = arguments[i];
+        std::wstring value;
+        if (a == L"--table") {
+            if (i + 1 >= arguments.size()) {
+                choice.error = L"--table needs a file name";
+                return choice;
+            }
+            value = arguments[++i];
+        } else if (a.rfind(L"--table=", 0) == 0) {
+            value = a.substr(8);
+        } else {
+            choice.error = L"unknown argument '" + a + L"'";
+            return choice;
+        }
+        if (value.empty()) {
+            choice.error = L"--table needs a file name";
+            return choice;
+        }
+        choice.path = value;
+    }
+    return choice;
+}
+
+std::vector<std::wstring> process_arguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words) return arguments;
+    for (int i = 1; i < count; ++i) arguments.emplace_back(words[i]);
+    LocalFree(words);
+    return arguments;
+}
+
+std::optional<std::wstring> table_variable() {
+    const DWORD size = GetEnvironmentVariableW(L"TUTOR_TABLE", nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"TUTOR_TABLE", value.data(), size);
+    value.resize(length);
+    return value;
+}

@@ -1,0 +1,23 @@
+// Where the high-score table is: pfile.dat in the current folder, or the
+// file that TUTOR_TABLE names, or the one that the option --table names
+// (the option wins over the variable). Pure: the arguments and the
+// variable's value are given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct table_choice {
+    std::wstring path;   // the table's file
+    std::wstring error;  // when not empty: the arguments are wrong, this says how
+};
+
+inline constexpr const wchar_t* default_table_path = L"pfile.dat";
+
+// `arguments` without the program's name: "--table FILE" or "--table=FILE".
+table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable);
+
+// The process's own arguments (from its wide command line) and TUTOR_TABLE.
+std::vector<std::wstring> process_arguments();
+std::optional<std::wstring> table_variable();

@@ -1,0 +1,5 @@
+// tutor.exe: the tutor in the Windows console.
+#include "platform/windows/console_program.h"
+#include "shell/tutor.h"
+
+int main() { return run_on_console(tutor_main, "tutor"); }
