@@ -7,6 +7,8 @@
 #include "platform/windows/wave_speaker.h"
 #include "platform/windows/win_printer.h"
 
+using namespace kit;
+
 void console_device::present(const console_model& model) { show_model(model); }
 key_stroke console_device::read_key() { return *take_console_key(-1); }
 bool console_device::key_waiting() { return console_key_waiting(); }
@@ -28,6 +30,8 @@ clock_reading console_device::now() {
     r.hundredths = local.wMilliseconds / 10;
     return r;
 }
+
+std::int64_t console_device::monotonic_ms() { return console_monotonic_ms(); }
 
 bool console_device::printer_open(std::string_view probe) { return win_printer_start_job(probe); }
 bool console_device::printer_write(std::string_view bytes) { return win_printer_send(bytes); }

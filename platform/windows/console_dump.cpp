@@ -4,6 +4,8 @@
 
 #include "kit/cp437.h"
 
+using kit::append_utf8;
+
 std::string format_console_dump(const console_dump& dump) {
     std::string out = "picture " + std::to_string(dump.picture) + "\ncursor " + std::to_string(dump.cursor_column) +
                       " " + std::to_string(dump.cursor_row) + " " + (dump.cursor_visible ? "1" : "0") + " " +

@@ -2,6 +2,8 @@
 
 #include "kit/cp437.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr key_stroke extended(std::uint8_t scan) { return {0, scan}; }

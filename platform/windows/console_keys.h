@@ -17,4 +17,4 @@
 #include "kit/device.h"
 
 // The key of one key event, if it is one of ours.
-std::optional<key_stroke> decode_key_event(const KEY_EVENT_RECORD& event);
+std::optional<kit::key_stroke> decode_key_event(const KEY_EVENT_RECORD& event);

@@ -9,7 +9,11 @@
 #include "kit/console.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
+#include "platform/windows/table_option.h"
 #include "platform/windows/wave_speaker.h"
+#include "platform/windows/win_table_store.h"
+
+using namespace kit;
 
 namespace {
 
@@ -41,21 +45,42 @@ struct console_guard {
     }
 };
 
-void report(const char* program_name, const std::string& line) {
-    std::fprintf(stderr, "%s: %s\n", program_name, line.c_str());
-    std::fflush(stderr);
-}
+void report(const char* program_name, const std::string& line) { report_line(std::string(program_name) + ": " + line); }
 
 }  // namespace
 
-int run_on_console(void (*program)(), const char* program_name) {
+void report_line(const std::string& utf8_line) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(err, &mode)) {
+        const std::wstring text = wide_of(utf8_line) + L"\r\n";
+        DWORD written = 0;
+        WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    const std::string text = utf8_line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+int run_program_with_table_option(void (*program)(), const char* program_name) {
+    const table_choice choice = choose_table(process_arguments(), table_variable());
+    if (!choice.error.empty()) {
+        report(program_name, utf8_of(choice.error));
+        report_line(std::string("usage: ") + program_name + " [--table FILE]");
+        return 2;
+    }
+    return run_on_console(program, program_name, choice.path);
+}
+
+int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
     if (std::string problem = open_console_screen(); !problem.empty()) {
         SetConsoleCtrlHandler(on_console_event, FALSE);
         report(program_name, problem);
         return 1;
     }
-    console_device machine;
+    console_device machine(table_path);
     int code = 0;
     std::string failure;
     {

@@ -13,6 +13,8 @@
 #include "platform/windows/console_dump.h"
 #include "platform/windows/console_keys.h"
 
+using namespace kit;
+
 namespace {
 
 constexpr int columns = screen_columns, rows = screen_rows;

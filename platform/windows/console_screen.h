@@ -33,12 +33,12 @@ std::string open_console_screen();
 void close_console_screen();
 
 // Shows `model` (the cells that changed, the cursor).
-void show_model(const console_model& model);
+void show_model(const kit::console_model& model);
 
 // The next key. With `wait_ms` < 0 waits as long as it takes; otherwise
 // nothing when no key came within `wait_ms`. Blinking and resizes are served
 // meanwhile.
-std::optional<key_stroke> take_console_key(int wait_ms);
+std::optional<kit::key_stroke> take_console_key(int wait_ms);
 // Whether a key waits, without waiting.
 bool console_key_waiting();
 // Serves blinking and resizes until the monotonic clock reaches `deadline_ms`

@@ -2,4 +2,4 @@
 #include "platform/windows/console_program.h"
 #include "scoreclean/scoreclean.h"
 
-int main() { return run_on_console(scoreclean_main, "scoreclean"); }
+int main() { return run_program_with_table_option(scoreclean_main, "scoreclean"); }

@@ -40,7 +40,7 @@ endfunction()
 
 # The core's areas; the others test the terminal's platform or run the
 # terminal's programs.
-set(TUTOR_WINDOWS_UNIT_AREAS kit theory exercises exercises2 shell)
+set(TUTOR_WINDOWS_UNIT_AREAS kit theory exercises exercises2 shell game)
 foreach(area IN LISTS TUTOR_WINDOWS_UNIT_AREAS)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${area} ${CMAKE_BINARY_DIR}/tests/${area})
 endforeach()

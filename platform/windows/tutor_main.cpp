@@ -2,4 +2,4 @@
 #include "platform/windows/console_program.h"
 #include "shell/tutor.h"
 
-int main() { return run_on_console(tutor_main, "tutor"); }
+int main() { return run_program_with_table_option(tutor_main, "tutor"); }

@@ -1,0 +1,346 @@
+// The high-score table as a Windows file: read, locked, replaced.
+//
+// Replacing never writes into the file itself: the bytes go to a temporary
+// file beside it (pfile.dat.<computer>.<process>.tmp), which is flushed and
+// then moved over pfile.dat with MoveFileExW (write-through), so that a
+// reader sees the old file or the new one, never a torn one.
+//
+// Writers hold a LockFileEx lock on pfile.dat while they read, merge and
+// replace. The lock covers one byte far beyond the end of the file: Windows
+// locks are mandatory, and a lock on the data would stop readers. Since the
+// replace puts a new file under the name, a writer that got the lock checks
+// that the name still leads to the file it locked (volume and file index)
+// and starts again when it does not. Where no file exists there is nothing to
+// lock: the first file is moved in without replacing, which fails when
+// another program made one meanwhile, and the merge starts again on that one.
+//
+// Every handle on the table shares reading, writing and deleting, so that a
+// file open elsewhere can still be replaced. Where the system will not move a
+// file over one that is open (older Windows, some network servers), the
+// locked file is first moved aside (pfile.dat.<computer>.<process>.old) and
+// deleted once the new one is in place; a reader that comes in that instant
+// finds no file and tries again a moment later, and a writer that finds no
+// file but one moved aside by a program that stopped there puts it back.
+#include "platform/windows/win_table_store.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+using kit::file_outcome;
+using kit::store_fault;
+using kit::store_result;
+using kit::table_bytes;
+
+namespace {
+
+// A table file is 2580 bytes; a file far larger is no table, and only its
+// start is read.
+constexpr DWORD longest_read = 64 * 1024;
+// The byte that the lock covers: far beyond any table.
+constexpr DWORD lock_offset_high = 0x7FFFFFFF;
+// A reader that finds the file gone or busy tries again this often, this long apart.
+constexpr int read_attempts = 4;
+constexpr DWORD read_retry_ms = 25;
+// Temporary files older than this are what a program that stopped left behind.
+constexpr ULONGLONG stray_age_100ns = 10ULL * 60 * 10'000'000;
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+store_fault fault_of(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return store_fault::access_denied;
+        case ERROR_FILE_NOT_FOUND:
+            return store_fault::not_found;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            return store_fault::path_not_found;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return store_fault::no_space;
+        default:
+            return store_fault::other;
+    }
+}
+
+// The system's message for `error`, without its line end.
+std::string message_of(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : L"";
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.'))
+        message.pop_back();
+    if (message.empty()) message = L"error " + std::to_wstring(error);
+    return utf8_of(message);
+}
+
+store_result failed(file_outcome outcome, DWORD error) { return {outcome, fault_of(error), message_of(error)}; }
+
+struct handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    handle() = default;
+    explicit handle(HANDLE value) : h(value) {}
+    handle(const handle&) = delete;
+    handle& operator=(const handle&) = delete;
+    ~handle() { close(); }
+    void close() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+    }
+    bool valid() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+HANDLE open_file(const std::wstring& path, DWORD access) {
+    return CreateFileW(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+store_result read_bytes(HANDLE file, table_bytes& bytes) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return failed(file_outcome::read_failed, GetLastError());
+    bytes.assign(longest_read, 0);
+    DWORD got = 0;
+    while (got < longest_read) {
+        DWORD n = 0;
+        if (!ReadFile(file, bytes.data() + got, longest_read - got, &n, nullptr))
+            return failed(file_outcome::read_failed, GetLastError());
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return {};
+}
+
+bool write_all(HANDLE file, const table_bytes& bytes) {
+    DWORD done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size()) - done, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+std::wstring computer_name() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size)) return L"pc";
+    return name;
+}
+
+// pfile.dat.<computer>.<process>.<kind>: unique to this program on this machine.
+std::wstring beside(const std::wstring& path, const wchar_t* kind) {
+    return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kind;
+}
+
+// The bytes in a new temporary file beside the table, flushed to disk.
+store_result prepare_file(const std::wstring& temporary, const table_bytes& bytes) {
+    handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (!file.valid()) return failed(file_outcome::write_failed, GetLastError());
+    if (!write_all(file.h, bytes) || !FlushFileBuffers(file.h)) {
+        const DWORD error = GetLastError();
+        file.close();
+        DeleteFileW(temporary.c_str());
+        return failed(file_outcome::write_failed, error);
+    }
+    return {};
+}
+
+// The files pfile.dat.*.<kind> beside the table, with their last write times.
+template <typename Visit>
+void each_beside(const std::wstring& path, const wchar_t* kind, Visit visit) {
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((path + L".*." + kind).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const ULONGLONG written =
+            (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        visit(folder + found.cFileName, written);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+ULONGLONG now_100ns() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// Under the lock: the temporary files that stopped programs left behind go.
+void remove_strays(const std::wstring& path) {
+    const ULONGLONG now = now_100ns();
+    for (const wchar_t* kind : {L"tmp", L"old"})
+        each_beside(path, kind, [&](const std::wstring& name, ULONGLONG written) {
+            if (now > written && now - written > stray_age_100ns) DeleteFileW(name.c_str());
+        });
+}
+
+// A table moved aside by a save that stopped before the new one was in
+// place goes back under the name; true when one did.
+bool put_back_moved_aside(const std::wstring& path) {
+    std::wstring newest;
+    ULONGLONG newest_time = 0;
+    each_beside(path, L"old", [&](const std::wstring& name, ULONGLONG written) {
+        if (newest.empty() || written > newest_time) {
+            newest = name;
+            newest_time = written;
+        }
+    });
+    return !newest.empty() && MoveFileExW(newest.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+// Whether the name still leads to the file `locked` is open on.
+bool still_named(const std::wstring& path, HANDLE locked) {
+    handle named(open_file(path, 0));
+    if (!named.valid()) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (!GetFileInformationByHandle(locked, &a) || !GetFileInformationByHandle(named.h, &b)) return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool lock_file(HANDLE file, bool exclusive, DWORD& error) {
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = lock_offset_high;
+    if (LockFileEx(file, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &at)) return true;
+    error = GetLastError();
+    // A network folder without locks: go on unlocked rather than lose the score.
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Puts the prepared temporary file in place of the locked table `locked`.
+store_result replace_file(const std::wstring& path, const std::wstring& temporary) {
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+        DeleteFileW(temporary.c_str());
+        return failed(file_outcome::write_failed, error);
+    }
+    // The system will not replace a file that is open: move it aside first.
+    const std::wstring aside = beside(path, L"old");
+    if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temporary.c_str());
+        return failed(file_outcome::write_failed, error);
+    }
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD move_error = GetLastError();
+        MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+        DeleteFileW(temporary.c_str());
+        return failed(file_outcome::write_failed, move_error);
+    }
+    DeleteFileW(aside.c_str());  // gone once the last handle on it closes
+    return {};
+}
+
+// Puts the first table in place; `taken` when another program made one first.
+store_result create_file(const std::wstring& path, const table_bytes& bytes, bool& taken) {
+    taken = false;
+    const std::wstring temporary = beside(path, L"tmp");
+    const store_result prepared = prepare_file(temporary, bytes);
+    if (!prepared.ok()) return prepared;
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        taken = true;
+        return {};
+    }
+    return failed(file_outcome::write_failed, error);
+}
+
+}  // namespace
+
+std::string utf8_of(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide_of(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+std::string win_table_store::name() const { return utf8_of(path_); }
+
+store_result win_table_store::read(table_bytes& bytes) {
+    for (int attempt = 1;; ++attempt) {
+        handle file(open_file(path_, GENERIC_READ));
+        if (file.valid()) return read_bytes(file.h, bytes);
+        const DWORD error = GetLastError();
+        const bool passing = error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION;
+        if (!passing || attempt == read_attempts)
+            return failed(error == ERROR_FILE_NOT_FOUND ? file_outcome::missing : file_outcome::read_failed, error);
+        Sleep(read_retry_ms);
+    }
+}
+
+// The one way the file is changed: under the lock, optionally read it, let
+// `change` decide, and replace the file when it gives new bytes.
+store_result win_table_store::update(const change_fn& change, bool read_first) {
+    for (;;) {
+        bool writable = true;
+        handle file(open_file(path_, GENERIC_READ | GENERIC_WRITE));
+        DWORD open_error = file.valid() ? 0 : GetLastError();
+        if (!file.valid() && read_first && open_error == ERROR_ACCESS_DENIED) {
+            // A write-protected file can still be read; it fails only if it must change.
+            writable = false;
+            file.h = open_file(path_, GENERIC_READ);
+            if (!file.valid() && GetLastError() != ERROR_FILE_NOT_FOUND)
+                return failed(file_outcome::read_failed, GetLastError());
+        }
+        if (!file.valid()) {
+            const DWORD error = writable ? open_error : ERROR_FILE_NOT_FOUND;
+            if (error != ERROR_FILE_NOT_FOUND)
+                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, error);
+            if (put_back_moved_aside(path_)) continue;
+            const std::optional<table_bytes> bytes = change(std::nullopt);
+            if (!bytes) return {};
+            bool taken = false;
+            const store_result created = create_file(path_, *bytes, taken);
+            if (taken) continue;
+            return created;
+        }
+        DWORD lock_error = 0;
+        if (!lock_file(file.h, writable, lock_error))
+            return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, lock_error);
+        if (!still_named(path_, file.h)) continue;  // closing the handle releases the lock
+        std::optional<table_bytes> current;
+        if (read_first) {
+            current.emplace();
+            const store_result got = read_bytes(file.h, *current);
+            if (!got.ok()) return got;
+        }
+        const std::optional<table_bytes> bytes = change(current);
+        if (!bytes) return {};
+        if (!writable) return failed(file_outcome::write_failed, open_error);
+        remove_strays(path_);
+        const std::wstring temporary = beside(path_, L"tmp");
+        const store_result prepared = prepare_file(temporary, *bytes);
+        if (!prepared.ok()) return prepared;
+        return replace_file(path_, temporary);
+    }
+}

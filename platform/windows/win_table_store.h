@@ -1,0 +1,26 @@
+// The high-score table as a file on Windows: pfile.dat in the current folder
+// (or the path given, a class folder on a network share), opened in binary,
+// locked with LockFileEx and replaced atomically with MoveFileExW.
+#pragma once
+
+#include <string>
+
+#include "kit/store.h"
+
+class win_table_store : public kit::table_store {
+public:
+    explicit win_table_store(std::wstring path = L"pfile.dat") : path_(std::move(path)) {}
+
+    std::string name() const override;
+    kit::store_result read(kit::table_bytes& bytes) override;
+    kit::store_result update(const change_fn& change, bool read_first = true) override;
+
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// UTF-16 to UTF-8 and back, for names and the system's messages.
+std::string utf8_of(const std::wstring& text);
+std::wstring wide_of(const std::string& utf8);
