@@ -148,6 +148,7 @@ void draw(bool all) {
         shown_valid = false;
     }
     std::array<CHAR_INFO, columns * rows> wanted;
+    bool changed = !shown_valid;
     blinking_cells = 0;
     for (int row = 1; row <= rows; ++row)
         for (int column = 1; column <= columns; ++column) {
@@ -164,6 +165,7 @@ void draw(bool all) {
             last = column;
         }
         if (first < 0) continue;
+        changed = true;
         SMALL_RECT area{static_cast<SHORT>(first), static_cast<SHORT>(row), static_cast<SHORT>(last),
                         static_cast<SHORT>(row)};
         WriteConsoleOutputW(screen, &wanted[static_cast<std::size_t>(row * columns + first)],
@@ -179,14 +181,16 @@ void draw(bool all) {
     if (cursor.dwSize != shown_cursor_info.dwSize || cursor.bVisible != shown_cursor_info.bVisible || all) {
         SetConsoleCursorInfo(screen, &cursor);
         shown_cursor_info = cursor;
+        changed = true;
     }
     const COORD at{static_cast<SHORT>(model.win_x1 + model.cursor_x - 2),
                    static_cast<SHORT>(model.win_y1 + model.cursor_y - 2)};
     if (!hidden && (at.X != shown_cursor.X || at.Y != shown_cursor.Y || all)) {
         SetConsoleCursorPosition(screen, at);
         shown_cursor = at;
+        changed = true;
     }
-    write_dump();
+    if (changed) write_dump();
 }
 
 // Turns the blinking cells when their half period has passed.
@@ -209,6 +213,8 @@ int ms_to_blink() {
 // Takes what the console has waiting, without waiting: keys into the
 // queue, a resize answered by a redraw, everything else dropped.
 void drain_input() {
+    // Wine's console reads its terminal only while someone waits on the input.
+    WaitForSingleObject(saved.input, 0);
     for (;;) {
         DWORD waiting = 0;
         if (!GetNumberOfConsoleInputEvents(saved.input, &waiting)) throw console_lost{};

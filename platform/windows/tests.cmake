@@ -46,3 +46,15 @@ foreach(area IN LISTS TUTOR_WINDOWS_UNIT_AREAS)
 endforeach()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+
+# The programs under wine in tmux panes, driven by e2e_windows
+# (tests/e2e_windows), a program of this machine that the terminal
+# edition's build makes: one test a suite, each with its own timeout.
+set(TUTOR_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
+    "The terminal edition's build folder, which holds tests/e2e_windows/e2e_windows")
+foreach(suite wine_screens wine_probe wine_play)
+  add_test(NAME wine.e2e.${suite}
+           COMMAND ${TUTOR_HOST_BUILD}/tests/e2e_windows/e2e_windows --gtest_filter=${suite}.*)
+  set_tests_properties(wine.e2e.${suite} PROPERTIES LABELS "e2e;wine" FIXTURES_REQUIRED wine TIMEOUT 900
+                       ENVIRONMENT "TUTOR_WINDOWS_BUILD=${CMAKE_BINARY_DIR};TUTOR_WINEPREFIX=${TUTOR_WINEPREFIX}")
+endforeach()

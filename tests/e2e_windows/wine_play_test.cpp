@@ -1,0 +1,218 @@
+// The Windows console edition played under wine: an exercise run, a whole
+// game into pfile.dat (byte for byte the terminal edition's file for the
+// same game) with its score sheet printed through wine's spooler to a CUPS
+// scheduler of the test's own, and scoreclean with --table and TUTOR_TABLE.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "private_cupsd.h"
+#include "tests/e2e/tutor_steps.h"
+#include "tests/e2e_game/game_steps.h"
+#include "wine_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_WINE()                                           \
+    if (const std::string why = wine_unusable(); !why.empty()) { \
+        FAIL() << why;                                           \
+    }
+
+// The places of exercise 7's questions, relative to the problem window,
+// whose (1, 1) is the screen's (12, 3), as the terminal's test reads them.
+struct grid_place {
+    int c, r;
+};
+constexpr grid_place raise_grid[] = {{3, 6}, {3, 12}, {28, 6}, {28, 12}};
+
+// (10^a)^b as the screen shows it: a right of the bracketed 10, b after the bracket.
+int raised_exponent(const screen_capture& s, grid_place g) {
+    const std::string a = s.text_at(g.c + 21, g.r + 2, 2);
+    const std::string b = s.text_at(g.c + 25, g.r + 1, 2);
+    return (a[0] == '-' ? -(a[1] - '0') : a[0] - '0') * (b[0] == '-' ? -(b[1] - '0') : b[1] - '0');
+}
+
+int score_of(const std::string& file) {
+    return static_cast<unsigned char>(file[0]) + 256 * static_cast<unsigned char>(file[1]);
+}
+
+// scoreclean.exe in a session of its own with `arguments`, answered Y.
+bool run_windows_scoreclean(const std::string& arguments, const std::string& environment, std::string& folder_out,
+                            wine_session& w) {
+    if (!w.start_windows(windows_program("platform/windows/scoreclean.exe"), arguments, environment)) return false;
+    folder_out = w.folder();
+    if (!w.wait_for_text("(Y/N)", wine_start_timeout)) return false;
+    w.type("y");
+    if (!w.wait_for_text("Press a key", std::chrono::seconds(15))) return false;
+    w.type("x");
+    return w.wait_for_exit(std::chrono::seconds(15)) == 0;
+}
+
+}  // namespace
+
+TEST(wine_play, exercise_7_answered_all_right) {
+    REQUIRE_WINE();
+    wine_session s;
+    ASSERT_TRUE(s.start_windows(windows_program("platform/windows/tutor.exe")));
+    ASSERT_TRUE(s.wait_for_text("press [Enter]", wine_start_timeout)) << s.capture().text();
+    title_to_menu(s);
+    if (HasFatalFailure()) return;
+    s.type("3");
+    ASSERT_TRUE(s.wait_for_text("Choose an exercise:")) << s.capture().text();
+    s.type("7");
+    ASSERT_TRUE(s.wait_for_text("Calculate:")) << s.capture().text();
+    for (const grid_place& g : raise_grid) {
+        const int x = g.c + 32, y = g.r + 2;  // the answer's place
+        ASSERT_TRUE(s.wait_until([&](const screen_capture& c) { return c.text_at(x, y, 1) == "?"; }))
+            << s.capture().text();
+        const std::string answer = std::to_string(raised_exponent(s.capture(), g));
+        s.type(answer);
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_for_text("press  [Enter]")) << s.capture().text();
+        EXPECT_TRUE(s.capture().contains("Right!"));
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_until([&](const screen_capture& c) {
+            return !c.contains("Right!") && c.text_at(x, y, static_cast<int>(answer.size())) == answer;
+        })) << s.capture().text();
+        // The answer stays yellow on blue in the buffer.
+        auto p = s.wait_for_console([&](const console_picture& c) {
+            return c.cells.text_at(x, y, static_cast<int>(answer.size())) == answer;
+        });
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->cells.at(x, y).old_foreground(), 14);
+        EXPECT_EQ(p->cells.at(x, y).old_background(), 1);
+    }
+    ASSERT_TRUE(s.wait_for_text("All right!")) << s.capture().text();
+    auto results = s.wait_for_console([](const console_picture& c) { return c.cells.contains("All right!"); });
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->cells.at(47, 2).old_foreground(), 15);
+    EXPECT_EQ(results->cells.at(47, 2).old_background(), 1);
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text("Choose an exercise:")) << s.capture().text();
+    auto menu = s.wait_for_console([](const console_picture& c) { return c.cells.contains("Choose an exercise:"); });
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->cells.at(14, 19).old_foreground(), 7);  // exercise 7 done: light grey
+    EXPECT_EQ(menu->cells.at(14, 17).old_foreground(), 14);
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("Make a choise"));
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
+    REQUIRE_WINE();
+    private_cupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.why_not();
+    ASSERT_TRUE(cupsd.add_queue("desk", "capture"));
+    ASSERT_TRUE(cupsd.make_default("desk"));
+
+    // scoreclean.exe writes the terminal's scoreclean file, byte for byte.
+    const std::string linux_defaults = scoreclean_file();
+    ASSERT_EQ(linux_defaults.size(), 2580u);
+    std::string clean_folder;
+    wine_session clean;
+    ASSERT_TRUE(run_windows_scoreclean("", "", clean_folder, clean)) << clean.capture().text();
+    const std::string windows_defaults = file_bytes(fs::path(clean_folder) / "pfile.dat");
+    EXPECT_TRUE(windows_defaults == linux_defaults);
+
+    // The same game on both editions, from that file.
+    wine_session w;
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
+                                "CUPS_SERVER=" + shell_quote(cupsd.socket_path())));
+    std::ofstream(fs::path(w.folder()) / "pfile.dat", std::ios::binary) << windows_defaults;
+    tmux_session t;
+    ASSERT_TRUE(t.start(TUTOR_BINARY));
+    std::ofstream(fs::path(t.folder()) / "pfile.dat", std::ios::binary) << linux_defaults;
+    ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout));
+    for (tmux_session* s : {static_cast<tmux_session*>(&w), &t}) {
+        start_a_game(*s, "Zoë Hopper");
+        if (HasFatalFailure()) return;
+        answer_fourteen_right(*s);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(s->wait_for_text("You have solved all problems!"));
+        s->send_keys({"Enter"});
+        ASSERT_TRUE(s->wait_for_text("2   =  Print your score"));
+    }
+
+    // The tables: the same bytes but for the score, which counts the seconds played.
+    const std::string windows_file = file_bytes(fs::path(w.folder()) / "pfile.dat");
+    const std::string linux_file = file_bytes(fs::path(t.folder()) / "pfile.dat");
+    ASSERT_EQ(windows_file.size(), 2580u);
+    ASSERT_EQ(linux_file.size(), 2580u);
+    EXPECT_TRUE(windows_file.substr(2) == linux_file.substr(2));
+    EXPECT_GT(score_of(windows_file), 900);
+    EXPECT_LE(score_of(windows_file), 980);
+    EXPECT_EQ(windows_file.substr(2, 11), std::string("\x0a") + "Zo\x89 Hopper");
+    EXPECT_TRUE(windows_file.substr(258) == linux_defaults.substr(0, 9 * 258));
+
+    // The score sheet through wine's spooler to the scheduler's default printer.
+    w.type("2");
+    ASSERT_TRUE(w.wait_for_text("Your score and your name are being printed", std::chrono::seconds(20)))
+        << w.capture().text();
+    ASSERT_TRUE(w.wait_for_text("       press [Enter]", std::chrono::seconds(20))) << w.capture().text();
+    w.send_keys({"Enter"});
+    ASSERT_TRUE(w.wait_for_text("Back to the main menu"));
+    std::string sheet;
+    for (int i = 0; i < 200 && sheet.find("has solved correctly 14") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sheet = cupsd.captured("desk");
+    }
+    const std::string stars80(80, '*');
+    EXPECT_NE(sheet.find(std::string(21, '*') + " TALLIVERONSKA " + std::string(45, '*') + "\r\n"), std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("***  Of 14 problems  Zo\x89 Hopper has solved correctly 14\r\n"), std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("***  Your score is " + std::to_string(score_of(windows_file)) + "\r\n"), std::string::npos);
+
+    w.send_keys({"Escape"});
+    ASSERT_TRUE(w.wait_for_text("Make a choise"));
+    w.type("9");
+    EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_names) {
+    REQUIRE_WINE();
+    const std::string linux_defaults = scoreclean_file();
+    ASSERT_EQ(linux_defaults.size(), 2580u);
+    {
+        // The option wins over the variable; the folder's name has a blank.
+        wine_session w;
+        const fs::path shared = fs::path(w.folder()).parent_path() / "class 4b";
+        fs::create_directory(shared);
+        std::string folder;
+        ASSERT_TRUE(run_windows_scoreclean(shell_quote("--table=Z:" + (shared / "pfile.dat").string()),
+                                           "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "other.dat").string()),
+                                           folder, w))
+            << w.capture().text();
+        EXPECT_TRUE(file_bytes(shared / "pfile.dat") == linux_defaults);
+        EXPECT_FALSE(fs::exists(shared / "other.dat"));
+        EXPECT_FALSE(fs::exists(fs::path(folder) / "pfile.dat"));
+    }
+    {
+        wine_session w;
+        const fs::path shared = fs::path(w.folder()).parent_path() / "share";
+        fs::create_directory(shared);
+        std::string folder;
+        ASSERT_TRUE(run_windows_scoreclean("", "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "t.dat").string()),
+                                           folder, w))
+            << w.capture().text();
+        EXPECT_TRUE(file_bytes(shared / "t.dat") == linux_defaults);
+        // No temporary file stays beside it.
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(shared)) files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1);
+    }
+    {
+        // A wrong argument: one line and its usage, nothing drawn, status 2.
+        wine_session w;
+        ASSERT_TRUE(w.start_windows(windows_program("platform/windows/scoreclean.exe"), "--tabel x"));
+        EXPECT_EQ(w.wait_for_exit(wine_start_timeout), 2);
+        EXPECT_TRUE(w.capture().contains("scoreclean: unknown argument '--tabel'")) << w.capture().text();
+        EXPECT_TRUE(w.capture().contains("usage: scoreclean [--table FILE]")) << w.capture().text();
+    }
+}
