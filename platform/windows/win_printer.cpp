@@ -30,15 +30,39 @@ std::wstring default_printer() {
     return name;
 }
 
-bool printer_ready(HANDLE printer) {
+// What the spooler tells of the printer: whether it is ready, and its print processor.
+struct printer_state {
+    bool ready = true;  // a spooler that tells nothing: try the job
+    std::wstring processor = L"WinPrint";
+};
+
+printer_state state_of(HANDLE printer) {
+    printer_state state;
     DWORD size = 0;
     GetPrinterW(printer, 2, nullptr, 0, &size);
-    if (size == 0) return true;  // a spooler that tells nothing: try the job
+    if (size == 0) return state;
     std::vector<BYTE> buffer(size);
-    if (!GetPrinterW(printer, 2, buffer.data(), size, &size)) return true;
+    if (!GetPrinterW(printer, 2, buffer.data(), size, &size)) return state;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-    if (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) return false;
-    return (info->Status & not_ready) == 0;
+    state.ready = !(info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) && (info->Status & not_ready) == 0;
+    if (info->pPrintProcessor && *info->pPrintProcessor) state.processor = info->pPrintProcessor;
+    return state;
+}
+
+// Plain text goes as TEXT where the print processor takes it (it then lays
+// the text out on any printer, also one that needs a page description), and
+// as RAW bytes elsewhere (wine's spooler hands those to CUPS as they are).
+bool takes_text(std::wstring processor) {
+    DWORD needed = 0, count = 0;
+    EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, nullptr, 0, &needed, &count);
+    if (needed == 0) return false;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, buffer.data(), needed, &needed, &count))
+        return false;
+    const auto* types = reinterpret_cast<const DATATYPES_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        if (types[i].pName && wcscmp(types[i].pName, L"TEXT") == 0) return true;
+    return false;
 }
 
 void abandon_job() {
@@ -61,15 +85,14 @@ bool win_printer_start_job(std::string_view probe) {
         job = print_job{};
         return false;
     }
-    if (!printer_ready(job.printer)) {
+    const printer_state state = state_of(job.printer);
+    if (!state.ready) {
         abandon_job();
         return false;
     }
-    // Plain text: the print processor lays it out on printers that need a
-    // page description.
     wchar_t document[] = L"Score";
-    wchar_t datatype[] = L"TEXT";
-    DOC_INFO_1W doc{document, nullptr, datatype};
+    std::wstring datatype = takes_text(state.processor) ? L"TEXT" : L"RAW";
+    DOC_INFO_1W doc{document, nullptr, datatype.data()};
     job.id = StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (job.id == 0) {
         abandon_job();

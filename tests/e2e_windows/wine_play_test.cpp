@@ -120,10 +120,15 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     const std::string windows_defaults = file_bytes(fs::path(clean_folder) / "pfile.dat");
     EXPECT_TRUE(windows_defaults == linux_defaults);
 
-    // The same game on both editions, from that file.
+    // The same game on both editions, from that file; the Windows one in a
+    // prefix whose wine knows the scheduler's printers.
+    private_wine_prefix printing;
+    ASSERT_TRUE(printing.made());
     wine_session w;
+    w.use_prefix(printing);
     ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
-                                "CUPS_SERVER=" + shell_quote(cupsd.socket_path())));
+                                "CUPS_SERVER=" + shell_quote(cupsd.socket_path()) + " HOME=" +
+                                    shell_quote(fs::path(cupsd.socket_path()).parent_path().string())));
     std::ofstream(fs::path(w.folder()) / "pfile.dat", std::ios::binary) << windows_defaults;
     tmux_session t;
     ASSERT_TRUE(t.start(TUTOR_BINARY));

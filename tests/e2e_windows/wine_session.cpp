@@ -1,5 +1,7 @@
 #include "wine_session.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,9 +89,31 @@ console_picture parse_console_dump(const std::string& text) {
 
 std::string wine_session::wine_environment(const std::string& environment) const {
     // Wine reads a Unix path as one on drive Z:.
-    return "-u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(environment_value("TUTOR_WINEPREFIX")) +
+    const std::string prefix = prefix_.empty() ? environment_value("TUTOR_WINEPREFIX") : prefix_;
+    return "-u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix) +
            " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= TUTOR_CONSOLE_DUMP=" + shell_quote("Z:" + dump_path()) +
            " " + environment;
+}
+
+private_wine_prefix::private_wine_prefix() {
+    char pattern[] = "/tmp/tutor-wine-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    path_ = folder_ + "/prefix";
+    const std::string copy = "cp -a " + shell_quote(environment_value("TUTOR_WINEPREFIX")) + " " + shell_quote(path_);
+    made_ = std::system(copy.c_str()) == 0;
+}
+
+private_wine_prefix::~private_wine_prefix() {
+    if (folder_.empty()) return;
+    if (made_) {
+        const std::string stop = "WINEPREFIX=" + shell_quote(path_) + " wineserver -k >/dev/null 2>&1";
+        if (std::system(stop.c_str()) != 0) {
+            // No server was running.
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
 }
 
 bool wine_session::start_windows(const std::string& exe, const std::string& arguments, const std::string& environment) {

@@ -40,8 +40,28 @@ struct console_picture {
 // Parses the dump file's text; picture 0 when it is not whole.
 console_picture parse_console_dump(const std::string& text);
 
+// A wine prefix of a test's own: a copy of the build's, with a wine server
+// of its own, stopped and removed when the object goes. Wine reads the
+// printers of CUPS once for each server, when its first program starts.
+class private_wine_prefix {
+   public:
+    private_wine_prefix();
+    ~private_wine_prefix();
+    private_wine_prefix(const private_wine_prefix&) = delete;
+    private_wine_prefix& operator=(const private_wine_prefix&) = delete;
+    const std::string& path() const { return path_; }
+    bool made() const { return made_; }
+
+   private:
+    std::string folder_, path_;
+    bool made_ = false;
+};
+
 class wine_session : public tmux_session {
    public:
+    // Runs the programs in `prefix` instead of the build's.
+    void use_prefix(const private_wine_prefix& prefix) { prefix_ = prefix.path(); }
+
     // Starts `exe` (a Unix path) with `arguments` (already quoted for sh)
     // under wine in the session's folder; `environment` as for tmux_session.
     bool start_windows(const std::string& exe, const std::string& arguments = {}, const std::string& environment = {});
@@ -60,6 +80,7 @@ class wine_session : public tmux_session {
 
    private:
     std::string wine_environment(const std::string& environment) const;
+    std::string prefix_;
 };
 
 // Wine is slower to start than a native program: the first screen of a
