@@ -1,7 +1,7 @@
 // The high-score table as a Windows file: read, locked, replaced.
 //
 // Replacing never writes into the file itself: the bytes go to a temporary
-// file beside it (pfile.dat.<computer>.<process>.tmp), which is flushed and
+// file beside it (pfile.dat.<computer>.<process>.<n>.tmp), which is flushed and
 // then moved over pfile.dat with MoveFileExW (write-through), so that a
 // reader sees the old file or the new one, never a torn one.
 //
@@ -16,17 +16,21 @@
 //
 // Every handle on the table shares reading, writing and deleting, so that a
 // file open elsewhere can still be replaced. Where the system will not move a
-// file over one that is open (older Windows, some network servers), the
-// locked file is first moved aside (pfile.dat.<computer>.<process>.old) and
-// deleted once the new one is in place; a reader that comes in that instant
-// finds no file and tries again a moment later, and a writer that finds no
-// file but one moved aside by a program that stopped there puts it back.
+// file over one that is open (Windows without POSIX renames, network
+// servers, wine), the locked file is first moved aside, still locked
+// (pfile.dat.<computer>.<process>.<n>.old), and deleted once the new one is in
+// place. A reader or writer that finds no file but such a file aside waits
+// for its lock: then the new file is in place, or, when the program that
+// moved it stopped on the way, the file aside goes back under the name.
 #include "platform/windows/win_table_store.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 using kit::file_outcome;
 using kit::store_fault;
@@ -40,8 +44,10 @@ namespace {
 constexpr DWORD longest_read = 64 * 1024;
 // The byte that the lock covers: far beyond any table.
 constexpr DWORD lock_offset_high = 0x7FFFFFFF;
-// A reader that finds the file gone or busy tries again this often, this long apart.
-constexpr int read_attempts = 4;
+// A reader looks again up to this often while the file is being replaced,
+// and this often, this long apart, while another program holds it unshared.
+constexpr int read_attempts = 100;
+constexpr int busy_attempts = 4;
 constexpr DWORD read_retry_ms = 25;
 // Temporary files older than this are what a program that stopped left behind.
 constexpr ULONGLONG stray_age_100ns = 10ULL * 60 * 10'000'000;
@@ -94,6 +100,7 @@ struct handle {
     explicit handle(HANDLE value) : h(value) {}
     handle(const handle&) = delete;
     handle& operator=(const handle&) = delete;
+    handle(handle&& other) noexcept : h(other.h) { other.h = INVALID_HANDLE_VALUE; }
     ~handle() { close(); }
     void close() {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -140,9 +147,13 @@ std::wstring computer_name() {
     return name;
 }
 
-// pfile.dat.<computer>.<process>.<kind>: unique to this program on this machine.
+// pfile.dat.<computer>.<process>.<n>.<kind>: a name no other save uses,
+// on this machine or another (a file aside that its save deleted keeps its
+// name until the save closes it).
 std::wstring beside(const std::wstring& path, const wchar_t* kind) {
-    return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + kind;
+    static std::atomic<unsigned long> made{0};
+    return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+           std::to_wstring(++made) + L"." + kind;
 }
 
 // The bytes in a new temporary file beside the table, flushed to disk.
@@ -191,18 +202,51 @@ void remove_strays(const std::wstring& path) {
         });
 }
 
-// A table moved aside by a save that stopped before the new one was in
-// place goes back under the name; true when one did.
-bool put_back_moved_aside(const std::wstring& path) {
-    std::wstring newest;
-    ULONGLONG newest_time = 0;
-    each_beside(path, L"old", [&](const std::wstring& name, ULONGLONG written) {
-        if (newest.empty() || written > newest_time) {
-            newest = name;
-            newest_time = written;
-        }
-    });
-    return !newest.empty() && MoveFileExW(newest.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+bool lock_file(HANDLE file, bool exclusive, DWORD& error);
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// When the name is free because a save has moved the table aside: waits
+// until every such save is done (its lock on its file aside is released).
+// When the name is still free then, the saves stopped before their new
+// table was in place, and the newest file aside goes back under the name.
+// True when the caller should look again.
+bool wait_out_replacement(const std::wstring& path) {
+    struct aside_file {
+        std::wstring name;
+        ULONGLONG written;
+    };
+    const auto list = [&] {
+        std::vector<aside_file> aside;
+        each_beside(path, L"old", [&](const std::wstring& name, ULONGLONG written) { aside.push_back({name, written}); });
+        std::sort(aside.begin(), aside.end(),
+                  [](const aside_file& a, const aside_file& b) { return a.written > b.written; });
+        return aside;
+    };
+    const std::vector<aside_file> waiting = list();
+    if (waiting.empty()) return exists(path);
+    for (const aside_file& a : waiting) {
+        // A file aside that its save has deleted can no longer be opened.
+        handle file(open_file(a.name, GENERIC_READ));
+        DWORD error = 0;
+        if (file.valid()) lock_file(file.h, true, error);
+    }
+    if (exists(path)) return true;
+    // Only a save that holds the table at the name moves it aside: with the
+    // name free, a file aside still locked is a save that is still going on
+    // (one that began meanwhile), and the caller comes back to wait for it.
+    const std::vector<aside_file> left = list();
+    std::vector<handle> held;
+    for (const aside_file& a : left) {
+        held.emplace_back(open_file(a.name, GENERIC_READ));
+        if (!held.back().valid()) continue;
+        OVERLAPPED at{};
+        at.OffsetHigh = lock_offset_high;
+        if (!LockFileEx(held.back().h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    }
+    for (const aside_file& a : left)
+        if (MoveFileExW(a.name.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    return exists(path);
 }
 
 // Whether the name still leads to the file `locked` is open on.
@@ -225,7 +269,7 @@ bool lock_file(HANDLE file, bool exclusive, DWORD& error) {
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
-// Puts the prepared temporary file in place of the locked table `locked`.
+// Puts the prepared temporary file in place of the locked table.
 store_result replace_file(const std::wstring& path, const std::wstring& temporary) {
     if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD error = GetLastError();
@@ -291,10 +335,13 @@ store_result win_table_store::read(table_bytes& bytes) {
         handle file(open_file(path_, GENERIC_READ));
         if (file.valid()) return read_bytes(file.h, bytes);
         const DWORD error = GetLastError();
-        const bool passing = error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION;
-        if (!passing || attempt == read_attempts)
-            return failed(error == ERROR_FILE_NOT_FOUND ? file_outcome::missing : file_outcome::read_failed, error);
-        Sleep(read_retry_ms);
+        if (error == ERROR_FILE_NOT_FOUND && attempt < read_attempts && wait_out_replacement(path_)) continue;
+        // A program that opened the file without sharing it holds it a moment.
+        if (error == ERROR_SHARING_VIOLATION && attempt < busy_attempts) {
+            Sleep(read_retry_ms);
+            continue;
+        }
+        return failed(error == ERROR_FILE_NOT_FOUND ? file_outcome::missing : file_outcome::read_failed, error);
     }
 }
 
@@ -316,7 +363,7 @@ store_result win_table_store::update(const change_fn& change, bool read_first) {
             const DWORD error = writable ? open_error : ERROR_FILE_NOT_FOUND;
             if (error != ERROR_FILE_NOT_FOUND)
                 return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, error);
-            if (put_back_moved_aside(path_)) continue;
+            if (wait_out_replacement(path_)) continue;
             const std::optional<table_bytes> bytes = change(std::nullopt);
             if (!bytes) return {};
             bool taken = false;

@@ -1,0 +1,190 @@
+// The Windows table store on a real folder: the file's bytes as they are,
+// the faults the system reports, and saves that neither tear nor get lost
+// while other writers and readers work on the same file.
+#include "platform/windows/win_table_store.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::file_outcome;
+using kit::store_fault;
+using kit::table_bytes;
+
+class store_folder : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tutor-store-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder, ignored))
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(folder, ignored);
+    }
+    std::wstring path(const char* name) const { return (folder / name).wstring(); }
+    std::string bytes_of(const char* name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+        return out;
+    }
+    fs::path folder;
+};
+
+// Every byte value, line ends and a 26 (the old end-of-file mark) among
+// them: a file opened in text mode would change them.
+table_bytes every_byte() {
+    table_bytes bytes(2580);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 13);
+    bytes[0] = '\r';
+    bytes[1] = '\n';
+    bytes[2] = 26;
+    bytes[3] = '\n';
+    return bytes;
+}
+
+TEST_F(store_folder, the_file_keeps_its_bytes_as_they_are_and_no_temporary_file_stays) {
+    win_table_store store(path("pfile.dat"));
+    table_bytes read;
+    const auto missing = store.read(read);
+    EXPECT_EQ(missing.outcome, file_outcome::missing);
+    EXPECT_EQ(missing.fault, store_fault::not_found);
+
+    const table_bytes first = every_byte();
+    EXPECT_TRUE(store.update([&](const auto& current) {
+                         EXPECT_FALSE(current.has_value());
+                         return std::optional<table_bytes>(first);
+                     })
+                    .ok());
+    EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
+
+    table_bytes second = first;
+    second[100] = 0;
+    EXPECT_TRUE(store.update([&](const auto& current) {
+                         EXPECT_TRUE(current && *current == first);
+                         return std::optional<table_bytes>(second);
+                     })
+                    .ok());
+    ASSERT_TRUE(store.read(read).ok());
+    EXPECT_TRUE(read == second);
+    // A change that keeps the file writes nothing.
+    EXPECT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(); }).ok());
+    EXPECT_EQ(names(), std::vector<std::string>{"pfile.dat"});
+}
+
+TEST_F(store_folder, faults_are_the_systems_own) {
+    table_bytes bytes;
+    {
+        win_table_store store(path("no such folder\\pfile.dat"));
+        const auto read = store.read(bytes);
+        EXPECT_EQ(read.outcome, file_outcome::read_failed);
+        EXPECT_EQ(read.fault, store_fault::path_not_found);
+        EXPECT_FALSE(read.reason.empty());
+        EXPECT_NE(read.reason.back(), '\n');
+        const auto merged = store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); });
+        EXPECT_EQ(merged.outcome, file_outcome::read_failed);
+        EXPECT_EQ(merged.fault, store_fault::path_not_found);
+        const auto saved =
+            store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }, false);
+        EXPECT_EQ(saved.outcome, file_outcome::write_failed);
+        EXPECT_EQ(saved.fault, store_fault::path_not_found);
+    }
+    {
+        // A program that holds the table without sharing it: access denied
+        // once it has held it past the reader's patience.
+        win_table_store store(path("pfile.dat"));
+        ASSERT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }).ok());
+        HANDLE held = CreateFileW(path("pfile.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const auto read = store.read(bytes);
+        EXPECT_EQ(read.outcome, file_outcome::read_failed);
+        EXPECT_EQ(read.fault, store_fault::access_denied);
+        const auto merged = store.update([](const auto&) { return std::optional<table_bytes>(table_bytes(2580, 1)); });
+        EXPECT_EQ(merged.outcome, file_outcome::read_failed);
+        EXPECT_EQ(merged.fault, store_fault::access_denied);
+        CloseHandle(held);
+        const table_bytes first = every_byte();
+        EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
+    }
+}
+
+TEST_F(store_folder, writers_at_once_lose_no_change_and_readers_never_see_a_torn_file) {
+    // Each writer adds one to the count in the file's bytes, many times over;
+    // each has its own handle, so that the lock works between them as it
+    // does between programs.
+    constexpr int writers = 4, changes = 25;
+    {
+        win_table_store store(path("pfile.dat"));
+        ASSERT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(table_bytes(2580, 0)); }).ok());
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, torn{0}, reads{0};
+    std::thread reader([&] {
+        win_table_store store(path("pfile.dat"));
+        while (!done) {
+            table_bytes bytes;
+            if (const auto got = store.read(bytes); !got.ok()) {
+                ++failures;
+                ADD_FAILURE() << "a read failed: " << got.reason;
+                continue;
+            }
+            ++reads;
+            if (bytes.size() != 2580) ++torn;
+            for (std::uint8_t b : bytes)
+                if (b != bytes[0]) {
+                    ++torn;
+                    break;
+                }
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&] {
+            win_table_store store(path("pfile.dat"));
+            for (int n = 0; n < changes; ++n) {
+                const auto result = store.update([&](const std::optional<table_bytes>& current) {
+                    if (!current) {
+                        ++failures;
+                        ADD_FAILURE() << "the file seemed missing";
+                        return std::optional<table_bytes>();
+                    }
+                    table_bytes next = *current;
+                    for (auto& b : next) b = static_cast<std::uint8_t>(b + 1);
+                    return std::optional<table_bytes>(next);
+                });
+                if (!result.ok()) {
+                    ++failures;
+                    ADD_FAILURE() << "a save failed: " << result.reason;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(reads, 0);
+    const std::string file = bytes_of("pfile.dat");
+    ASSERT_EQ(file.size(), 2580u);
+    EXPECT_EQ(static_cast<unsigned char>(file[0]), writers * changes);
+    EXPECT_EQ(names(), std::vector<std::string>{"pfile.dat"});
+}
+
+}  // namespace
