@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "kit/console.h"
+#include "platform/command_line.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/table_option.h"
@@ -63,14 +65,23 @@ void report_line(const std::string& utf8_line) {
     std::fflush(stderr);
 }
 
-int run_program_with_table_option(void (*program)(), const char* program_name) {
+int run_program(void (*program)(), const program_command_line& command_line) {
     const table_choice choice = choose_table(process_arguments(), table_variable());
-    if (!choice.error.empty()) {
-        report(program_name, utf8_of(choice.error));
-        report_line(std::string("usage: ") + program_name + " [--table FILE]");
-        return 2;
+    if (!choice.problem.empty()) {
+        std::fputs((std::string(command_line.name) + ": " + choice.problem + "\n" + usage_text(command_line)).c_str(),
+                   stderr);
+        return exit_bad_command_line;
     }
-    return run_on_console(program, program_name, choice.path);
+    std::vector<std::string> words{command_line.name};
+    for (const std::wstring& a : choice.other) words.push_back(utf8_of(a));
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const command_line_outcome outcome =
+        read_command_line(command_line, static_cast<int>(words.size()), argv.data());
+    print_command_line_texts(outcome);
+    if (!outcome.start) return outcome.exit_code;
+    return run_on_console(program, command_line.name, choice.path);
 }
 
 int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path) {

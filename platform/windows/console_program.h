@@ -12,10 +12,13 @@
 // non-zero without drawing.
 int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path = L"pfile.dat");
 
-// Reads the table's place from the command line and TUTOR_TABLE (the option
-// wins), then runs `program` as run_on_console does; wrong arguments print a
-// usage line and return 2.
-int run_program_with_table_option(void (*program)(), const char* program_name);
+struct program_command_line;
+
+// Reads the command line: --table and TUTOR_TABLE (the option wins) for the
+// table's place, the rest as `command_line` says (--help, --version, the
+// errors with their usage line and exit code 2). Then runs `program` as
+// run_on_console does.
+int run_program(void (*program)(), const program_command_line& command_line);
 
 // Writes one line on stderr: through the console as UTF-16 when stderr is
 // one, as UTF-8 bytes otherwise.

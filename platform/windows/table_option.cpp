@@ -6,23 +6,26 @@
 table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable) {
     table_choice choice;
     choice.path = variable && !variable->empty() ? *variable : default_table_path;
+    bool options_end = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& a = arguments[i];
+        if (options_end || (a != L"--table" && a.rfind(L"--table=", 0) != 0)) {
+            options_end = options_end || a == L"--";
+            choice.other.push_back(a);
+            continue;
+        }
         std::wstring value;
         if (a == L"--table") {
             if (i + 1 >= arguments.size()) {
-                choice.error = L"--table needs a file name";
+                choice.problem = "option '--table' needs a value";
                 return choice;
             }
             value = arguments[++i];
-        } else if (a.rfind(L"--table=", 0) == 0) {
-            value = a.substr(8);
         } else {
-            choice.error = L"unknown argument '" + a + L"'";
-            return choice;
+            value = a.substr(8);
         }
         if (value.empty()) {
-            choice.error = L"--table needs a file name";
+            choice.problem = "option '--table' needs a file name";
             return choice;
         }
         choice.path = value;

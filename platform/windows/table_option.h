@@ -1,7 +1,8 @@
 // Where the high-score table is: pfile.dat in the current folder, or the
 // file that TUTOR_TABLE names, or the one that the option --table names
-// (the option wins over the variable). Pure: the arguments and the
-// variable's value are given.
+// (the option wins over the variable). The other arguments are the shared
+// command line's (platform/command_line.h: --help, --version, the errors).
+// Pure: the arguments and the variable's value are given.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,9 @@
 #include <vector>
 
 struct table_choice {
-    std::wstring path;   // the table's file
-    std::wstring error;  // when not empty: the arguments are wrong, this says how
+    std::wstring path;                // the table's file
+    std::string problem;              // when not empty: the option is wrong, this says how
+    std::vector<std::wstring> other;  // the arguments that are not --table's
 };
 
 inline constexpr const wchar_t* default_table_path = L"pfile.dat";

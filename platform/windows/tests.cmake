@@ -33,6 +33,7 @@ function(tutor_add_tests area)
   endif()
   add_executable(test_${area} ${sources})
   target_link_libraries(test_${area} PRIVATE test_support ${ARGN} GTest::gtest_main)
+  target_compile_options(test_${area} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/windows/posix_environment.h)
   add_test(NAME unit.${area} COMMAND test_${area} --gtest_brief=1)
   set_tests_properties(unit.${area} PROPERTIES LABELS "unit;wine" FIXTURES_REQUIRED wine
                        ENVIRONMENT "${wine_environment}" TIMEOUT 600)

@@ -213,11 +213,11 @@ TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_name
         EXPECT_EQ(files, 1);
     }
     {
-        // A wrong argument: one line and its usage, nothing drawn, status 2.
+        // A wrong option: one line and the usage, as on the terminal; nothing drawn, status 2.
         wine_session w;
         ASSERT_TRUE(w.start_windows(windows_program("platform/windows/scoreclean.exe"), "--tabel x"));
         EXPECT_EQ(w.wait_for_exit(wine_start_timeout), 2);
-        EXPECT_TRUE(w.capture().contains("scoreclean: unknown argument '--tabel'")) << w.capture().text();
-        EXPECT_TRUE(w.capture().contains("usage: scoreclean [--table FILE]")) << w.capture().text();
+        EXPECT_TRUE(w.capture().contains("scoreclean: unknown option '--tabel'")) << w.capture().text();
+        EXPECT_TRUE(w.capture().contains("Usage: scoreclean [OPTION]...")) << w.capture().text();
     }
 }
