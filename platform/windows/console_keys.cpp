@@ -18,11 +18,11 @@ struct virtual_key {
 // keypad's keys with Num Lock off come as these same virtual keys, and its 5
 // as VK_CLEAR, the centre.
 constexpr virtual_key extended_keys[] = {
-    {VK_HOME, extended(71)},  {VK_UP, extended(72)},     {VK_PRIOR, extended(73)}, {VK_LEFT, extended(75)},
-    {VK_CLEAR, extended(76)}, {VK_RIGHT, extended(77)},  {VK_END, extended(79)},   {VK_DOWN, extended(80)},
+    {VK_HOME, extended(71)},  {VK_UP, extended(72)},     {VK_PRIOR, extended(73)},  {VK_LEFT, extended(75)},
+    {VK_CLEAR, extended(76)}, {VK_RIGHT, extended(77)},  {VK_END, extended(79)},    {VK_DOWN, extended(80)},
     {VK_NEXT, extended(81)},  {VK_INSERT, extended(82)}, {VK_DELETE, extended(83)}, {VK_F1, extended(59)},
-    {VK_F2, extended(60)},    {VK_F3, extended(61)},     {VK_F4, extended(62)},    {VK_F5, extended(63)},
-    {VK_F6, extended(64)},    {VK_F7, extended(65)},     {VK_F8, extended(66)},    {VK_F9, extended(67)},
+    {VK_F2, extended(60)},    {VK_F3, extended(61)},     {VK_F4, extended(62)},     {VK_F5, extended(63)},
+    {VK_F6, extended(64)},    {VK_F7, extended(65)},     {VK_F8, extended(66)},     {VK_F9, extended(67)},
     {VK_F10, extended(68)},   {VK_F11, extended(133)},   {VK_F12, extended(134)},
 };
 

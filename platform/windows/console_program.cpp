@@ -77,8 +77,7 @@ int run_program(void (*program)(), const program_command_line& command_line) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const command_line_outcome outcome =
-        read_command_line(command_line, static_cast<int>(words.size()), argv.data());
+    const command_line_outcome outcome = read_command_line(command_line, static_cast<int>(words.size()), argv.data());
     print_command_line_texts(outcome);
     if (!outcome.start) return outcome.exit_code;
     return run_on_console(program, command_line.name, choice.path);

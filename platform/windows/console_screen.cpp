@@ -133,8 +133,8 @@ void write_dump() {
     HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
+    const bool ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     CloseHandle(file);
     if (ok) MoveFileExW(part.c_str(), dump_path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
@@ -263,8 +263,8 @@ std::string open_console_screen() {
     if (width > 0 && height > 0 && width * height <= 1 << 20) {
         saved.text.resize(static_cast<std::size_t>(width * height));
         SMALL_RECT area = saved.text_area;
-        if (!ReadConsoleOutputW(saved.output, saved.text.data(), COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
-                                COORD{0, 0}, &area))
+        if (!ReadConsoleOutputW(saved.output, saved.text.data(),
+                                COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0}, &area))
             saved.text.clear();
     }
     screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -307,10 +307,10 @@ void close_console_screen() {
     // that does not repaint on the switch of buffers.
     if (!saved.text.empty()) {
         SMALL_RECT area = saved.text_area;
-        WriteConsoleOutputW(saved.output, saved.text.data(),
-                            COORD{static_cast<SHORT>(area.Right - area.Left + 1),
-                                  static_cast<SHORT>(area.Bottom - area.Top + 1)},
-                            COORD{0, 0}, &area);
+        WriteConsoleOutputW(
+            saved.output, saved.text.data(),
+            COORD{static_cast<SHORT>(area.Right - area.Left + 1), static_cast<SHORT>(area.Bottom - area.Top + 1)},
+            COORD{0, 0}, &area);
     }
     CloseHandle(screen);
     screen = INVALID_HANDLE_VALUE;
@@ -339,7 +339,8 @@ std::optional<key_stroke> take_console_key(int wait_ms) {
         const int blink = ms_to_blink();
         DWORD timeout = INFINITE;
         if (left >= 0) timeout = static_cast<DWORD>(left);
-        if (blink >= 0 && (timeout == INFINITE || static_cast<DWORD>(blink) < timeout)) timeout = static_cast<DWORD>(blink);
+        if (blink >= 0 && (timeout == INFINITE || static_cast<DWORD>(blink) < timeout))
+            timeout = static_cast<DWORD>(blink);
         const DWORD result = WaitForSingleObject(saved.input, timeout);
         if (result == WAIT_FAILED) throw console_lost{};
     }

@@ -1,6 +1,8 @@
 #include "platform/windows/table_option.h"
 
 #include <windows.h>
+
+// after windows.h, which it needs
 #include <shellapi.h>
 
 table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable) {

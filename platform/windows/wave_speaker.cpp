@@ -1,6 +1,8 @@
 #include "platform/windows/wave_speaker.h"
 
 #include <windows.h>
+
+// after windows.h, which it needs
 #include <mmsystem.h>
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include "platform/windows/win_printer.h"
 
 #include <windows.h>
+
+// after windows.h, which it needs
 #include <winspool.h>
 
 #include <string>

@@ -85,8 +85,8 @@ std::string message_of(DWORD error) {
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::wstring message = length && text ? std::wstring(text, length) : L"";
     if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     if (message.empty()) message = L"error " + std::to_wstring(error);
     return utf8_of(message);
@@ -158,8 +158,8 @@ std::wstring beside(const std::wstring& path, const wchar_t* kind) {
 
 // The bytes in a new temporary file beside the table, flushed to disk.
 store_result prepare_file(const std::wstring& temporary, const table_bytes& bytes) {
-    handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    handle file(
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return failed(file_outcome::write_failed, GetLastError());
     if (!write_all(file.h, bytes) || !FlushFileBuffers(file.h)) {
         const DWORD error = GetLastError();
@@ -218,7 +218,9 @@ bool wait_out_replacement(const std::wstring& path) {
     };
     const auto list = [&] {
         std::vector<aside_file> aside;
-        each_beside(path, L"old", [&](const std::wstring& name, ULONGLONG written) { aside.push_back({name, written}); });
+        each_beside(path, L"old", [&](const std::wstring& name, ULONGLONG written) {
+            aside.push_back({name, written});
+        });
         std::sort(aside.begin(), aside.end(),
                   [](const aside_file& a, const aside_file& b) { return a.written > b.written; });
         return aside;
@@ -313,8 +315,8 @@ store_result create_file(const std::wstring& path, const table_bytes& bytes, boo
 
 std::string utf8_of(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;

@@ -8,7 +8,7 @@
 #include "kit/store.h"
 
 class win_table_store : public kit::table_store {
-public:
+   public:
     explicit win_table_store(std::wstring path = L"pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override;
@@ -17,7 +17,7 @@ public:
 
     const std::wstring& path() const { return path_; }
 
-private:
+   private:
     std::wstring path_;
 };
 

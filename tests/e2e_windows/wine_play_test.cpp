@@ -80,9 +80,8 @@ TEST(wine_play, exercise_7_answered_all_right) {
             return !c.contains("Right!") && c.text_at(x, y, static_cast<int>(answer.size())) == answer;
         })) << s.capture().text();
         // The answer stays yellow on blue in the buffer.
-        auto p = s.wait_for_console([&](const console_picture& c) {
-            return c.cells.text_at(x, y, static_cast<int>(answer.size())) == answer;
-        });
+        auto p = s.wait_for_console(
+            [&](const console_picture& c) { return c.cells.text_at(x, y, static_cast<int>(answer.size())) == answer; });
         ASSERT_TRUE(p);
         EXPECT_EQ(p->cells.at(x, y).old_foreground(), 14);
         EXPECT_EQ(p->cells.at(x, y).old_background(), 1);
@@ -127,8 +126,8 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     wine_session w;
     w.use_prefix(printing);
     ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
-                                "CUPS_SERVER=" + shell_quote(cupsd.socket_path()) + " HOME=" +
-                                    shell_quote(fs::path(cupsd.socket_path()).parent_path().string())));
+                                "CUPS_SERVER=" + shell_quote(cupsd.socket_path()) +
+                                    " HOME=" + shell_quote(fs::path(cupsd.socket_path()).parent_path().string())));
     std::ofstream(fs::path(w.folder()) / "pfile.dat", std::ios::binary) << windows_defaults;
     tmux_session t;
     ASSERT_TRUE(t.start(TUTOR_BINARY));
@@ -170,8 +169,7 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     const std::string stars80(80, '*');
     EXPECT_NE(sheet.find(std::string(21, '*') + " TALLIVERONSKA " + std::string(45, '*') + "\r\n"), std::string::npos)
         << sheet;
-    EXPECT_NE(sheet.find("***  Of 14 problems  Zo\x89 Hopper has solved correctly 14\r\n"), std::string::npos)
-        << sheet;
+    EXPECT_NE(sheet.find("***  Of 14 problems  Zo\x89 Hopper has solved correctly 14\r\n"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("***  Your score is " + std::to_string(score_of(windows_file)) + "\r\n"), std::string::npos);
 
     w.send_keys({"Escape"});
@@ -191,8 +189,8 @@ TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_name
         fs::create_directory(shared);
         std::string folder;
         ASSERT_TRUE(run_windows_scoreclean(shell_quote("--table=Z:" + (shared / "pfile.dat").string()),
-                                           "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "other.dat").string()),
-                                           folder, w))
+                                           "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "other.dat").string()), folder,
+                                           w))
             << w.capture().text();
         EXPECT_TRUE(file_bytes(shared / "pfile.dat") == linux_defaults);
         EXPECT_FALSE(fs::exists(shared / "other.dat"));
@@ -203,8 +201,8 @@ TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_name
         const fs::path shared = fs::path(w.folder()).parent_path() / "share";
         fs::create_directory(shared);
         std::string folder;
-        ASSERT_TRUE(run_windows_scoreclean("", "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "t.dat").string()),
-                                           folder, w))
+        ASSERT_TRUE(
+            run_windows_scoreclean("", "TUTOR_TABLE=" + shell_quote("Z:" + (shared / "t.dat").string()), folder, w))
             << w.capture().text();
         EXPECT_TRUE(file_bytes(shared / "t.dat") == linux_defaults);
         // No temporary file stays beside it.

@@ -14,7 +14,7 @@
 
 namespace {
 
-#define REQUIRE_WINE()                                      \
+#define REQUIRE_WINE()                                           \
     if (const std::string why = wine_unusable(); !why.empty()) { \
         FAIL() << why;                                           \
     }
@@ -38,8 +38,8 @@ void expect_same_cells(const screen_capture& windows, const screen_capture& term
                 continue;
             if (++differences <= 5)
                 ADD_FAILURE() << "cell (" << column << ", " << row << "): windows '" << w.glyph << "' "
-                              << w.old_foreground() << " on " << w.old_background() << ", terminal '" << t.glyph
-                              << "' " << t.old_foreground() << " on " << t.old_background();
+                              << w.old_foreground() << " on " << w.old_background() << ", terminal '" << t.glyph << "' "
+                              << t.old_foreground() << " on " << t.old_background();
         }
     EXPECT_EQ(differences, 0);
 }
@@ -89,7 +89,8 @@ TEST(wine_screens, title_welcome_menu_and_theory_page_as_on_the_terminal) {
     const console_picture welcome = console_showing(w, "Welcome in this program!");
     const screen_capture terminal_welcome = terminal_screen(t, "Welcome in this program!");
     expect_same_cells(welcome.cells, terminal_welcome, "welcome", {12, 3, 70, 21});
-    for (int row = 3; row <= 21; ++row) EXPECT_EQ(w.capture().text_at(12, row, 59), terminal_welcome.text_at(12, row, 59));
+    for (int row = 3; row <= 21; ++row)
+        EXPECT_EQ(w.capture().text_at(12, row, 59), terminal_welcome.text_at(12, row, 59));
 
     // The main menu (its stars are random: the panels are compared).
     w.send_keys({"Enter"});
@@ -187,11 +188,10 @@ TEST(wine_probe, keys_arrive_as_the_terminals_codes) {
         const char* logged;
     };
     const sent keys[] = {
-        {"Up", "0:72 "},       {"Down", "0:80 "},   {"Left", "0:75 "},    {"Right", "0:77 "},
-        {"PageUp", "0:73 "},   {"PageDown", "0:81 "}, {"=\033[H", "0:71 "}, {"=\033[F", "0:79 "},
-        {"IC", "0:82 "},       {"DC", "0:83 "},     {"F1", "0:59 "},      {"F10", "0:68 "},
-        {"Escape", "27 "},     {"Enter", "13 "},    {"BSpace", "8 "},     {"=a", "97 "},
-        {"=é", "130 "},        {"=ë", "137 "},      {"=7", "55 "},        {"C-a", "1 "},
+        {"Up", "0:72 "},       {"Down", "0:80 "},    {"Left", "0:75 "},    {"Right", "0:77 "}, {"PageUp", "0:73 "},
+        {"PageDown", "0:81 "}, {"=\033[H", "0:71 "}, {"=\033[F", "0:79 "}, {"IC", "0:82 "},    {"DC", "0:83 "},
+        {"F1", "0:59 "},       {"F10", "0:68 "},     {"Escape", "27 "},    {"Enter", "13 "},   {"BSpace", "8 "},
+        {"=a", "97 "},         {"=é", "130 "},       {"=ë", "137 "},       {"=7", "55 "},      {"C-a", "1 "},
     };
     std::string expected;
     for (const sent& k : keys) {
@@ -201,8 +201,8 @@ TEST(wine_probe, keys_arrive_as_the_terminals_codes) {
             w.send_keys({k.keys});
         expected += k.logged;
         const std::string want = expected.substr(0, expected.size() - 1);
-        ASSERT_TRUE(w.wait_until([&](const screen_capture& s) { return key_log(s) == want; }))
-            << k.keys << "\n" << key_log(w.capture());
+        ASSERT_TRUE(w.wait_until([&](const screen_capture& s) { return key_log(s) == want; })) << k.keys << "\n"
+                                                                                               << key_log(w.capture());
         std::this_thread::sleep_for(std::chrono::milliseconds(60));  // no key right after Esc
     }
 

@@ -43,7 +43,8 @@ std::string windows_program(const std::string& relative_path) {
 }
 
 std::string wine_unusable() {
-    if (environment_value("TUTOR_WINDOWS_BUILD").empty()) return "TUTOR_WINDOWS_BUILD is not set (run the Windows build's ctest)";
+    if (environment_value("TUTOR_WINDOWS_BUILD").empty())
+        return "TUTOR_WINDOWS_BUILD is not set (run the Windows build's ctest)";
     if (environment_value("TUTOR_WINEPREFIX").empty()) return "TUTOR_WINEPREFIX is not set";
     if (!fs::exists(windows_program("platform/windows/tutor.exe"))) return "tutor.exe is not built";
     if (std::system("command -v wine >/dev/null 2>&1") != 0) return "wine is not installed";
@@ -73,7 +74,8 @@ console_picture parse_console_dump(const std::string& text) {
     for (int row = 0; row < 25; ++row) {
         if (!std::getline(in, line) || line.size() != 320) return {};
         for (int column = 0; column < 80; ++column) {
-            const unsigned attr = static_cast<unsigned>(std::stoul(line.substr(static_cast<std::size_t>(column * 4), 4), nullptr, 16));
+            const unsigned attr =
+                static_cast<unsigned>(std::stoul(line.substr(static_cast<std::size_t>(column * 4), 4), nullptr, 16));
             const std::size_t i = static_cast<std::size_t>(row * 80 + column);
             p.attributes[i] = attr;
             // The console's colour numbers are the tutor's; tmux's swap red and blue.
@@ -117,7 +119,8 @@ private_wine_prefix::~private_wine_prefix() {
 }
 
 bool wine_session::start_windows(const std::string& exe, const std::string& arguments, const std::string& environment) {
-    return start("wine " + shell_quote(exe) + (arguments.empty() ? "" : " " + arguments), wine_environment(environment));
+    return start("wine " + shell_quote(exe) + (arguments.empty() ? "" : " " + arguments),
+                 wine_environment(environment));
 }
 
 bool wine_session::start_windows_from_shell(const std::string& exe, const std::string& arguments) {

@@ -30,8 +30,8 @@ struct console_picture {
     int cursor_column = 0, cursor_row = 0;
     bool cursor_visible = false;
     int cursor_size = 0;
-    screen_capture cells;                // glyphs and colours, tmux's numbering
-    std::vector<unsigned> attributes;    // the console's words, row by row
+    screen_capture cells;              // glyphs and colours, tmux's numbering
+    std::vector<unsigned> attributes;  // the console's words, row by row
     unsigned attribute(int column, int row) const {
         return attributes[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
     }

@@ -68,19 +68,21 @@ TEST_F(store_folder, the_file_keeps_its_bytes_as_they_are_and_no_temporary_file_
     EXPECT_EQ(missing.fault, store_fault::not_found);
 
     const table_bytes first = every_byte();
-    EXPECT_TRUE(store.update([&](const auto& current) {
-                         EXPECT_FALSE(current.has_value());
-                         return std::optional<table_bytes>(first);
-                     })
+    EXPECT_TRUE(store
+                    .update([&](const auto& current) {
+                        EXPECT_FALSE(current.has_value());
+                        return std::optional<table_bytes>(first);
+                    })
                     .ok());
     EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
 
     table_bytes second = first;
     second[100] = 0;
-    EXPECT_TRUE(store.update([&](const auto& current) {
-                         EXPECT_TRUE(current && *current == first);
-                         return std::optional<table_bytes>(second);
-                     })
+    EXPECT_TRUE(store
+                    .update([&](const auto& current) {
+                        EXPECT_TRUE(current && *current == first);
+                        return std::optional<table_bytes>(second);
+                    })
                     .ok());
     ASSERT_TRUE(store.read(read).ok());
     EXPECT_TRUE(read == second);
@@ -101,8 +103,7 @@ TEST_F(store_folder, faults_are_the_systems_own) {
         const auto merged = store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); });
         EXPECT_EQ(merged.outcome, file_outcome::read_failed);
         EXPECT_EQ(merged.fault, store_fault::path_not_found);
-        const auto saved =
-            store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }, false);
+        const auto saved = store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }, false);
         EXPECT_EQ(saved.outcome, file_outcome::write_failed);
         EXPECT_EQ(saved.fault, store_fault::path_not_found);
     }
