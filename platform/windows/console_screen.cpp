@@ -299,6 +299,7 @@ void close_console_screen() {
     if (!open) return;
     open = false;
     SetConsoleActiveScreenBuffer(saved.output);
+    SetConsoleWindowInfo(saved.output, TRUE, &saved.info.srWindow);
     SetConsoleMode(saved.input, saved.input_mode);
     SetConsoleMode(saved.output, saved.output_mode);
     SetConsoleCursorInfo(saved.output, &saved.cursor);
