@@ -10,7 +10,10 @@
 using namespace kit;
 
 void console_device::present(const console_model& model) { show_model(model); }
-key_stroke console_device::read_key() { return *take_console_key(-1); }
+key_stroke console_device::read_key() {
+    wave_speaker_idle();
+    return *take_console_key(-1);
+}
 bool console_device::key_waiting() { return console_key_waiting(); }
 void console_device::tone(int hz) { wave_speaker_set_tone(hz); }
 void console_device::beep() { ring_console_bell(); }

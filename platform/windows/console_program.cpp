@@ -65,8 +65,9 @@ void report_line(const std::string& utf8_line) {
     std::fflush(stderr);
 }
 
-int run_program(void (*program)(), const program_command_line& command_line) {
-    const table_choice choice = choose_table(process_arguments(), table_variable());
+int run_program(void (*program)(), const program_command_line& command_line, int argc, wchar_t** arguments) {
+    const table_choice choice =
+        choose_table(std::vector<std::wstring>(arguments + (argc > 0 ? 1 : 0), arguments + argc), table_variable());
     if (!choice.problem.empty()) {
         std::fputs((std::string(command_line.name) + ": " + choice.problem + "\n" + usage_text(command_line)).c_str(),
                    stderr);

@@ -18,7 +18,8 @@ struct program_command_line;
 // table's place, the rest as `command_line` says (--help, --version, the
 // errors with their usage line and exit code 2). Then runs `program` as
 // run_on_console does.
-int run_program(void (*program)(), const program_command_line& command_line);
+// `argc` and `arguments` are wmain's.
+int run_program(void (*program)(), const program_command_line& command_line, int argc, wchar_t** arguments);
 
 // Writes one line on stderr: through the console as UTF-16 when stderr is
 // one, as UTF-8 bytes otherwise.

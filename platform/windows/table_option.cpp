@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-// after windows.h, which it needs
-#include <shellapi.h>
-
 table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable) {
     table_choice choice;
     choice.path = variable && !variable->empty() ? *variable : default_table_path;
@@ -33,16 +30,6 @@ table_choice choose_table(const std::vector<std::wstring>& arguments, const std:
         choice.path = value;
     }
     return choice;
-}
-
-std::vector<std::wstring> process_arguments() {
-    std::vector<std::wstring> arguments;
-    int count = 0;
-    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!words) return arguments;
-    for (int i = 1; i < count; ++i) arguments.emplace_back(words[i]);
-    LocalFree(words);
-    return arguments;
 }
 
 std::optional<std::wstring> table_variable() {

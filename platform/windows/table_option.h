@@ -20,6 +20,5 @@ inline constexpr const wchar_t* default_table_path = L"pfile.dat";
 // `arguments` without the program's name: "--table FILE" or "--table=FILE".
 table_choice choose_table(const std::vector<std::wstring>& arguments, const std::optional<std::wstring>& variable);
 
-// The process's own arguments (from its wide command line) and TUTOR_TABLE.
-std::vector<std::wstring> process_arguments();
+// TUTOR_TABLE's value, if it is set.
 std::optional<std::wstring> table_variable();

@@ -3,4 +3,5 @@
 #include "platform/windows/console_program.h"
 #include "shell/tutor.h"
 
-int main() { return run_program(tutor_main, tutor_command_line); }
+// The arguments come as the system has them, in UTF-16 (-municode).
+int wmain(int argc, wchar_t** argv) { return run_program(tutor_main, tutor_command_line, argc, argv); }

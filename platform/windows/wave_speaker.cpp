@@ -31,6 +31,8 @@ HWAVEOUT wave_out = nullptr;
 audio_wave wave = make_audio_wave(sample_rate);
 std::list<block> blocks;  // handed to the wave_out, oldest first
 bool timer_set = false;
+bool speaker_on = false;  // between wave_speaker_open and wave_speaker_close
+bool no_device = false;   // opening failed: the run stays silent
 bool have_deadline = false;
 std::int64_t last_deadline = 0;
 
@@ -126,11 +128,8 @@ void sleep_until(std::int64_t deadline) {
     }
 }
 
-}  // namespace
-
-void wave_speaker_open() {
-    if (!timer_set) timer_set = timeBeginPeriod(1) == TIMERR_NOERROR;
-    if (wave_out) return;
+void open_device() {
+    if (wave_out || no_device || !speaker_on) return;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 1;
@@ -141,9 +140,26 @@ void wave_speaker_open() {
     if (waveOutGetNumDevs() == 0 ||
         waveOutOpen(&wave_out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
         wave_out = nullptr;
+        no_device = true;
         return;
     }
+    const int hz = wave.hz;
     wave = make_audio_wave(sample_rate);
+    wave_set_tone(wave, hz);
+}
+
+}  // namespace
+
+void wave_speaker_open() {
+    if (!timer_set) timer_set = timeBeginPeriod(1) == TIMERR_NOERROR;
+    speaker_on = true;
+    no_device = false;
+}
+
+void wave_speaker_idle() {
+    if (!wave_out) return;
+    reclaim();
+    if (wave.hz == 0 && frames_waiting() == 0 && wave_ready(wave).empty()) close_device();
 }
 
 void wave_speaker_close() {
@@ -151,12 +167,14 @@ void wave_speaker_close() {
         wave_set_tone(wave, 0);
         close_device();
     }
+    speaker_on = false;
     have_deadline = false;
     if (timer_set) timeEndPeriod(1);
     timer_set = false;
 }
 
 void wave_speaker_set_tone(int hz) {
+    if (hz > 0) open_device();
     wave_set_tone(wave, hz);
     if (wave_out) send_ready();
 }

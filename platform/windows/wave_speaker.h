@@ -6,6 +6,10 @@
 // deadline, on a timer set to 1 ms steps for the whole run. Without a sound
 // device the speaker is silent and only waits.
 //
+// The sound device is opened by the first tone, not at the start (opening it
+// takes a while under wine, and an open device keeps the system busy), and
+// closed again when the program waits for a key with nothing left to play.
+//
 // Deadlines: a delay that follows the previous one closely (within
 // `delay_chain_ms`) runs to the previous deadline plus `ms`, so that the
 // program's work between delays neither stretches a sequence of delays nor
@@ -21,6 +25,8 @@ inline constexpr int wave_delay_chain_ms = 10;
 void wave_speaker_open();
 void wave_speaker_close();
 void wave_speaker_set_tone(int hz);  // 0 = silence
+// The program waits for a key: an idle device is closed.
+void wave_speaker_idle();
 // Plays `ms` of the tone or silence and returns at the deadline; `wait`
 // serves the screen meanwhile and returns by the deadline it is given (in
 // the monotonic milliseconds of console_monotonic_ms).

@@ -8,7 +8,47 @@
 #include <string>
 #include <vector>
 
+// The spooler's library is loaded when the first job starts: a tutor that
+// never prints never maps it (nor, under wine, libcups behind it). A spooler
+// that cannot be loaded is a printer that is not ready.
+
 namespace {
+
+struct spooler_functions {
+#define SPOOLER_FUNCTION(name) decltype(&::name) name = nullptr;
+#define SPOOLER_FUNCTIONS                          \
+    SPOOLER_FUNCTION(GetDefaultPrinterW)           \
+    SPOOLER_FUNCTION(OpenPrinterW)                 \
+    SPOOLER_FUNCTION(GetPrinterW)                  \
+    SPOOLER_FUNCTION(EnumPrintProcessorDatatypesW) \
+    SPOOLER_FUNCTION(StartDocPrinterW)             \
+    SPOOLER_FUNCTION(StartPagePrinter)             \
+    SPOOLER_FUNCTION(WritePrinter)                 \
+    SPOOLER_FUNCTION(EndPagePrinter)               \
+    SPOOLER_FUNCTION(EndDocPrinter)                \
+    SPOOLER_FUNCTION(SetJobW)                      \
+    SPOOLER_FUNCTION(ClosePrinter)
+    SPOOLER_FUNCTIONS
+#undef SPOOLER_FUNCTION
+};
+
+spooler_functions spool;
+
+bool spooler_loaded() {
+    static const bool loaded = [] {
+        HMODULE library = LoadLibraryW(L"winspool.drv");
+        if (!library) return false;
+        bool all = true;
+#define SPOOLER_FUNCTION(name)                                                                                      \
+    spool.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void (*)()>(GetProcAddress(library, #name))); \
+    all = all && spool.name != nullptr;
+        SPOOLER_FUNCTIONS
+#undef SPOOLER_FUNCTION
+        return all;
+    }();
+    return loaded;
+}
+#undef SPOOLER_FUNCTIONS
 
 // The spooler's states in which a job would not print.
 constexpr DWORD not_ready = PRINTER_STATUS_PAUSED | PRINTER_STATUS_ERROR | PRINTER_STATUS_OFFLINE |
@@ -24,10 +64,10 @@ print_job job;
 
 std::wstring default_printer() {
     DWORD size = 0;
-    GetDefaultPrinterW(nullptr, &size);
+    spool.GetDefaultPrinterW(nullptr, &size);
     if (size == 0) return {};
     std::wstring name(size, L'\0');
-    if (!GetDefaultPrinterW(name.data(), &size)) return {};
+    if (!spool.GetDefaultPrinterW(name.data(), &size)) return {};
     name.resize(wcslen(name.c_str()));
     return name;
 }
@@ -41,10 +81,10 @@ struct printer_state {
 printer_state state_of(HANDLE printer) {
     printer_state state;
     DWORD size = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &size);
+    spool.GetPrinterW(printer, 2, nullptr, 0, &size);
     if (size == 0) return state;
     std::vector<BYTE> buffer(size);
-    if (!GetPrinterW(printer, 2, buffer.data(), size, &size)) return state;
+    if (!spool.GetPrinterW(printer, 2, buffer.data(), size, &size)) return state;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     state.ready = !(info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) && (info->Status & not_ready) == 0;
     if (info->pPrintProcessor && *info->pPrintProcessor) state.processor = info->pPrintProcessor;
@@ -56,10 +96,10 @@ printer_state state_of(HANDLE printer) {
 // as RAW bytes elsewhere (wine's spooler hands those to CUPS as they are).
 bool takes_text(std::wstring processor) {
     DWORD needed = 0, count = 0;
-    EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, nullptr, 0, &needed, &count);
+    spool.EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, nullptr, 0, &needed, &count);
     if (needed == 0) return false;
     std::vector<BYTE> buffer(needed);
-    if (!EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, buffer.data(), needed, &needed, &count))
+    if (!spool.EnumPrintProcessorDatatypesW(nullptr, processor.data(), 1, buffer.data(), needed, &needed, &count))
         return false;
     const auto* types = reinterpret_cast<const DATATYPES_INFO_1W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
@@ -69,10 +109,10 @@ bool takes_text(std::wstring processor) {
 
 void abandon_job() {
     if (job.printer) {
-        if (job.id) SetJobW(job.printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
-        if (job.page_open) EndPagePrinter(job.printer);
-        if (job.id) EndDocPrinter(job.printer);
-        ClosePrinter(job.printer);
+        if (job.id) spool.SetJobW(job.printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
+        if (job.page_open) spool.EndPagePrinter(job.printer);
+        if (job.id) spool.EndDocPrinter(job.printer);
+        spool.ClosePrinter(job.printer);
     }
     job = print_job{};
 }
@@ -81,9 +121,10 @@ void abandon_job() {
 
 bool win_printer_start_job(std::string_view probe) {
     if (job.printer) abandon_job();
+    if (!spooler_loaded()) return false;
     std::wstring name = default_printer();
     if (name.empty()) return false;
-    if (!OpenPrinterW(name.data(), &job.printer, nullptr)) {
+    if (!spool.OpenPrinterW(name.data(), &job.printer, nullptr)) {
         job = print_job{};
         return false;
     }
@@ -95,12 +136,12 @@ bool win_printer_start_job(std::string_view probe) {
     wchar_t document[] = L"Score";
     std::wstring datatype = takes_text(state.processor) ? L"TEXT" : L"RAW";
     DOC_INFO_1W doc{document, nullptr, datatype.data()};
-    job.id = StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    job.id = spool.StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (job.id == 0) {
         abandon_job();
         return false;
     }
-    job.page_open = StartPagePrinter(job.printer) != 0;
+    job.page_open = spool.StartPagePrinter(job.printer) != 0;
     if (!job.page_open) {
         abandon_job();
         return false;
@@ -112,7 +153,8 @@ bool win_printer_send(std::string_view bytes) {
     if (!job.printer) return false;
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WritePrinter(job.printer, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written) ||
+        if (!spool.WritePrinter(job.printer, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                                &written) ||
             written == 0) {
             abandon_job();
             return false;
@@ -128,11 +170,11 @@ bool win_printer_end_job(bool ok) {
         abandon_job();
         return false;
     }
-    const bool page = EndPagePrinter(job.printer) != 0;
+    const bool page = spool.EndPagePrinter(job.printer) != 0;
     job.page_open = false;
-    const bool done = EndDocPrinter(job.printer) != 0;
+    const bool done = spool.EndDocPrinter(job.printer) != 0;
     job.id = 0;
-    ClosePrinter(job.printer);
+    spool.ClosePrinter(job.printer);
     job = print_job{};
     return page && done;
 }
