@@ -53,7 +53,7 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/win
 # edition's build makes: one test a suite, each with its own timeout.
 set(TUTOR_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
     "The terminal edition's build folder, which holds tests/e2e_windows/e2e_windows")
-foreach(suite wine_screens wine_probe wine_play)
+foreach(suite wine_screens wine_probe wine_play wine_sound)
   add_test(NAME wine.e2e.${suite}
            COMMAND ${TUTOR_HOST_BUILD}/tests/e2e_windows/e2e_windows --gtest_filter=${suite}.*)
   set_tests_properties(wine.e2e.${suite} PROPERTIES LABELS "e2e;wine" FIXTURES_REQUIRED wine TIMEOUT 900
