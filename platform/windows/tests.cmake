@@ -33,15 +33,16 @@ function(tutor_add_tests area)
   endif()
   add_executable(test_${area} ${sources})
   target_link_libraries(test_${area} PRIVATE test_support ${ARGN} GTest::gtest_main)
-  target_compile_options(test_${area} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/windows/posix_environment.h)
+  target_compile_options(test_${area} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/windows/posix_calls.h)
   add_test(NAME unit.${area} COMMAND test_${area} --gtest_brief=1)
   set_tests_properties(unit.${area} PROPERTIES LABELS "unit;wine" FIXTURES_REQUIRED wine
                        ENVIRONMENT "${wine_environment}" TIMEOUT 600)
 endfunction()
 
-# The core's areas; the others test the terminal's platform or run the
-# terminal's programs.
-set(TUTOR_WINDOWS_UNIT_AREAS kit theory exercises exercises2 shell game)
+# The core's areas. The others test the terminal's platform (platform,
+# platform_audio, bench, and scores with the POSIX store), run the terminal's
+# programs (e2e*) or check the sources (layers).
+set(TUTOR_WINDOWS_UNIT_AREAS kit theory exercises exercises2 shell game monkey)
 foreach(area IN LISTS TUTOR_WINDOWS_UNIT_AREAS)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${area} ${CMAKE_BINARY_DIR}/tests/${area})
 endforeach()

@@ -178,6 +178,37 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
 }
 
+TEST(wine_play, without_a_printer_printing_shows_the_red_box) {
+    REQUIRE_WINE();
+    // A prefix whose wine found no print server, so no printer at all.
+    private_wine_prefix no_printer;
+    ASSERT_TRUE(no_printer.made());
+    wine_session w;
+    w.use_prefix(no_printer);
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
+                                "CUPS_SERVER=" + shell_quote(w.folder() + "/no-such-socket")));
+    ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout));
+    start_a_game(w, "Ada");
+    if (HasFatalFailure()) return;
+    answer_fourteen_right(w);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(w.wait_for_text("You have solved all problems!"));
+    w.send_keys({"Enter"});
+    ASSERT_TRUE(w.wait_for_text("2   =  Print your score"));
+    w.type("2");
+    ASSERT_TRUE(w.wait_for_text("The printer does not work or is not", std::chrono::seconds(20))) << w.capture().text();
+    auto box = w.wait_for_console(
+        [](const console_picture& c) { return c.cells.contains("The printer does not work or is not"); });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->cells.at(20, 12).old_background(), 4);
+    w.type("x");
+    ASSERT_TRUE(w.wait_for_text("2   =  Print your score"));  // printing is still offered
+    w.send_keys({"Escape"});
+    ASSERT_TRUE(w.wait_for_text("Make a choise"));
+    w.type("9");
+    EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
 TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_names) {
     REQUIRE_WINE();
     const std::string linux_defaults = scoreclean_file();

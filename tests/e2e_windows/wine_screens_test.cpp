@@ -241,3 +241,14 @@ TEST(wine_probe, ctrl_c_and_end_program_end_it_with_the_console_restored) {
         EXPECT_TRUE(w.tty_is_sane());
     }
 }
+
+TEST(wine_probe, without_a_console_it_says_so_and_draws_nothing) {
+    REQUIRE_WINE();
+    const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+    const command_result run =
+        run_without_terminal(environment + "wine " + shell_quote(windows_program("platform/windows/tutor.exe")));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("tutor: standard input and output must be a console"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
