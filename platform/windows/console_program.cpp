@@ -29,8 +29,8 @@ BOOL WINAPI on_console_event(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
+            // The sound device and the timer's period go with the process.
             close_console_screen();
-            wave_speaker_close();
             ExitProcess(STATUS_CONTROL_C_EXIT);
         default:
             return FALSE;
