@@ -9,9 +9,9 @@
 
 #include "kit/console.h"
 #include "platform/command_line.h"
+#include "platform/table_option.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
-#include "platform/windows/table_option.h"
 #include "platform/windows/wave_speaker.h"
 #include "platform/windows/win_table_store.h"
 
@@ -47,41 +47,46 @@ struct console_guard {
     }
 };
 
-void report(const char* program_name, const std::string& line) { report_line(std::string(program_name) + ": " + line); }
+void report(const char* program_name, const std::string& line) {
+    write_stream_text(std::string(program_name) + ": " + line + "\n", true);
+}
 
 }  // namespace
 
-void report_line(const std::string& utf8_line) {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+void write_stream_text(const std::string& utf8, bool to_stderr) {
+    HANDLE stream = GetStdHandle(to_stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    if (GetConsoleMode(err, &mode)) {
-        const std::wstring text = wide_of(utf8_line) + L"\r\n";
+    if (GetConsoleMode(stream, &mode)) {
+        std::wstring text;
+        for (wchar_t c : wide_of(utf8)) {
+            if (c == L'\n') text += L'\r';
+            text += c;
+        }
         DWORD written = 0;
-        WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        WriteConsoleW(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
-    const std::string text = utf8_line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    FILE* file = to_stderr ? stderr : stdout;
+    std::fwrite(utf8.data(), 1, utf8.size(), file);
+    std::fflush(file);
 }
 
-int run_program(void (*program)(), const program_command_line& command_line, int argc, wchar_t** arguments) {
-    const table_choice choice =
-        choose_table(std::vector<std::wstring>(arguments + (argc > 0 ? 1 : 0), arguments + argc), table_variable());
-    if (!choice.problem.empty()) {
-        std::fputs((std::string(command_line.name) + ": " + choice.problem + "\n" + usage_text(command_line)).c_str(),
-                   stderr);
-        return exit_bad_command_line;
-    }
-    std::vector<std::string> words{command_line.name};
-    for (const std::wstring& a : choice.other) words.push_back(utf8_of(a));
+bool read_windows_command_line(const program_command_line& program, int argc, wchar_t** arguments,
+                               table_command_line& line, int& exit_code) {
+    std::vector<std::string> words{program.name};
+    for (int i = 1; i < argc; ++i) words.push_back(utf8_of(arguments[i]));
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const command_line_outcome outcome = read_command_line(command_line, static_cast<int>(words.size()), argv.data());
-    print_command_line_texts(outcome);
-    if (!outcome.start) return outcome.exit_code;
-    return run_on_console(program, command_line.name, choice.path);
+    const command_line_outcome outcome = read_command_line(program, static_cast<int>(words.size()), argv.data());
+    if (!outcome.out.empty()) write_stream_text(outcome.out, false);
+    if (!outcome.err.empty()) write_stream_text(outcome.err, true);
+    exit_code = outcome.exit_code;
+    if (!outcome.start) return false;
+    std::string variable;
+    if (const wchar_t* value = _wgetenv(L"TUTOR_TABLE")) variable = utf8_of(value);
+    line = table_choice(outcome.chosen, variable.empty() ? nullptr : variable.c_str());
+    return true;
 }
 
 int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path) {

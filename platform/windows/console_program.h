@@ -4,23 +4,24 @@
 
 #include <string>
 
-// Sets up the console device with the table at `table_path`, runs `program`, and gives the console back on
-// every way out (normal end, end_program, run-time error, Ctrl-C, Ctrl-Break,
-// the window closed, log-off). Returns the exit code; a run-time error
-// prints its report line on stderr after the console is back. When standard
-// input or output is not a console, prints one line on stderr and returns
-// non-zero without drawing.
+#include "platform/command_line.h"
+#include "platform/table_option.h"
+
+// Sets up the console device with the table at `table_path`, runs `program`,
+// and gives the console back on every way out (normal end, end_program,
+// run-time error, Ctrl-C, Ctrl-Break, the window closed, log-off). Returns
+// the exit code; a run-time error prints its report line on stderr after the
+// console is back. When standard input or output is not a console, prints
+// one line on stderr and returns non-zero without drawing.
 int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path = L"pfile.dat");
 
-struct program_command_line;
+// Reads wmain's arguments as the terminal's programs read theirs
+// (platform/command_line.h: --help, --version, --table and the errors, with
+// TUTOR_TABLE) and prints what they answer. False when the program is not to
+// start; `exit_code` then says how it ends.
+bool read_windows_command_line(const program_command_line& program, int argc, wchar_t** arguments,
+                               table_command_line& line, int& exit_code);
 
-// Reads the command line: --table and TUTOR_TABLE (the option wins) for the
-// table's place, the rest as `command_line` says (--help, --version, the
-// errors with their usage line and exit code 2). Then runs `program` as
-// run_on_console does.
-// `argc` and `arguments` are wmain's.
-int run_program(void (*program)(), const program_command_line& command_line, int argc, wchar_t** arguments);
-
-// Writes one line on stderr: through the console as UTF-16 when stderr is
-// one, as UTF-8 bytes otherwise.
-void report_line(const std::string& utf8_line);
+// Writes a UTF-8 text on standard output or standard error: through the
+// console as UTF-16 when the stream is one, as UTF-8 bytes otherwise.
+void write_stream_text(const std::string& utf8, bool to_stderr);

@@ -1,7 +1,13 @@
 // tutor.exe: the tutor in the Windows console.
 #include "platform/command_line.h"
 #include "platform/windows/console_program.h"
+#include "platform/windows/win_table_store.h"
 #include "shell/tutor.h"
 
 // The arguments come as the system has them, in UTF-16 (-municode).
-int wmain(int argc, wchar_t** argv) { return run_program(tutor_main, tutor_command_line, argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+    table_command_line line;
+    int code = 0;
+    if (!read_windows_command_line(tutor_command_line, argc, argv, line, code)) return code;
+    return run_on_console(tutor_main, "tutor", wide_of(line.table));
+}

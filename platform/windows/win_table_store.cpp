@@ -271,6 +271,50 @@ bool lock_file(HANDLE file, bool exclusive, DWORD& error) {
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
+// The lock at once or not at all: false with `busy` when another program holds it.
+bool try_lock_file(HANDLE file, bool exclusive, bool& busy, DWORD& error) {
+    OVERLAPPED at{};
+    at.OffsetHigh = lock_offset_high;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(file, flags, 0, 1, 0, &at)) return true;
+    error = GetLastError();
+    busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+    return !busy && (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION);
+}
+
+std::wstring base_of(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// Keeps `bytes` (the old table) as <path>~, replacing an older copy.
+store_result keep_old_copy(const std::wstring& path, const table_bytes& bytes) {
+    const std::wstring copy = path + L"~";
+    const std::wstring temporary = beside(path, L"tmp");
+    store_result result = prepare_file(temporary, bytes);
+    if (result.ok() &&
+        !MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result = failed(file_outcome::write_failed, GetLastError());
+        DeleteFileW(temporary.c_str());
+    }
+    if (!result.ok()) result.reason = "cannot keep the old table as " + utf8_of(base_of(copy)) + ": " + result.reason;
+    return result;
+}
+
+// Appends the request's record line to the record file beside `path`,
+// starting a new or empty file with the header.
+bool append_record(const std::wstring& path, const kit::update_request& request) {
+    if (request.record_line.empty()) return false;
+    handle file(CreateFileW(record_file_path(path).c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.h, &size)) return false;
+    const std::string text = (size.QuadPart == 0 ? request.record_header : std::string()) + request.record_line;
+    const table_bytes bytes(text.begin(), text.end());
+    return write_all(file.h, bytes);
+}
+
 // Puts the prepared temporary file in place of the locked table.
 store_result replace_file(const std::wstring& path, const std::wstring& temporary) {
     if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
@@ -347,9 +391,24 @@ store_result win_table_store::read(table_bytes& bytes) {
     }
 }
 
+std::wstring record_file_path(const std::wstring& table_path) {
+    const std::wstring suffix = L".dat";
+    const std::wstring base = base_of(table_path);
+    const bool dat =
+        base.size() > suffix.size() && _wcsicmp(base.c_str() + base.size() - suffix.size(), suffix.c_str()) == 0;
+    return (dat ? table_path.substr(0, table_path.size() - suffix.size()) : table_path) + L".csv";
+}
+
+store_result win_table_store::update(const change_fn& change, bool read_first) {
+    kit::update_request request;
+    request.read_first = read_first;
+    return update_table(change, request);
+}
+
 // The one way the file is changed: under the lock, optionally read it, let
 // `change` decide, and replace the file when it gives new bytes.
-store_result win_table_store::update(const change_fn& change, bool read_first) {
+store_result win_table_store::update_table(const change_fn& change, const kit::update_request& request) {
+    const bool read_first = request.read_first || request.keep_old;
     for (;;) {
         bool writable = true;
         handle file(open_file(path_, GENERIC_READ | GENERIC_WRITE));
@@ -367,15 +426,21 @@ store_result win_table_store::update(const change_fn& change, bool read_first) {
                 return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, error);
             if (wait_out_replacement(path_)) continue;
             const std::optional<table_bytes> bytes = change(std::nullopt);
-            if (!bytes) return {};
-            bool taken = false;
-            const store_result created = create_file(path_, *bytes, taken);
-            if (taken) continue;
+            store_result created;
+            if (bytes) {
+                bool taken = false;
+                created = create_file(path_, *bytes, taken);
+                if (taken) continue;
+            }
+            if (created.ok()) created.record_written = append_record(path_, request);
             return created;
         }
         DWORD lock_error = 0;
-        if (!lock_file(file.h, writable, lock_error))
-            return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, lock_error);
+        bool busy = false;
+        const bool locked = request.wait_for_lock ? lock_file(file.h, writable, lock_error)
+                                                  : try_lock_file(file.h, writable, busy, lock_error);
+        if (busy) return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+        if (!locked) return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, lock_error);
         if (!still_named(path_, file.h)) continue;  // closing the handle releases the lock
         std::optional<table_bytes> current;
         if (read_first) {
@@ -384,12 +449,18 @@ store_result win_table_store::update(const change_fn& change, bool read_first) {
             if (!got.ok()) return got;
         }
         const std::optional<table_bytes> bytes = change(current);
-        if (!bytes) return {};
-        if (!writable) return failed(file_outcome::write_failed, open_error);
-        remove_strays(path_);
-        const std::wstring temporary = beside(path_, L"tmp");
-        const store_result prepared = prepare_file(temporary, *bytes);
-        if (!prepared.ok()) return prepared;
-        return replace_file(path_, temporary);
+        store_result result;
+        if (bytes) {
+            if (!writable) return failed(file_outcome::write_failed, open_error);
+            remove_strays(path_);
+            if (request.keep_old) result = keep_old_copy(path_, *current);
+            if (result.ok()) {
+                const std::wstring temporary = beside(path_, L"tmp");
+                result = prepare_file(temporary, *bytes);
+                if (result.ok()) result = replace_file(path_, temporary);
+            }
+        }
+        if (result.ok()) result.record_written = append_record(path_, request);
+        return result;
     }
 }

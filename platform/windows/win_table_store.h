@@ -14,12 +14,20 @@ class win_table_store : public kit::table_store {
     std::string name() const override;
     kit::store_result read(kit::table_bytes& bytes) override;
     kit::store_result update(const change_fn& change, bool read_first = true) override;
+    // Waits for the lock or hears `busy`, keeps the old table as <name>~ and
+    // appends the record line as the request asks; a link is followed as
+    // the system follows it (linked_size is not looked at).
+    kit::store_result update_table(const change_fn& change, const kit::update_request& request) override;
 
     const std::wstring& path() const { return path_; }
 
    private:
     std::wstring path_;
 };
+
+// The record file beside a table: its name with ".dat" replaced by (or,
+// without ".dat", followed by) ".csv".
+std::wstring record_file_path(const std::wstring& table_path);
 
 // UTF-16 to UTF-8 and back, for names and the system's messages.
 std::string utf8_of(const std::wstring& text);

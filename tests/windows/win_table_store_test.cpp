@@ -126,6 +126,49 @@ TEST_F(store_folder, faults_are_the_systems_own) {
     }
 }
 
+TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_not_wait_when_told) {
+    win_table_store store(path("pfile.dat"));
+    const table_bytes first = every_byte();
+    kit::update_request request;
+    request.record_line = "line one\r\n";
+    request.record_header = "header\r\n";
+    auto replace_with = [](const table_bytes& bytes) {
+        return [bytes](const std::optional<table_bytes>&) { return std::optional<table_bytes>(bytes); };
+    };
+    ASSERT_TRUE(store.update_table(replace_with(first), request).ok());
+    request.keep_old = true;
+    request.record_line = "line two\r\n";
+    const auto kept = store.update_table(replace_with(table_bytes(2580, 7)), request);
+    ASSERT_TRUE(kept.ok()) << kept.reason;
+    EXPECT_TRUE(kept.record_written);
+    EXPECT_TRUE(bytes_of("pfile.dat~") == std::string(first.begin(), first.end()));
+    EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\x07'));
+    EXPECT_EQ(bytes_of("pfile.csv"), "header\r\nline one\r\nline two\r\n");
+
+    // Another writer holds the lock: told not to wait, the change hears busy
+    // and the table stays.
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+        win_table_store other(path("pfile.dat"));
+        other.update([&](const std::optional<table_bytes>&) {
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return std::optional<table_bytes>();
+        });
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kit::update_request no_wait;
+    no_wait.wait_for_lock = false;
+    const auto busy = store.update_table(replace_with(first), no_wait);
+    release = true;
+    holder.join();
+    EXPECT_EQ(busy.outcome, file_outcome::busy);
+    EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\x07'));
+    EXPECT_TRUE(store.update_table(replace_with(first), no_wait).ok());  // free again
+    EXPECT_EQ(record_file_path(L"S:\\class\\pfile.dat"), L"S:\\class\\pfile.csv");
+    EXPECT_EQ(record_file_path(L"table"), L"table.csv");
+}
+
 TEST_F(store_folder, writers_at_once_lose_no_change_and_readers_never_see_a_torn_file) {
     // Each writer adds one to the count in the file's bytes, many times over;
     // each has its own handle, so that the lock works between them as it
