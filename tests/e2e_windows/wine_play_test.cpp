@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "private_cupsd.h"
 #include "tests/e2e/tutor_steps.h"
@@ -153,6 +154,38 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     EXPECT_LE(score_of(windows_file), 980);
     EXPECT_EQ(windows_file.substr(2, 11), std::string("\x0a") + "Zo\x89 Hopper");
     EXPECT_TRUE(windows_file.substr(258) == linux_defaults.substr(0, 9 * 258));
+    // The record file beside the table: the same header, and the game's line
+    // with the same name and right answers (the time, score and seconds are the run's own).
+    auto fields_of = [](const std::string& text) {
+        std::vector<std::vector<std::string>> lines;
+        std::string line;
+        for (char c : text) {
+            if (c == '\r') continue;
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            std::vector<std::string> fields(1);
+            for (char f : line) {
+                if (f == ',')
+                    fields.emplace_back();
+                else
+                    fields.back().push_back(f);
+            }
+            lines.push_back(fields);
+            line.clear();
+        }
+        return lines;
+    };
+    const auto windows_record = fields_of(file_bytes(fs::path(w.folder()) / "pfile.csv"));
+    const auto linux_record = fields_of(file_bytes(fs::path(t.folder()) / "pfile.csv"));
+    ASSERT_EQ(windows_record.size(), 2u);
+    ASSERT_EQ(linux_record.size(), 2u);
+    EXPECT_EQ(windows_record[0], linux_record[0]);
+    ASSERT_EQ(windows_record[1].size(), linux_record[1].size());
+    EXPECT_EQ(windows_record[1][2], linux_record[1][2]);  // the name
+    EXPECT_EQ(windows_record[1][3], linux_record[1][3]);  // the right answers
+    EXPECT_EQ(windows_record[1][4], std::to_string(score_of(windows_file)));
 
     // The score sheet through wine's spooler to the scheduler's default printer.
     w.type("2");
@@ -176,6 +209,39 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     ASSERT_TRUE(w.wait_for_text("Make a choise"));
     w.type("9");
     EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
+    REQUIRE_WINE();
+    const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+    tmux_session folders;  // two folders of their own, one for each edition
+    const fs::path linux_folder = fs::path(folders.folder()) / "linux",
+                   windows_folder = fs::path(folders.folder()) / "windows";
+    fs::create_directories(linux_folder);
+    fs::create_directories(windows_folder);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const command_result on_linux =
+            run_without_terminal(shell_quote(SCORECLEAN_BINARY) + " --yes --list", linux_folder.string());
+        const command_result on_windows = run_without_terminal(
+            environment + "wine " + shell_quote(windows_program("platform/windows/scoreclean.exe")) + " --yes --list",
+            windows_folder.string());
+        ASSERT_EQ(on_linux.exit_code, 0) << on_linux.err;
+        ASSERT_EQ(on_windows.exit_code, 0) << on_windows.err;
+        // Windows text has its line ends; otherwise the same list.
+        std::string windows_text;
+        for (char c : on_windows.out)
+            if (c != '\r') windows_text += c;
+        EXPECT_EQ(windows_text, on_linux.out);
+        EXPECT_NE(on_windows.out.find("Newton"), std::string::npos);
+        EXPECT_TRUE(file_bytes(windows_folder / "pfile.dat") == file_bytes(linux_folder / "pfile.dat"));
+        // The second reset keeps the first table as pfile.dat~.
+        EXPECT_EQ(fs::exists(windows_folder / "pfile.dat~"), run == 2);
+        if (run == 2) {
+            EXPECT_TRUE(file_bytes(windows_folder / "pfile.dat~") == file_bytes(linux_folder / "pfile.dat~"));
+        }
+    }
 }
 
 TEST(wine_play, without_a_printer_printing_shows_the_red_box) {
