@@ -1,6 +1,7 @@
 #include "wine_session.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,8 +103,15 @@ private_wine_prefix::private_wine_prefix() {
     if (!mkdtemp(pattern)) return;
     folder_ = pattern;
     path_ = folder_ + "/prefix";
-    const std::string copy = "cp -a " + shell_quote(environment_value("TUTOR_WINEPREFIX")) + " " + shell_quote(path_);
-    made_ = std::system(copy.c_str()) == 0;
+    // The build's prefix is in use by the other tests meanwhile: their
+    // temporary files (under the users' Temp folders) stay behind, and a file
+    // that changes while it is read is no failure (tar's status 1).
+    const std::string copy =
+        "mkdir " + shell_quote(path_) + " && tar -C " + shell_quote(environment_value("TUTOR_WINEPREFIX")) +
+        " --exclude='./drive_c/users/*/Temp/*' -cf - . 2>/dev/null | tar -C " + shell_quote(path_) + " -xf -";
+    const int status = std::system(copy.c_str());
+    made_ = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && fs::exists(fs::path(path_) / "system.reg") &&
+            fs::exists(fs::path(path_) / "user.reg");
 }
 
 private_wine_prefix::~private_wine_prefix() {
