@@ -12,9 +12,9 @@
 // setting it back to 80x25 and drawing every cell again.
 //
 // When the environment variable TUTOR_CONSOLE_DUMP names a file, every
-// picture is read back from the buffer (ReadConsoleOutputW) and written to
-// that file, so that tests can check the colours that the console really
-// holds (console_dump.h).
+// picture that changes the buffer is read back from it (ReadConsoleOutputW)
+// and written to that file, so that tests can check the colours that the
+// console really holds (console_dump.h).
 #pragma once
 
 #include <cstdint>
