@@ -3,6 +3,7 @@
 // A text file in UTF-8:
 //     picture <n>                       (1 for the first picture, then counting)
 //     cursor <column> <row> <visible 0|1> <size 1-100>
+//     buffer <width> <height> window <left> <top> <right> <bottom>
 //     25 lines of 80 glyphs, the cells' characters
 //     25 lines of 80 attributes, four hex digits each (the console's WORD)
 // Columns and rows count from 1.
@@ -22,6 +23,8 @@ struct console_dump {
     int cursor_column = 1, cursor_row = 1;
     bool cursor_visible = false;
     int cursor_size = 25;
+    int buffer_width = 80, buffer_height = 25;
+    int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;
     std::array<cell, width * height> cells{};
 };
 

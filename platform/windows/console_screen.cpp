@@ -124,6 +124,12 @@ void write_dump() {
     dump.cursor_row = info.dwCursorPosition.Y + 1;
     dump.cursor_visible = cursor.bVisible != 0;
     dump.cursor_size = static_cast<int>(cursor.dwSize);
+    dump.buffer_width = info.dwSize.X;
+    dump.buffer_height = info.dwSize.Y;
+    dump.window_left = info.srWindow.Left + 1;
+    dump.window_top = info.srWindow.Top + 1;
+    dump.window_right = info.srWindow.Right + 1;
+    dump.window_bottom = info.srWindow.Bottom + 1;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         dump.cells[i].glyph = buffer[i].Char.UnicodeChar;
         dump.cells[i].attr = buffer[i].Attributes;

@@ -60,6 +60,11 @@ console_picture parse_console_dump(const std::string& text) {
     int visible = 0;
     if (!(in >> word >> picture) || word != "picture") return {};
     if (!(in >> word >> p.cursor_column >> p.cursor_row >> visible >> p.cursor_size) || word != "cursor") return {};
+    std::string window_word;
+    if (!(in >> word >> p.buffer_width >> p.buffer_height >> window_word >> p.window_left >> p.window_top >>
+          p.window_right >> p.window_bottom) ||
+        word != "buffer" || window_word != "window")
+        return {};
     std::getline(in, line);
     p.cells.width = 80;
     p.cells.height = 25;
@@ -126,9 +131,10 @@ private_wine_prefix::~private_wine_prefix() {
     fs::remove_all(folder_, ignored);
 }
 
-bool wine_session::start_windows(const std::string& exe, const std::string& arguments, const std::string& environment) {
-    return start("wine " + shell_quote(exe) + (arguments.empty() ? "" : " " + arguments),
-                 wine_environment(environment));
+bool wine_session::start_windows(const std::string& exe, const std::string& arguments, const std::string& environment,
+                                 int width, int height) {
+    return start("wine " + shell_quote(exe) + (arguments.empty() ? "" : " " + arguments), wine_environment(environment),
+                 width, height);
 }
 
 bool wine_session::start_windows_from_shell(const std::string& exe, const std::string& arguments) {

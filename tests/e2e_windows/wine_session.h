@@ -30,8 +30,10 @@ struct console_picture {
     int cursor_column = 0, cursor_row = 0;
     bool cursor_visible = false;
     int cursor_size = 0;
-    screen_capture cells;              // glyphs and colours, tmux's numbering
-    std::vector<unsigned> attributes;  // the console's words, row by row
+    int buffer_width = 0, buffer_height = 0;                                   // the screen buffer's size
+    int window_left = 0, window_top = 0, window_right = 0, window_bottom = 0;  // its window, from 1
+    screen_capture cells;                                                      // glyphs and colours, tmux's numbering
+    std::vector<unsigned> attributes;                                          // the console's words, row by row
     unsigned attribute(int column, int row) const {
         return attributes[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
     }
@@ -64,7 +66,8 @@ class wine_session : public tmux_session {
 
     // Starts `exe` (a Unix path) with `arguments` (already quoted for sh)
     // under wine in the session's folder; `environment` as for tmux_session.
-    bool start_windows(const std::string& exe, const std::string& arguments = {}, const std::string& environment = {});
+    bool start_windows(const std::string& exe, const std::string& arguments = {}, const std::string& environment = {},
+                       int width = 80, int height = 25);
 
     // The same from an interactive shell in the pane, which leaves Ctrl-C
     // to the program (a shell running a command line gives up on it).
