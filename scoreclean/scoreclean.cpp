@@ -138,3 +138,27 @@ store_result list_high_score_text(std::string& text) {
 }
 
 store_result reset_high_score_file_keeping_old() { return save_high_score_table(default_high_score_table(), {}, true); }
+
+screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name) {
+    screenless_run run;
+    auto report = [&](const store_result& result) {
+        run.exit_code = file_error_number(result);
+        run.err =
+            "scoreclean: run-time error " + std::to_string(run.exit_code) + ": " + describe_file_failure(result) + "\n";
+    };
+    if (reset) {
+        const store_result done = reset_high_score_file_keeping_old();
+        if (!done.ok()) report(done);
+    }
+    if (run.exit_code == 0 && list) {
+        std::string text;
+        const store_result listed = list_high_score_text(text);
+        if (listed.ok())
+            run.out = text;
+        else
+            report(listed);
+    } else if (run.exit_code == 0) {
+        run.out = table_name + ": the ten default entries are in place\n";
+    }
+    return run;
+}

@@ -17,6 +17,18 @@ std::string high_score_table_text(const high_score_table& table);
 kit::store_result list_high_score_text(std::string& text);
 kit::store_result reset_high_score_file_keeping_old();
 
+// What a run without a screen prints, and its exit status.
+struct screenless_run {
+    std::string out;  // for standard output
+    std::string err;  // for standard error: the report line of a failure
+    int exit_code = 0;
+};
+// --yes and --list on the installed device: the reset (keeping the old table
+// as <name>~), then the list; `table_name` is how the table is named in the
+// confirmation. A failure gives the report line of the screen's run, and its
+// error number is the exit status.
+screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name);
+
 // The list of the ten entries as read from pfile.dat, drawn into the current
 // (yellow on blue) window; a file that cannot be read stops the program with
 // the run-time error report.

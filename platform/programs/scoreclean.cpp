@@ -15,35 +15,16 @@
 
 namespace {
 
-// --yes and --list: the reset (keeping the old table as <name>~) and the
-// list on standard output, without a terminal. A failure is the report line
-// of the screen's run, and its error number is the exit status.
+// --yes and --list, without a terminal.
 int run_without_screen(const table_command_line& line) {
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of ending the program
     batch_device machine(line.table);
     kit::set_device(&machine);
-    int code = 0;
-    auto report = [&](const kit::store_result& result) {
-        std::fprintf(stderr, "scoreclean: run-time error %d: %s\n", file_error_number(result),
-                     describe_file_failure(result).c_str());
-        code = file_error_number(result);
-    };
-    if (line.yes) {
-        const kit::store_result reset = reset_high_score_file_keeping_old();
-        if (!reset.ok()) report(reset);
-    }
-    if (code == 0 && line.list) {
-        std::string text;
-        const kit::store_result listed = list_high_score_text(text);
-        if (listed.ok())
-            std::fputs(text.c_str(), stdout);
-        else
-            report(listed);
-    } else if (code == 0) {
-        std::printf("%s: the ten default entries are in place\n", line.table.c_str());
-    }
+    const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
     kit::set_device(nullptr);
-    return code;
+    std::fputs(run.out.c_str(), stdout);
+    std::fputs(run.err.c_str(), stderr);
+    return run.exit_code;
 }
 
 }  // namespace

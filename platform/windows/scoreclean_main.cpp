@@ -12,35 +12,15 @@
 
 namespace {
 
-// --yes and --list: the reset (keeping the old table as <name>~) and the
-// list on standard output. A failure is the report line of the screen's run,
-// and its error number is the exit status.
+// --yes and --list, without a screen.
 int run_without_screen(const table_command_line& line) {
     console_batch_device machine(wide_of(line.table));
     kit::set_device(&machine);
-    int code = 0;
-    auto report = [&](const kit::store_result& result) {
-        write_stream_text("scoreclean: run-time error " + std::to_string(file_error_number(result)) + ": " +
-                              describe_file_failure(result) + "\n",
-                          true);
-        code = file_error_number(result);
-    };
-    if (line.yes) {
-        const kit::store_result reset = reset_high_score_file_keeping_old();
-        if (!reset.ok()) report(reset);
-    }
-    if (code == 0 && line.list) {
-        std::string text;
-        const kit::store_result listed = list_high_score_text(text);
-        if (listed.ok())
-            write_stream_text(text, false);
-        else
-            report(listed);
-    } else if (code == 0) {
-        write_stream_text(line.table + ": the ten default entries are in place\n", false);
-    }
+    const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
     kit::set_device(nullptr);
-    return code;
+    write_stream_text(run.out, false);
+    if (!run.err.empty()) write_stream_text(run.err, true);
+    return run.exit_code;
 }
 
 }  // namespace
