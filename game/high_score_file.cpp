@@ -72,7 +72,18 @@ file_outcome decode_high_score_table(const table_bytes& bytes, high_score_table&
 store_result open_high_score_file(high_score_reader& reader) {
     reader.records_read = 0;
     reader.bytes.clear();
-    return current_device().store().read(reader.bytes);
+    // Read under the table's lock, as a change would, so that a save written
+    // in place is never seen half done.
+    bool missing = false;
+    store_result result = change_table_waiting(
+        [&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
+            missing = !current;
+            if (current) reader.bytes = *current;
+            return std::nullopt;
+        },
+        update_request{}, {});
+    if (result.ok() && missing) result = {file_outcome::missing, store_fault::not_found, "No such file or directory"};
+    return result;
 }
 
 store_result load_high_score_table(high_score_table& table) {

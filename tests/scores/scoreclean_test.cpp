@@ -236,3 +236,28 @@ TEST_F(scoreclean_on_a_file, a_table_it_cannot_write_stops_it_with_a_run_time_er
     EXPECT_EQ(file_bytes(), old_bytes);
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
 }
+
+TEST_F(scoreclean, the_list_reads_the_table_under_its_lock_and_waits_while_another_program_holds_it) {
+    write_file(file_of(default_high_score_table()));
+    struct lock_case {
+        int busy_attempts;  // -1: held all along
+        file_outcome outcome;
+    };
+    for (const lock_case c : {lock_case{3, file_outcome::ok}, lock_case{-1, file_outcome::busy}}) {
+        SCOPED_TRACE(c.busy_attempts);
+        fake_device dev;
+        dev.table = &disk;
+        disk.busy_attempts = c.busy_attempts;
+        disk.attempts = 0;
+        std::string text;
+        EXPECT_EQ(list_high_score_text(text).outcome, c.outcome);
+        if (c.outcome == file_outcome::ok) {
+            EXPECT_EQ(disk.attempts, 4);
+            EXPECT_GE(dev.now_ms(), 3 * table_busy_retry_ms);
+            EXPECT_NE(text.find("900"), std::string::npos) << text;
+        } else {
+            EXPECT_GE(dev.now_ms(), table_busy_limit_ms);
+            EXPECT_TRUE(text.empty());
+        }
+    }
+}
