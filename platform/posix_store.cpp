@@ -40,6 +40,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -404,9 +405,27 @@ store_result keep_old_copy(const std::string& path, const struct stat& old, cons
     return result;
 }
 
+// Takes the record file's own lock, trying for about a second: the record is
+// also written where the table's lock could not be had (a game that made the
+// first table), and two appenders must not both see an empty file and write
+// its header twice. A record that cannot be locked is not written.
+bool lock_record_file(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+        if (errno == ENOLCK) return true;  // a folder without a lock service: append unlocked
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+        const timespec pause{0, 50'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
 // Appends the request's record line to the record file beside `path`,
-// starting a new or empty file with the header. Never follows a link and
-// writes only into a regular file.
+// starting a new or empty file with the header, under the record file's own
+// lock. Never follows a link and writes only into a regular file.
 bool append_record(const std::string& path, const update_request& request) {
     if (request.record_line.empty()) return false;
     const std::string record = record_file_path(path);
@@ -419,9 +438,10 @@ bool append_record(const std::string& path, const update_request& request) {
         fd = ::open(record.c_str(), access);
     }
     if (fd < 0) return false;
-    fd_closer guard{fd};
+    fd_closer guard{fd};  // closing releases the record file's lock
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !lock_record_file(fd)) return false;
+    if (::fstat(fd, &status) != 0) return false;
     const std::string text = (status.st_size == 0 ? request.record_header : std::string()) + request.record_line;
     if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
     return write_all(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

@@ -3,9 +3,11 @@
 // whole file of 2580 bytes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "tests/scores/scores_fixture.h"
 
@@ -131,4 +133,31 @@ TEST_F(concurrent_saves, a_saving_process_killed_at_any_moment_leaves_the_old_fi
     // The next save clears what killed saves left behind.
     ASSERT_EQ(save_high_score_table(default_high_score_table()), file_outcome::ok);
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"pfile.dat"});
+}
+
+TEST_F(concurrent_saves, records_appended_at_once_where_no_table_is_locked_give_one_header_and_every_line) {
+    // Without a table there is no table lock: the record file's own lock is all
+    // that keeps a second header out.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove("pfile.csv");
+        const auto codes = run_together([this](int i) {
+            update_request request;
+            request.record_line = "game " + std::to_string(i) + "\n";
+            request.record_header = game_record_header;
+            const store_result result =
+                posix.update_table([](const std::optional<table_bytes>&) { return std::nullopt; }, request);
+            return result.ok() && result.record_written ? 0 : 1;
+        });
+        EXPECT_EQ(codes, std::vector<int>(processes, 0));
+        EXPECT_FALSE(std::filesystem::exists(high_score_file_name));
+        const std::string record = file_bytes("pfile.csv").value_or("");
+        const std::string header = game_record_header;
+        ASSERT_EQ(record.compare(0, header.size(), header), 0) << record;
+        std::set<std::string> lines;
+        std::istringstream rest(record.substr(header.size()));
+        for (std::string line; std::getline(rest, line);) lines.insert(line);
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(processes)) << record;
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), processes + 1) << record;
+    }
 }
