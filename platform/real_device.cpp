@@ -4,6 +4,7 @@
 
 #include "kit/console.h"
 #include "kit/cp437.h"
+#include "platform/posix_clock.h"
 #include "platform/present_stats.h"
 #include "platform/printer.h"
 #include "platform/speaker.h"
@@ -33,22 +34,7 @@ void real_device::delay(int ms) {
     speaker_play(ms);
 }
 
-clock_reading real_device::now() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    clock_reading r;
-    r.year = local.tm_year + 1900;
-    r.month = local.tm_mon + 1;
-    r.day = local.tm_mday;
-    r.day_of_week = local.tm_wday;
-    r.hour = local.tm_hour;
-    r.minute = local.tm_min;
-    r.second = local.tm_sec;
-    r.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-    return r;
-}
+clock_reading real_device::now() { return posix_local_time(); }
 
 std::int64_t real_device::monotonic_ms() {
     timespec now{};

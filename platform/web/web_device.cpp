@@ -6,6 +6,7 @@
 
 #include "kit/console.h"
 #include "kit/cp437.h"
+#include "platform/posix_clock.h"
 
 namespace web {
 
@@ -90,22 +91,7 @@ void web_device::tone(int hz) { page_tone(hz); }
 void web_device::beep() { page_beep(); }
 void web_device::delay(int ms) { page_delay(ms); }
 
-kit::clock_reading web_device::now() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    kit::clock_reading r;
-    r.year = local.tm_year + 1900;
-    r.month = local.tm_mon + 1;
-    r.day = local.tm_mday;
-    r.day_of_week = local.tm_wday;
-    r.hour = local.tm_hour;
-    r.minute = local.tm_min;
-    r.second = local.tm_sec;
-    r.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-    return r;
-}
+kit::clock_reading web_device::now() { return posix_local_time(); }
 
 std::int64_t web_device::monotonic_ms() { return static_cast<std::int64_t>(page_monotonic_ms()); }
 
