@@ -197,8 +197,14 @@ calendar_date get_date() {
 
 std::int64_t steady_ms() { return current_device().monotonic_ms(); }
 
-void end_program(int code) { throw program_end{code, false, {}}; }
+void end_program(int code) {
+    console.ending = program_end{code, false, {}};
+    throw *console.ending;
+}
 
-void run_time_error(int code, std::string detail) { throw program_end{code, true, std::move(detail)}; }
+void run_time_error(int code, std::string detail) {
+    console.ending = program_end{code, true, std::move(detail)};
+    throw *console.ending;
+}
 
 }  // namespace kit

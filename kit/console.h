@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ struct console_model {
     bool cursor_hidden() const { return cursor_start >= 32; }
 };
 
+// How a program ends from deep inside: main() catches it, restores the
+// terminal, prints the report line of a run-time error, and exits with `code`.
+struct program_end {
+    int code;
+    bool run_time_error;
+    std::string detail;
+};
+
 struct saved_cursor {
     std::uint8_t start = 6, end = 7;
 };
@@ -71,6 +80,10 @@ struct console_context {
     std::uint32_t random_seed = 0;
     // The device in use, installed by the program or a test before anything draws.
     device* dev = nullptr;
+    // How the program is ending, set just before end_program or run_time_error
+    // throws it: for an edition that cannot catch the throw itself (the
+    // browser page is built without exception catching).
+    std::optional<program_end> ending;
 };
 
 extern console_context console;
@@ -135,13 +148,7 @@ calendar_date get_date();
 // does not move: the measure of every duration.
 std::int64_t steady_ms();
 
-// How a program ends from deep inside: main() catches it, restores the
-// terminal, prints the report line of a run-time error, and exits with `code`.
-struct program_end {
-    int code;
-    bool run_time_error;
-    std::string detail;
-};
+// How a program ends from deep inside (the console context keeps it too).
 [[noreturn]] void end_program(int code);
 [[noreturn]] void run_time_error(int code, std::string detail = {});
 

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <typeinfo>
 
 #include "kit/console.h"
 #include "platform/web/web_device.h"
@@ -45,15 +44,16 @@ int run_in_browser(void (*program)(), const char* program_name) {
 }  // namespace web
 
 // The page is built without C++ exception catching (platform/web/CMakeLists.txt):
-// an exception thrown in the program ends up in the page, which passes the
-// thrown object and its type here. kit::program_end is the program's way to
-// end (end_program, run_time_error); anything else is an internal error.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw(void* thrown, const void* type) {
-    if (type != &typeid(kit::program_end)) {
+// an exception thrown in the program ends up in the page, which calls this.
+// The program's own way to end (end_program, run_time_error) leaves the
+// ending in the console context before it throws; anything else is an
+// internal error.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw() {
+    if (!kit::console.ending) {
         web::finish(1, "internal error");
         return;
     }
-    const auto& end = *static_cast<const kit::program_end*>(thrown);
+    const kit::program_end end = *kit::console.ending;
     std::string report;
     if (end.run_time_error) {
         report = "run-time error " + std::to_string(end.code);

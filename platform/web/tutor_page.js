@@ -306,12 +306,12 @@ Module.page = (function () {
   page.started = () => { running = true; };
 
   // The program's end as an exception (see web_program_threw): a C++ throw
-  // leaves the program as the thrown object's address, which Emscripten's
-  // __cxa_throw stores with its type 12 bytes before the object.
+  // leaves the program as a number, the thrown object's address; the program
+  // says itself how it ended.
   function programThrew(error) {
     if (!running) return false;
     if (typeof error === 'number') {
-      Module._web_program_threw(error, HEAP32[(error - 12) >> 2]);
+      Module._web_program_threw();
     } else {
       console.error(error);
       page.end(1, 'internal error: ' + (error && error.message || error));

@@ -297,6 +297,24 @@ class Screens(PageTest):
         b.wait_for_text("press [Enter]")
 
 
+    def test_the_time_limit_ends_the_page_through_the_programs_own_end(self):
+        b = self.browser
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Al")
+        b.wait(lambda: pupil.asks_for_an_answer(b.screen()), "the first problem")
+        # Three hours pass on the page's steady clock before the first answer:
+        # the right answer's score check sounds the alarm and ends the program.
+        b.js("const real = performance.now.bind(performance);"
+             "performance.now = () => real() + 3 * 3600e3;")
+        for field in pupil.answer_fields(b.screen()):
+            b.press(field, "Enter")
+        b.wait_for_text("to much time has passed...")
+        b.wait(lambda: b.js("return window.tutor.ended"), "the end by the time limit", timeout=20)
+        self.assertTrue(b.driver.find_element("id", "end").is_displayed())
+        # Ended as the program itself ended (end_program), not as an internal error.
+        self.assertEqual(b.js("return document.getElementById('end-report').textContent"), "")
+
+
 class FromAFile(unittest.TestCase):
     def test_the_single_file_plays_from_file_url(self):
         browser = Browser()
