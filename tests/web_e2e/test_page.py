@@ -525,6 +525,11 @@ class PrintingBlocked(unittest.TestCase):
         b = Browser()
         self.addCleanup(b.quit)
         b.driver.get(server.url("frame.html"))
+        # Into the frame only once its page runs: switched into while it is
+        # still the empty first document, the driver would lose the frame
+        # when the page replaces it.
+        b.wait(lambda: b.js("const w = document.getElementById('tutor').contentWindow;"
+                            "return !!(w && w.tutor && w.tutor.running)"), "the tutor in the frame")
         b.driver.switch_to.frame(b.driver.find_element("id", "tutor"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor in the frame")
         b.js("document.getElementById('screen').focus()")
