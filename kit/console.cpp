@@ -197,6 +197,13 @@ calendar_date get_date() {
 
 std::int64_t steady_ms() { return current_device().monotonic_ms(); }
 
+std::string report_line(const program_end& end) {
+    if (!end.run_time_error) return {};
+    std::string line = "run-time error " + std::to_string(end.code);
+    if (!end.detail.empty()) line += ": " + end.detail;
+    return line;
+}
+
 void end_program(int code) {
     console.ending = program_end{code, false, {}};
     throw *console.ending;

@@ -53,6 +53,9 @@ struct program_end {
     bool run_time_error;
     std::string detail;
 };
+// The report line of a run-time error, "run-time error 101: <detail>"; empty
+// for a plain end.
+std::string report_line(const program_end& end);
 
 struct saved_cursor {
     std::uint8_t start = 6, end = 7;

@@ -96,10 +96,7 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
             program();
         } catch (const program_end& end) {
             code = end.code;
-            if (end.run_time_error) {
-                report = "run-time error " + std::to_string(end.code);
-                if (!end.detail.empty()) report += ": " + end.detail;
-            }
+            report = report_line(end);
         } catch (const terminal_lost&) {
             code = 1;
             report = "the terminal closed";

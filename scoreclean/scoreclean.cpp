@@ -143,8 +143,7 @@ screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::s
     screenless_run run;
     auto report = [&](const store_result& result) {
         run.exit_code = file_error_number(result);
-        run.err =
-            "scoreclean: run-time error " + std::to_string(run.exit_code) + ": " + describe_file_failure(result) + "\n";
+        run.err = "scoreclean: " + report_line({run.exit_code, true, describe_file_failure(result)}) + "\n";
     };
     if (reset) {
         const store_result done = reset_high_score_file_keeping_old();

@@ -53,11 +53,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw() {
         web::finish(1, "internal error");
         return;
     }
-    const kit::program_end end = *kit::console.ending;
-    std::string report;
-    if (end.run_time_error) {
-        report = "run-time error " + std::to_string(end.code);
-        if (!end.detail.empty()) report += ": " + end.detail;
-    }
-    web::finish(end.code, report);
+    web::finish(kit::console.ending->code, kit::report_line(*kit::console.ending));
 }

@@ -107,10 +107,7 @@ int run_on_console(void (*program)(), const char* program_name, const std::wstri
             program();
         } catch (const program_end& end) {
             code = end.code;
-            if (end.run_time_error) {
-                failure = "run-time error " + std::to_string(end.code);
-                if (!end.detail.empty()) failure += ": " + end.detail;
-            }
+            failure = report_line(end);
         } catch (const console_lost&) {
             code = 1;
             failure = "the console closed";
