@@ -1,4 +1,4 @@
-// The log a tutor writes when TUTOR_STATS names a file (platform/present_stats.h).
+// The log a tutor writes when TUTOR_STATS names a file (platform/terminal/present_stats.h).
 #pragma once
 
 #include <string>

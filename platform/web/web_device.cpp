@@ -6,7 +6,7 @@
 
 #include "kit/console.h"
 #include "kit/cp437.h"
-#include "platform/posix_clock.h"
+#include "platform/common/posix_clock.h"
 
 namespace web {
 

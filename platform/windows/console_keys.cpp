@@ -14,7 +14,7 @@ struct virtual_key {
     key_stroke key;
 };
 
-// The scan codes are those of the terminal's table (platform/keymap.h); the
+// The scan codes are those of the terminal's table (platform/terminal/keymap.h); the
 // keypad's keys with Num Lock off come as these same virtual keys, and its 5
 // as VK_CLEAR, the centre.
 constexpr virtual_key extended_keys[] = {

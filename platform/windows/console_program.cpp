@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kit/console.h"
-#include "platform/command_line.h"
-#include "platform/table_option.h"
+#include "kit/table_option.h"
+#include "platform/common/read_command_line.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/wave_speaker.h"

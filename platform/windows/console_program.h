@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/table_option.h"
+#include "kit/command_line.h"
+#include "kit/table_option.h"
 
 // Sets up the console device with the table at `table_path`, runs `program`,
 // and gives the console back on every way out (normal end, end_program,
@@ -16,11 +16,11 @@
 int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path = L"pfile.dat");
 
 // Reads wmain's arguments as the terminal's programs read theirs
-// (platform/command_line.h: --help, --version, --table and the errors, with
+// (kit/command_line.h: --help, --version, --table and the errors, with
 // TUTOR_TABLE) and prints what they answer. False when the program is not to
 // start; `exit_code` then says how it ends.
-bool read_windows_command_line(const program_command_line& program, int argc, wchar_t** arguments,
-                               table_command_line& line, int& exit_code);
+bool read_windows_command_line(const kit::program_command_line& program, int argc, wchar_t** arguments,
+                               kit::table_command_line& line, int& exit_code);
 
 // Writes a UTF-8 text on standard output or standard error: through the
 // console as UTF-16 when the stream is one, as UTF-8 bytes otherwise.

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "game/high_score_file.h"
+#include "kit/command_line.h"
 #include "kit/device.h"
-#include "platform/command_line.h"
 #include "platform/windows/console_batch_device.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
 #include "scoreclean/scoreclean.h"
+
+using namespace kit;
 
 namespace {
 

@@ -1,8 +1,10 @@
 // tutor.exe: the tutor in the Windows console.
-#include "platform/command_line.h"
+#include "kit/command_line.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
 #include "shell/tutor.h"
+
+using namespace kit;
 
 // The arguments come as the system has them, in UTF-16 (-municode).
 int wmain(int argc, wchar_t** argv) {

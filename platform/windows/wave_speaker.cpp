@@ -10,8 +10,10 @@
 #include <list>
 #include <vector>
 
-#include "platform/audio_wave.h"
+#include "kit/audio_wave.h"
 #include "platform/windows/console_screen.h"
+
+using namespace kit;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The speaker on Windows: square-wave tones through waveOut, paced delays.
 //
-// The tones are the terminal speaker's wave (platform/audio_wave.h): the same
+// The tones are the terminal speaker's wave (kit/audio_wave.h): the same
 // frequencies, the same lengths, faded in and out. `wave_speaker_play` plays
 // exactly `ms` of the current tone (or of silence) and returns at its
 // deadline, on a timer set to 1 ms steps for the whole run. Without a sound

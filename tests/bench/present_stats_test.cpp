@@ -1,6 +1,6 @@
 // The figures log that TUTOR_STATS asks for, written by a tutor's platform
 // at exit and read back by the benchmarks.
-#include "platform/present_stats.h"
+#include "platform/terminal/present_stats.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -6,8 +6,14 @@ usage: check_layers.py SOURCE_DIR LAYERS_FILE
 LAYERS_FILE has one line per core library: its name, its folder, and the
 comma-separated folders (or single headers) it may include. A folder may
 include the C++ standard library and those, nothing else: no C or POSIX
-header, no curses, ALSA or CUPS, nothing from platform/. Prints each
-offending include and exits 1 when there is one.
+header, no curses, ALSA or CUPS, nothing from platform/.
+
+Behind the core, each folder under platform/ is one edition (terminal/,
+web/, windows/) or the parts they share (common/). An edition may include
+the core, platform/common/ and itself, never another edition; common/ only
+itself and the core.
+
+Prints each offending include and exits 1 when there is one.
 """
 import os
 import re
@@ -69,16 +75,46 @@ def offences(source_dir, layers):
     return found
 
 
+def edition_offences(source_dir):
+    found = []
+    top = os.path.join(source_dir, "platform")
+    if not os.path.isdir(top):
+        return found
+    for edition in sorted(os.listdir(top)):
+        folder = os.path.join(top, edition)
+        if not os.path.isdir(folder):
+            continue
+        allowed = {"common", edition}
+        for root, _, files in os.walk(folder):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(root, name)
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m or m.group(1) != '"':
+                            continue
+                        parts = m.group(2).split("/")
+                        if parts[0] != "platform":
+                            continue
+                        if len(parts) < 3 or parts[1] not in allowed:
+                            where = f"{os.path.relpath(path, source_dir)}:{number}"
+                            found.append(f'{where}: "{m.group(2)}" is outside what platform/{edition}/ may include '
+                                         f"(the core, {', '.join(f'platform/{a}/' for a in sorted(allowed))})")
+    return found
+
+
 def main():
     source_dir, layers_file = sys.argv[1], sys.argv[2]
     layers = read_layers(layers_file)
     if not layers:
         print("no layers declared")
         return 1
-    found = offences(source_dir, layers)
+    found = offences(source_dir, layers) + edition_offences(source_dir)
     for line in found:
         print(line)
-    print(f"{len(layers)} core folders checked, {len(found)} forbidden includes")
+    print(f"{len(layers)} core folders and the editions checked, {len(found)} forbidden includes")
     return 1 if found else 0
 
 

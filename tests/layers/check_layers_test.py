@@ -18,10 +18,18 @@ CASES = [
     ("kit/a.cpp", "<unistd.h>", "not a C++ standard header"),
     ("game/a.cpp", "<alsa/asoundlib.h>", "not a C++ standard header"),
     ("shell/a.cpp", "<cups/cups.h>", "not a C++ standard header"),
-    ("shell/a.cpp", '"platform/terminal.h"', "outside what shell/ declares"),
+    ("shell/a.cpp", '"platform/terminal/terminal.h"', "outside what shell/ declares"),
     ("kit/a.cpp", '"game/game.h"', "outside what kit/ declares"),
     ("scoreclean/a.cpp", '"game/game.h"', "outside what scoreclean/ declares"),
     ("game/sub/a.h", "<windows.h>", "not a C++ standard header"),
+    ("platform/terminal/a.cpp", '"platform/terminal/b.h"', None),
+    ("platform/terminal/a.cpp", '"platform/common/b.h"', None),
+    ("platform/windows/a.cpp", '"game/high_score_file.h"', None),
+    ("platform/web/a.cpp", "<emscripten.h>", None),
+    ("platform/windows/a.cpp", '"platform/terminal/terminal.h"', "outside what platform/windows/ may include"),
+    ("platform/web/a.cpp", '"platform/windows/b.h"', "outside what platform/web/ may include"),
+    ("platform/common/a.h", '"platform/terminal/b.h"', "outside what platform/common/ may include"),
+    ("platform/terminal/a.cpp", '"platform/b.h"', "outside what platform/terminal/ may include"),
 ]
 
 LAYERS = """kit kit

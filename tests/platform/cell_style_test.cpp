@@ -1,5 +1,5 @@
 // How the model's cells look on 16- and 8-colour terminals, and which glyphs they show.
-#include "platform/cell_style.h"
+#include "platform/terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 

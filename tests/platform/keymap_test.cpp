@@ -1,5 +1,5 @@
 // The key table: every key a terminal may send arrives as the old keyboard gave it.
-#include "platform/keymap.h"
+#include "platform/terminal/keymap.h"
 
 #include <gtest/gtest.h>
 

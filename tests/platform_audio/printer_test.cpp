@@ -1,5 +1,5 @@
 // The printer through CUPS itself, against a scheduler of the test's own.
-#include "platform/printer.h"
+#include "platform/terminal/printer.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/real_device.h"
+#include "platform/terminal/real_device.h"
 #include "private_cupsd.h"
 
 namespace {

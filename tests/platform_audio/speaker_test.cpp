@@ -1,6 +1,6 @@
 // The speaker through ALSA itself: a file PCM (slave null) writes what the
 // speaker plays into a WAV, which the tests read back.
-#include "platform/speaker.h"
+#include "platform/terminal/speaker.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_wave.h"
+#include "kit/audio_wave.h"
 #include "wav_analysis.h"
+
+using namespace kit;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // written changes nothing for the game, and resetting the table leaves it.
 #include <sys/stat.h>
 
-#include "platform/posix_store.h"
+#include "platform/terminal/posix_store.h"
 #include "tests/scores/scores_fixture.h"
 
 using namespace kit;

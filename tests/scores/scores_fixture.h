@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "game/high_score_file.h"
-#include "platform/posix_store.h"
+#include "platform/terminal/posix_store.h"
 #include "tests/support/fake_device.h"
 
 // The fake device, whose delays can also pass on the machine's clock: for

@@ -6,7 +6,7 @@
 // row 21. Ctrl-D ends it normally, Ctrl-X with end_program(3), Ctrl-E with a
 // run-time error 2. The bottom-right cell of the screen holds a Z.
 #include "kit/console.h"
-#include "platform/terminal.h"
+#include "platform/common/machine_program.h"
 
 using namespace kit;
 
@@ -50,4 +50,4 @@ void probe() {
 
 }  // namespace
 
-int main() { return run_on_terminal(probe, "term_probe"); }
+int main() { return run_on_machine(probe, "term_probe"); }

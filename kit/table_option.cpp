@@ -1,4 +1,6 @@
-#include "platform/table_option.h"
+#include "kit/table_option.h"
+
+namespace kit {
 
 table_command_line table_choice(const std::vector<chosen_option>& chosen, const char* environment_table) {
     table_command_line line;
@@ -10,3 +12,5 @@ table_command_line table_choice(const std::vector<chosen_option>& chosen, const 
     }
     return line;
 }
+
+}  // namespace kit

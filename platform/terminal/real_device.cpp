@@ -1,14 +1,14 @@
-#include "platform/real_device.h"
+#include "platform/terminal/real_device.h"
 
 #include <time.h>
 
 #include "kit/console.h"
 #include "kit/cp437.h"
-#include "platform/posix_clock.h"
-#include "platform/present_stats.h"
-#include "platform/printer.h"
-#include "platform/speaker.h"
-#include "platform/terminal_screen.h"
+#include "platform/common/posix_clock.h"
+#include "platform/terminal/present_stats.h"
+#include "platform/terminal/printer.h"
+#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_screen.h"
 
 using namespace kit;
 

@@ -1,5 +1,3 @@
-#include "scoreclean/scoreclean.h"
-
 #include <signal.h>
 
 #include <cstdio>
@@ -8,10 +6,13 @@
 
 #include "game/high_score_file.h"
 #include "kit/console.h"
-#include "platform/batch_device.h"
-#include "platform/command_line.h"
-#include "platform/table_option.h"
-#include "platform/terminal.h"
+#include "kit/table_option.h"
+#include "platform/common/read_command_line.h"
+#include "platform/terminal/batch_device.h"
+#include "platform/terminal/terminal.h"
+#include "scoreclean/scoreclean.h"
+
+using namespace kit;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "platform/terminal/printer.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>

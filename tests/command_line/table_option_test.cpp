@@ -1,14 +1,16 @@
 // Where the table lives, as the two programs read their command line and
 // TUTOR_TABLE: the option wins over the environment, which wins over
 // pfile.dat; --list and --yes are scoreclean's alone.
-#include "platform/table_option.h"
+#include "kit/table_option.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "platform/common/read_command_line.h"
+
+using namespace kit;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The command lines of both programs: what starts them, what answers and
 // ends, and what is refused with exit code 2.
-#include "platform/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/common/read_command_line.h"
+
+using namespace kit;
 
 namespace {
 

@@ -32,7 +32,7 @@
 //
 // Beside the table (at the end of any link) a record file, pfile.csv, takes
 // one line per change that asks for it, appended under the same lock.
-#include "platform/posix_store.h"
+#include "platform/terminal/posix_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/present_stats.h"
+#include "platform/terminal/present_stats.h"
 
 #include <time.h>
 

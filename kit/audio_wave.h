@@ -16,6 +16,8 @@
 #include <span>
 #include <vector>
 
+namespace kit {
+
 struct audio_wave {
     int rate = 48000;                 // frames per second, one channel
     int ramp_frames = 144;            // 3 ms at `rate`
@@ -43,3 +45,5 @@ std::span<const std::int16_t> wave_ready(const audio_wave& w);
 void wave_taken(audio_wave& w, std::size_t frames);
 // Drops everything that waits, ready or held.
 void wave_discard(audio_wave& w);
+
+}  // namespace kit

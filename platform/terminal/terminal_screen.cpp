@@ -1,4 +1,4 @@
-#include "platform/terminal_screen.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -17,9 +17,9 @@
 #include <deque>
 #include <optional>
 
-#include "platform/cell_style.h"
-#include "platform/keymap.h"
-#include "platform/present_stats.h"
+#include "platform/terminal/cell_style.h"
+#include "platform/terminal/keymap.h"
+#include "platform/terminal/present_stats.h"
 
 using namespace kit;
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace kit {
+
 // One option. `value_name` is the word shown for its value ("FILE") when it
 // takes one, else nullptr.
 struct option_row {
@@ -65,11 +67,16 @@ struct command_line_outcome {
     std::vector<chosen_option> chosen;
 };
 
-command_line_outcome read_command_line(const program_command_line& program, int argc, char* const argv[]);
-
-// Writes the outcome's texts to standard output and standard error.
-void print_command_line_texts(const command_line_outcome& outcome);
-
 // The help and the usage of a program, as --help and an error show them.
 std::string help_text(const program_command_line& program);
 std::string usage_text(const program_command_line& program);
+std::string version_text(const program_command_line& program);
+
+// The common options, then the program's own.
+std::vector<option_row> all_options(const program_command_line& program);
+
+// The outcome of a wrong command line: `problem` and the usage on standard
+// error, exit code 2.
+command_line_outcome refused_command_line(const program_command_line& program, const std::string& problem);
+
+}  // namespace kit

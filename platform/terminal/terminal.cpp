@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <signal.h>
 
@@ -6,9 +6,10 @@
 #include <exception>
 
 #include "kit/console.h"
-#include "platform/real_device.h"
-#include "platform/speaker.h"
-#include "platform/terminal_screen.h"
+#include "platform/common/machine_program.h"
+#include "platform/terminal/real_device.h"
+#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_screen.h"
 
 using namespace kit;
 
@@ -107,4 +108,8 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
     }
     if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, report.c_str());
     return code;
+}
+
+int run_on_machine(void (*program)(), const char* program_name, const std::string& table_path) {
+    return run_on_terminal(program, program_name, table_path);
 }

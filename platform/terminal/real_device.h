@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kit/device.h"
-#include "platform/posix_store.h"
+#include "platform/terminal/posix_store.h"
 
 class real_device : public kit::device {
    public:

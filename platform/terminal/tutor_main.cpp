@@ -1,10 +1,11 @@
-#include "shell/tutor.h"
-
 #include <cstdlib>
 
-#include "platform/command_line.h"
-#include "platform/table_option.h"
-#include "platform/terminal.h"
+#include "kit/table_option.h"
+#include "platform/common/read_command_line.h"
+#include "platform/terminal/terminal.h"
+#include "shell/tutor.h"
+
+using namespace kit;
 
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(tutor_command_line, argc, argv);

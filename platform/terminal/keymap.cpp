@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/terminal/keymap.h"
 
 #include <curses.h>
 

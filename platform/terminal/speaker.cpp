@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "platform/terminal/speaker.h"
 
 #include <alsa/asoundlib.h>
 
@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/audio_wave.h"
+#include "kit/audio_wave.h"
+
+using namespace kit;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "platform/audio_wave.h"
+#include "kit/audio_wave.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+namespace kit {
 
 namespace {
 
@@ -75,3 +77,5 @@ void wave_taken(audio_wave& w, std::size_t frames) {
 }
 
 void wave_discard(audio_wave& w) { w.queue.clear(); }
+
+}  // namespace kit

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "kit/command_line.h"
+
+namespace kit {
 
 struct table_command_line {
     std::string table = "pfile.dat";
@@ -22,3 +24,5 @@ struct table_command_line {
 
 // `environment_table` is the value of TUTOR_TABLE (nullptr when unset).
 table_command_line table_choice(const std::vector<chosen_option>& chosen, const char* environment_table);
+
+}  // namespace kit
