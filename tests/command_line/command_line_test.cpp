@@ -48,8 +48,8 @@ TEST(command_line, each_program_answers_help_and_version_and_starts_on_nothing_e
         {{"--help"}, "Usage: %s [OPTION]..."},
         {{"-h"}, "Usage: %s [OPTION]..."},
         {{"--he"}, "Usage: %s [OPTION]..."},  // a long option may be shortened while it is unique
-        {{"--version"}, "%s (Talliveronska) 1.0"},
-        {{"-V"}, "%s (Talliveronska) 1.0"},
+        {{"--version"}, "%s (Talliveronska) " TUTOR_BUILT_VERSION},
+        {{"-V"}, "%s (Talliveronska) " TUTOR_BUILT_VERSION},
         {{"--version", "--help"}, "Usage: %s [OPTION]..."},
     };
     for (const program_command_line* program : {&tutor_command_line, &scoreclean_command_line}) {

@@ -61,9 +61,9 @@ TEST(command_line_e2e, without_a_terminal_the_answers_go_to_their_streams) {
     const std::string tutor = shell_quote(TUTOR_BINARY), scoreclean = shell_quote(SCORECLEAN_BINARY);
     const run_case cases[] = {
         {tutor + " --help", 0, "Usage: tutor [OPTION]...\n", ""},
-        {tutor + " --version", 0, "tutor (Talliveronska) 1.0\n", ""},
+        {tutor + " --version", 0, "tutor (Talliveronska) " TUTOR_BUILT_VERSION "\n", ""},
         {scoreclean + " -h", 0, "Usage: scoreclean [OPTION]...\n", ""},
-        {scoreclean + " --version", 0, "scoreclean (Talliveronska) 1.0\n", ""},
+        {scoreclean + " --version", 0, "scoreclean (Talliveronska) " TUTOR_BUILT_VERSION "\n", ""},
         {tutor + " extra", 2, "", "tutor: unexpected argument 'extra'\nUsage: tutor [OPTION]...\n"},
         {scoreclean + " -y", 2, "", "scoreclean: unknown option '-y'\nUsage: scoreclean [OPTION]...\n"},
         {scoreclean, 1, "", "scoreclean: standard input and output must be a terminal\n"},
