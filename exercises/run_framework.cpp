@@ -40,7 +40,8 @@ void close_popup(const exercise_slots& slots, screen_rect area, const run_state&
     clear_overlap(area, slots.prompt_bar, blue, yellow);
     clear_overlap(area, slots.problem_window, blue, yellow);
     for (int k = 1; k <= slots.questions_per_run; ++k)
-        if (!state.right_flags[k]) clear_overlap(area, slots.result_areas[k - 1], blue, light_red);
+        if (!state.right_flags[static_cast<std::size_t>(k)])
+            clear_overlap(area, slots.result_areas[static_cast<std::size_t>(k - 1)], blue, light_red);
     restore_screen_chars(area.x1, area.y1, area.x2, area.y2);
 }
 

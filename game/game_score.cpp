@@ -19,7 +19,7 @@ int score_for(int right_answers, std::uint16_t elapsed_seconds) {
 
 int clock_hours_played(const game_start_time& start, std::int64_t ms_played) {
     const std::int64_t start_ms =
-        ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10;
+        ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10LL;
     return static_cast<int>((start_ms + ms_played) / 3'600'000) - start.hour;
 }
 

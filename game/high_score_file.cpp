@@ -99,7 +99,7 @@ store_result change_table_waiting(const table_store::change_fn& change, update_r
     const std::int64_t start = steady_ms();
     bool told = false;
     for (;;) {
-        const store_result result = current_device().store().update_table(change, request);
+        store_result result = current_device().store().update_table(change, request);
         if (result.outcome != file_outcome::busy) return result;
         const std::int64_t waited = steady_ms() - start;
         if (waited >= table_busy_limit_ms) return result;
@@ -201,7 +201,7 @@ int file_error_number(const store_result& result) {
 }
 
 std::string describe_file_failure(const store_result& result) {
-    const std::string name = current_device().store().name() + ": ";
+    std::string name = current_device().store().name() + ": ";
     switch (result.outcome) {
         case file_outcome::ok:
             return name + "ok";

@@ -113,7 +113,7 @@ void write_text(std::string_view text) {
 
 void write_number(long value, int width) {
     std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), ' ');
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
     write_text(digits);
 }
 
@@ -182,7 +182,7 @@ int random(int n) {
 void randomize() {
     clock_reading t = current_device().now();
     console.random_seed = static_cast<std::uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths) ^
-                          static_cast<std::uint32_t>(t.day * 0x01000193u);
+                          static_cast<std::uint32_t>(t.day) * 0x01000193u;
 }
 
 time_of_day get_time() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
 // Attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
+// The place of the cell at (column, row), both from 1, in a row-major array
+// of the whole screen.
+constexpr std::size_t cell_index(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
+}
+
 struct screen_cell {
     std::uint8_t ch = ' ';
     std::uint8_t attr = cell_attribute(light_grey, black);
@@ -41,8 +48,8 @@ struct console_model {
     std::uint8_t attr = cell_attribute(light_grey, black);
     std::uint8_t cursor_start = 6, cursor_end = 7;  // start line 32 hides the cursor
 
-    screen_cell& at(int column, int row) { return cells[(row - 1) * screen_columns + (column - 1)]; }
-    const screen_cell& at(int column, int row) const { return cells[(row - 1) * screen_columns + (column - 1)]; }
+    screen_cell& at(int column, int row) { return cells[cell_index(column, row)]; }
+    const screen_cell& at(int column, int row) const { return cells[cell_index(column, row)]; }
     bool cursor_hidden() const { return cursor_start >= 32; }
 };
 

@@ -52,7 +52,7 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
     if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
     for (int code = 1; code < 256; ++code) {
         if (code == 32) continue;
-        if (glyphs[code] == code_point) return static_cast<std::uint8_t>(code);
+        if (glyphs[static_cast<std::size_t>(code)] == code_point) return static_cast<std::uint8_t>(code);
     }
     return std::nullopt;
 }

@@ -72,10 +72,19 @@ void draw_starfield() {
     }
 }
 
+namespace {
+
+// The saved character of the cell at (x, y), both from 1.
+std::int16_t& saved_char(int x, int y) {
+    return console.saved_screen_chars[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+}
+
+}  // namespace
+
 void save_screen_chars(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
-            if (x >= 1 && x <= 80 && y >= 1 && y <= 25) console.saved_screen_chars[x][y] = read_screen_char(x, y);
+            if (x >= 1 && x <= 80 && y >= 1 && y <= 25) saved_char(x, y) = read_screen_char(x, y);
 }
 
 void restore_screen_chars(int x1, int y1, int x2, int y2) {
@@ -83,7 +92,7 @@ void restore_screen_chars(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
             if (x >= 1 && x <= 80 && y >= 1 && y <= 25)
-                write_screen_char(x, y, static_cast<std::uint8_t>(console.saved_screen_chars[x][y]));
+                write_screen_char(x, y, static_cast<std::uint8_t>(saved_char(x, y)));
 }
 
 void draw_box(screen_rect box, int background, int text_colour) {

@@ -132,7 +132,7 @@ std::string high_score_table_text(const high_score_table& table) {
 
 store_result list_high_score_text(std::string& text) {
     high_score_table table;
-    const store_result result = load_high_score_table(table);
+    store_result result = load_high_score_table(table);
     if (result.ok()) text = high_score_table_text(table);
     return result;
 }

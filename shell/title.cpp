@@ -56,6 +56,10 @@ constexpr allowed_keys enter_only{key_enter};
 // The characters of the whole screen, [column 1..80][row 1..25].
 using screen_copy = std::array<std::array<std::uint8_t, 26>, 81>;
 
+std::uint8_t copied(const screen_copy& copy, int column, int row) {
+    return copy[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+}
+
 bool is_letter_cell(std::uint8_t ch) {
     return ch == glyph::full_block || ch == glyph::lower_half_block || ch == glyph::upper_half_block;
 }
@@ -80,8 +84,8 @@ void first_colouring_pass(const screen_copy& copy) {
     for (int column = 1; column <= 80; ++column)
         for (int row = 1; row <= 25; ++row) {
             const int colour = draw_letter_colour(4);
-            if (!is_letter_cell(copy[column][row])) continue;
-            recolour(column, row, copy[column][row], colour);
+            if (!is_letter_cell(copied(copy, column, row))) continue;
+            recolour(column, row, copied(copy, column, row), colour);
             goto_xy(2, 2);
             hide_cursor();
         }
@@ -93,8 +97,8 @@ bool colouring_pass(const screen_copy& copy) {
     for (int column = 1; column <= 80; ++column)
         for (int row = 1; row <= 25; ++row) {
             const int colour = draw_letter_colour(3);
-            if (is_letter_cell(copy[column][row])) {
-                recolour(column, row, copy[column][row], colour);
+            if (is_letter_cell(copied(copy, column, row))) {
+                recolour(column, row, copied(copy, column, row), colour);
                 goto_xy(70, 20);
                 delay(60);
             }
@@ -119,7 +123,8 @@ void play_title_animation() {
 
     screen_copy copy{};
     for (int column = 1; column <= 80; ++column)
-        for (int row = 1; row <= 25; ++row) copy[column][row] = read_screen_char(column, row);
+        for (int row = 1; row <= 25; ++row)
+            copy[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = read_screen_char(column, row);
 
     first_colouring_pass(copy);
     while (!colouring_pass(copy)) {

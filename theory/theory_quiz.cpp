@@ -112,7 +112,7 @@ bool ask(const quiz_question& question, quiz_score& score) {
     const std::uint8_t key = read_choice(choice_keys);
     if (console.escape_pressed) return false;
     const int choice = key - '0';
-    draw_screen_texts(question.verdict[choice - 1]);
+    draw_screen_texts(question.verdict[static_cast<std::size_t>(choice - 1)]);
     if (choice == question.right_choice) {
         ++score.right;
         right_tone();
@@ -180,7 +180,7 @@ void run_theory_quiz() {
     draw_quiz_screen(quiz_footer);
     for (int q = 0; q < quiz_question_count; ++q) {
         if (q > 0) clear_window();
-        if (!ask(quiz_questions[q], score)) return;
+        if (!ask(quiz_questions[static_cast<std::size_t>(q)], score)) return;
     }
     closing_screen(score);
 }

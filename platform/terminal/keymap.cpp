@@ -94,7 +94,9 @@ std::optional<key_stroke> decode_typed_char(char32_t ch) {
 }
 
 std::optional<key_stroke> decode_function_key(int curses_key) {
-    if (curses_key >= keypad_key_base && curses_key < keypad_key_base + 128)
+    // Only the printable characters a keypad sends; any other code of the
+    // range would be a key 0 without a scan code.
+    if (curses_key > keypad(' ') && curses_key < keypad('\x7f'))
         return plain(static_cast<std::uint8_t>(curses_key - keypad_key_base));
     for (const auto& k : keys)
         if (k.curses_key == curses_key) return k.key;

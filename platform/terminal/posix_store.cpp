@@ -60,7 +60,7 @@ using kit::table_bytes;
 
 // A table file is 2580 bytes; a file far larger is no table, and only its
 // start is read.
-constexpr std::size_t longest_read = 64 * 1024;
+constexpr std::size_t longest_read = std::size_t{64} * 1024;
 
 store_fault fault_of(int os_error) {
     switch (os_error) {
@@ -375,7 +375,7 @@ store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, co
         n = ::pwrite(fd, bytes.data(), bytes.size(), 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
-        const store_result result = failed(file_outcome::write_failed, n < 0 ? errno : ENOSPC);
+        store_result result = failed(file_outcome::write_failed, n < 0 ? errno : ENOSPC);
         const bool restored =
             n > 0 && old && ::pwrite(fd, old->data(), old->size(), 0) == static_cast<ssize_t>(old->size());
         if (restored && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
@@ -596,7 +596,7 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
         std::optional<table_bytes> current;
         if (read_first) {
             current.emplace();
-            const store_result got = read_bytes(fd, *current);
+            store_result got = read_bytes(fd, *current);
             if (!got.ok()) return got;
         }
         const std::optional<table_bytes> bytes = change(current);

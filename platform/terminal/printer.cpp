@@ -22,7 +22,8 @@ namespace {
 
 // The functions of libcups used here, looked up by name once.
 struct cups_functions {
-#define CUPS_FUNCTION(name) decltype(&::name) name = nullptr;
+// The macro's argument is a name, which cannot stand in parentheses.
+#define CUPS_FUNCTION(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
 #define CUPS_FUNCTIONS                  \
     CUPS_FUNCTION(cupsGetOption)        \
     CUPS_FUNCTION(cupsGetNamedDest)     \

@@ -17,7 +17,7 @@ void real_device::present(const console_model& model) {
     for (int row = 1; row <= screen_rows; ++row)
         for (int column = 1; column <= screen_columns; ++column) {
             const screen_cell& cell = model.at(column, row);
-            frame.cells[(row - 1) * screen_columns + (column - 1)] = {cell.ch, cell.attr};
+            frame.cells[cell_index(column, row)] = {cell.ch, cell.attr};
         }
     frame.cursor_column = model.win_x1 + model.cursor_x - 1;
     frame.cursor_row = model.win_y1 + model.cursor_y - 1;

@@ -74,7 +74,8 @@ void set_up_locale() {
 
 bool has_string(const char* capability) {
     const char* s = tigetstr(const_cast<char*>(capability));
-    return s != nullptr && s != reinterpret_cast<const char*>(-1);
+    // terminfo answers (char*)-1 for a capability that is not a string.
+    return s != nullptr && s != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 void remember_reset_bytes() {
@@ -90,7 +91,8 @@ void remember_reset_bytes() {
         const char* s = tigetstr(const_cast<char*>(capability));
         const std::size_t n = std::strlen(s);
         if (reset_length + n >= sizeof reset_bytes) break;
-        std::memcpy(reset_bytes + reset_length, s, n);
+        // Bytes for the terminal, counted by reset_length: no C string.
+        std::memcpy(reset_bytes + reset_length, s, n);  // NOLINT(bugprone-not-null-terminated-result)
         reset_length += n;
     }
 }
@@ -237,7 +239,8 @@ void present_frame(const terminal_frame& frame) {
     int changed = 0;
     for (int row = 1; row <= screen_rows; ++row)
         for (int column = 1; column <= screen_columns; ++column) {
-            const int index = (row - 1) * screen_columns + (column - 1);
+            const auto index =
+                static_cast<std::size_t>(row - 1) * screen_columns + static_cast<std::size_t>(column - 1);
             const terminal_frame::cell& cell = frame.cells[index];
             terminal_frame::cell& was = shown.cells[index];
             if (shown_valid && was == cell) continue;

@@ -69,6 +69,14 @@ TEST(key_table, function_keys_give_their_scan_codes) {
     EXPECT_FALSE(decode_function_key(-1));
 }
 
+// Found by the fuzz target: the codes of the keypad's range that stand for no
+// printable character are no key, not a key 0 without a scan code.
+TEST(key_table, codes_of_the_keypad_range_without_a_printable_character_are_no_key) {
+    for (const int code : {0x3000, 0x3008, 0x301a, 0x3020, 0x307f})
+        EXPECT_FALSE(decode_function_key(code).has_value()) << std::hex << code;
+    EXPECT_TRUE(same(decode_function_key(0x3021), {'!', 0}));
+}
+
 TEST(key_table, sequences_terminfo_lacks_decode_to_home_end_and_enter) {
     struct sequence {
         std::string bytes;
