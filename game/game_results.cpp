@@ -114,10 +114,8 @@ bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
     const std::string record =
         game_record_line(current_device().now(), game.player_name, game.right_answers, score, game.seconds_played);
-    bool had_file = true;  // a store that gives up before it reads has a file to lock
     const store_result result = update_high_score_table(
         [&](high_score_table& file_table, bool file_was_missing) {
-            had_file = !file_was_missing;
             const bool inserted = merge_player(file_table, game.player_name, score);
             table = file_table;
             // Without a file the table starts from the defaults, and is kept so that
@@ -133,7 +131,7 @@ bool store_game_result(const game_session& game, high_score_table& table) {
         case file_outcome::busy:
             lines = reason_lines(result.reason);
             lines.insert(lines.begin(), "  Your score could not be saved in pfile.dat.");
-            if (had_file) lines.push_back("  The file is as it was before the game.");
+            if (result.table == table_state::as_before) lines.push_back("  The file is as it was before the game.");
             break;
         default:
             lines = reason_lines(result.reason);

@@ -74,15 +74,15 @@ store_result open_high_score_file(high_score_reader& reader) {
     reader.bytes.clear();
     // Read under the table's lock, as a change would, so that a save written
     // in place is never seen half done.
-    bool missing = false;
+    std::optional<found_table> found;
     store_result result = change_table_waiting(
-        [&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
-            missing = !current;
-            if (current) reader.bytes = *current;
-            return std::nullopt;
+        [&](const std::optional<found_table>& current) {
+            found = current;
+            return table_change::keep();
         },
         update_request{}, {});
-    if (result.ok() && missing) result = {file_outcome::missing, store_fault::not_found, "No such file or directory"};
+    if (result.ok() && !found) result = {file_outcome::missing, store_fault::not_found, "No such file or directory"};
+    if (found) reader.bytes = std::move(found->bytes);
     return result;
 }
 
@@ -99,7 +99,7 @@ store_result change_table_waiting(const table_store::change_fn& change, update_r
     const std::int64_t start = steady_ms();
     bool told = false;
     for (;;) {
-        store_result result = current_device().store().update_table(change, request);
+        store_result result = current_device().store().update(change, request);
         if (result.outcome != file_outcome::busy) return result;
         const std::int64_t waited = steady_ms() - start;
         if (waited >= table_busy_limit_ms) return result;
@@ -116,41 +116,32 @@ store_result save_high_score_table(const high_score_table& table, const std::fun
     request.read_first = keep_old;
     request.keep_old = keep_old;
     request.linked_size = high_score_file_size;
-    return change_table_waiting([&](const std::optional<table_bytes>&) { return encode_high_score_table(table); },
-                                request, on_busy);
+    return change_table_waiting(
+        [&](const std::optional<found_table>&) { return table_change::replace(encode_high_score_table(table)); },
+        request, on_busy);
 }
 
 store_result update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
                                      const std::function<void()>& on_busy, const std::string& record_line) {
-    store_result unreadable;
     update_request request;
     request.record_line = record_line;
     request.record_header = game_record_header;
-    store_result result = change_table_waiting(
-        [&](const std::optional<table_bytes>& current) -> std::optional<table_bytes> {
-            unreadable = {};  // the store may call again when the file changed meanwhile
+    return change_table_waiting(
+        [&](const std::optional<found_table>& current) {
             high_score_table table = default_high_score_table();
             if (current) {
-                if (current->size() != static_cast<std::size_t>(high_score_file_size)) {
-                    unreadable = {current->size() < static_cast<std::size_t>(high_score_file_size)
-                                      ? file_outcome::too_short
-                                      : file_outcome::refused,
-                                  store_fault::none,
-                                  "it has " + std::to_string(current->size()) + " bytes, a table has " +
-                                      std::to_string(high_score_file_size)};
-                    return std::nullopt;
-                }
-                decode_high_score_table(*current, table);
+                if (current->size != static_cast<std::uint64_t>(high_score_file_size))
+                    return table_change::reject(current->size < static_cast<std::uint64_t>(high_score_file_size)
+                                                    ? file_outcome::too_short
+                                                    : file_outcome::refused,
+                                                "it has " + std::to_string(current->size) + " bytes, a table has " +
+                                                    std::to_string(high_score_file_size));
+                decode_high_score_table(current->bytes, table);
             }
-            if (!merge(table, !current)) return std::nullopt;
-            return encode_high_score_table(table);
+            if (!merge(table, !current)) return table_change::keep();
+            return table_change::replace(encode_high_score_table(table));
         },
         request, on_busy);
-    if (result.ok() && !unreadable.ok()) {
-        unreadable.record_written = result.record_written;
-        return unreadable;
-    }
-    return result;
 }
 
 const char* const game_record_header = "date,time,name,right answers,score,seconds\n";
@@ -200,7 +191,7 @@ int file_error_number(const store_result& result) {
     return error_disk_read;
 }
 
-std::string describe_file_failure(const store_result& result) {
+std::string describe_file_failure(const store_result& result, bool reading) {
     std::string name = current_device().store().name() + ": ";
     switch (result.outcome) {
         case file_outcome::ok:
@@ -212,8 +203,9 @@ std::string describe_file_failure(const store_result& result) {
         case file_outcome::read_failed:
             return name + "cannot read: " + result.reason;
         case file_outcome::write_failed:
-        case file_outcome::busy:
             return name + "cannot write: " + result.reason;
+        case file_outcome::busy:
+            return name + (reading ? "cannot read: " : "cannot write: ") + result.reason;
         case file_outcome::refused:
             return name + "not changed: " + result.reason;
     }

@@ -96,5 +96,6 @@ kit::file_outcome read_score_record(high_score_reader& reader, score_record& rec
 // The run-time error number for a failed outcome: 2 file not found, 3 path
 // not found, 5 access denied, 100 disk read error, 101 disk write error.
 int file_error_number(const kit::store_result& result);
-// One line for the run-time error report, such as "pfile.dat: cannot write: No space left on device".
-std::string describe_file_failure(const kit::store_result& result);
+// One line for the run-time error report, such as "pfile.dat: cannot write: No space left on device";
+// `reading` when the failure stopped a read (a busy table could not be read).
+std::string describe_file_failure(const kit::store_result& result, bool reading = false);

@@ -2,8 +2,11 @@
 //
 // The record format, the default table and the merge are the game's pure
 // code (game/high_score_file); a store only keeps, locks and replaces the
-// file's bytes. Each edition has its own (a POSIX file, a Windows file, the
-// browser's storage); the tests' fake device keeps the bytes in memory.
+// file's bytes, and appends lines to the record file beside it. Each edition
+// has its own (a POSIX file, a Windows file, the browser's storage); the
+// tests' fake device keeps the bytes in memory. A store says what it can do
+// (capabilities()), so that no screen claims a backup or a record line that
+// its store does not keep.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -33,20 +37,62 @@ enum class file_outcome {
 // What the system said, in terms every edition shares.
 enum class store_fault { none, not_found, path_not_found, access_denied, no_space, other };
 
+// The table as the store found it.
+struct found_table {
+    table_bytes bytes;       // its bytes; of a file far larger than any table, only the start
+    std::uint64_t size = 0;  // its whole size
+};
+
+// What a change decides about the table it is given: new bytes, or none to
+// leave the table as it is; or a verdict that what it was given is no table
+// (too_short, refused), after which nothing is written, the record line
+// neither.
+struct table_change {
+    std::optional<table_bytes> bytes;
+    file_outcome verdict = file_outcome::ok;
+    std::string reason;  // with a verdict: why, in words for the screen
+
+    static table_change keep() { return {}; }
+    static table_change replace(table_bytes bytes) { return {std::move(bytes), file_outcome::ok, {}}; }
+    static table_change reject(file_outcome verdict, std::string reason) {
+        return {std::nullopt, verdict, std::move(reason)};
+    }
+};
+
+// What is in the table's place after an update.
+enum class table_state {
+    absent,     // there was no table, and none was made
+    as_before,  // the table is as it was (nothing written, or a failure before anything was)
+    replaced,   // the new bytes are in place
+    uncertain,  // a write into the file itself failed, and so did putting the old
+                // bytes back: the file may hold the new bytes, or part of them
+};
+
 struct store_result {
+    store_result() = default;
+    store_result(file_outcome outcome_, store_fault fault_ = store_fault::none, std::string reason_ = {})
+        : outcome(outcome_), fault(fault_), reason(std::move(reason_)) {}
+
     file_outcome outcome = file_outcome::ok;
     store_fault fault = store_fault::none;
     std::string reason;  // the system's message ("Permission denied"); empty when ok
-    // Whether the line for the record file (update_request::record_line) was
-    // appended; a record that could not be written changes nothing else.
+    table_state table = table_state::as_before;
+    // The old table was kept before it was replaced (update_request::keep_old),
+    // under this name (as shown in messages).
+    bool kept_old = false;
+    std::string kept_as;
+    // The record line asked for was appended; when one was asked for and was
+    // not, why (a record that could not be written changes nothing else).
     bool record_written = false;
+    std::string record_failure;
+
     bool ok() const { return outcome == file_outcome::ok; }
     bool operator==(file_outcome other) const { return outcome == other; }
 };
 
 // How one change of the table is made. Every field has the plain meaning as
-// its default, so an edition whose store ignores a field still does the right
-// thing for the tutor: it only waits, or keeps no record.
+// its default; a store that cannot do what a field asks says so in its
+// capabilities() and does the rest.
 struct update_request {
     // Read the file first (change gets its bytes); false when it is to be
     // replaced whatever it holds.
@@ -58,15 +104,27 @@ struct update_request {
     // changed (anything else is `refused`); 0 lets any regular file be.
     std::size_t linked_size = 0;
     // Before the file is replaced, keep its old bytes under its name with a
-    // "~" after it (needs read_first; a failure to keep them is a failure of
-    // the change).
+    // "~" after it (needs read_first). With `backup_stamp` (such as
+    // "2026-12-25-104922") they are also kept as <name>.<stamp>~, of which the
+    // newest `backups_kept` stay; where the "~" copy cannot be replaced (it
+    // belongs to another account in a sticky folder), the dated one is enough.
+    // A failure to keep them is a failure of the change.
     bool keep_old = false;
+    std::string backup_stamp;
+    int backups_kept = 7;
     // One line (with its line end) for the record file beside the table,
-    // appended under the same lock whether the table changes or not (empty:
-    // no record). A record file that does not exist yet, or is empty, starts
-    // with `record_header`.
+    // appended under the same lock when the change was made or left the table
+    // as it is; not after a failure or a verdict (empty: no record). A record
+    // file that does not exist yet, or is empty, starts with `record_header`.
     std::string record_line;
     std::string record_header;
+};
+
+// What a store can do.
+struct store_capabilities {
+    bool lock = false;         // held against other programs: an update may hear `busy`
+    bool keeps_old = false;    // update_request::keep_old keeps the old table
+    bool record_file = false;  // record lines are kept
 };
 
 class table_store {
@@ -75,23 +133,30 @@ class table_store {
 
     // The name shown in messages, e.g. "pfile.dat".
     virtual std::string name() const = 0;
-
-    // The file's bytes; `missing` when there is none.
-    virtual store_result read(table_bytes& bytes) = 0;
+    virtual store_capabilities capabilities() const = 0;
 
     // Under the table's lock, held against every other program that changes
-    // it: reads the file (nullopt when there is none) and calls `change` with
-    // it. When `change` returns bytes, they replace the file at once: a reader
-    // sees the old bytes or the new, never a mix. With `read_first` false the
-    // file is not read (`change` gets nullopt), so that an unreadable file can
-    // still be replaced.
-    using change_fn = std::function<std::optional<table_bytes>(const std::optional<table_bytes>& current)>;
-    virtual store_result update(const change_fn& change, bool read_first = true) = 0;
+    // it: reads the table (nullopt when there is none, or with `read_first`
+    // false) and calls `change` with it. When `change` gives bytes, they
+    // replace the table at once: a reader sees the old bytes or the new,
+    // never a mix.
+    //
+    // `change` may be called more than once: when the table turns out to
+    // have changed between the read and the write (another program replaced
+    // the file, a server's copy has a newer version), the store reads again
+    // and asks again, and only the last answer counts. So `change` depends on
+    // what it is given, and on nothing it changed itself.
+    using change_fn = std::function<table_change(const std::optional<found_table>& current)>;
+    virtual store_result update(const change_fn& change, const update_request& request = {}) = 0;
 
-    // The same with the rules of `request`. A store that has no lock to wait
-    // for, no links and no record file can leave this as it is.
-    virtual store_result update_table(const change_fn& change, const update_request& request) {
-        return update(change, request.read_first);
+    // One line for the record file, the table left alone (not even locked):
+    // under the record file's own lock, beside the table, which need not
+    // exist; never beside a name that leads to no table. A store without a
+    // record file gives ok and record_written false.
+    virtual store_result append_record(const std::string& line, const std::string& header) {
+        (void)line;
+        (void)header;
+        return {};
     }
 };
 

@@ -141,13 +141,13 @@ store_result reset_high_score_file_keeping_old() { return save_high_score_table(
 
 screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name) {
     screenless_run run;
-    auto report = [&](const store_result& result) {
+    auto report = [&](const store_result& result, bool reading) {
         run.exit_code = file_error_number(result);
-        run.err = "scoreclean: " + report_line({run.exit_code, true, describe_file_failure(result)}) + "\n";
+        run.err = "scoreclean: " + report_line({run.exit_code, true, describe_file_failure(result, reading)}) + "\n";
     };
     if (reset) {
         const store_result done = reset_high_score_file_keeping_old();
-        if (!done.ok()) report(done);
+        if (!done.ok()) report(done, false);
     }
     if (run.exit_code == 0 && list) {
         std::string text;
@@ -155,7 +155,7 @@ screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::s
         if (listed.ok())
             run.out = text;
         else
-            report(listed);
+            report(listed, true);
     } else if (run.exit_code == 0) {
         run.out = table_name + ": the ten default entries are in place\n";
     }

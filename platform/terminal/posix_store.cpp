@@ -365,7 +365,7 @@ rename_result replace_by_rename(const std::string& path, int fd, const struct st
 // write, then the file cut to its length and flushed. The limit and the space
 // are checked first, so that a failure leaves the old bytes; should the write
 // still stop part-way, the old bytes (when they were read) are put back.
-store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, const std::optional<table_bytes>& old) {
+store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, const table_bytes* old) {
     if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
     const off_t size = static_cast<off_t>(bytes.size());
     if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
@@ -426,8 +426,14 @@ bool lock_record_file(int fd) {
 // Appends the request's record line to the record file beside `path`,
 // starting a new or empty file with the header, under the record file's own
 // lock. Never follows a link and writes only into a regular file.
-bool append_record(const std::string& path, const update_request& request) {
+bool append_line(const std::string& path, const std::string& line, const std::string& header);
+
+bool append_request_record(const std::string& path, const update_request& request) {
     if (request.record_line.empty()) return false;
+    return append_line(path, request.record_line, request.record_header);
+}
+
+bool append_line(const std::string& path, const std::string& line, const std::string& header) {
     const std::string record = record_file_path(path);
     constexpr int access = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const mode_t mode = mode_for_new_file(folder_of(path));
@@ -442,7 +448,7 @@ bool append_record(const std::string& path, const update_request& request) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !lock_record_file(fd)) return false;
     if (::fstat(fd, &status) != 0) return false;
-    const std::string text = (status.st_size == 0 ? request.record_header : std::string()) + request.record_line;
+    const std::string text = (status.st_size == 0 ? header : std::string()) + line;
     if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
     return write_all(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -522,50 +528,37 @@ std::string record_file_path(const std::string& table_path) {
     return stem + ".csv";
 }
 
-store_result posix_table_store::read(table_bytes& bytes) {
-    for (int attempt = 0;; ++attempt) {
-        const file_place place = locate_file(path_);
-        struct stat status {};
-        if (::lstat(place.path.c_str(), &status) != 0)
-            return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
-        if (const std::string refusal = refusal_for(place, status, {}); !refusal.empty()) return refused(refusal);
-        const int fd = open_regular(place, O_RDONLY);
-        if (fd < 0) {
-            if (errno == ELOOP && attempt < 10) continue;  // the name changed between the look and the open
-            return failed(errno == ENOENT ? file_outcome::missing : file_outcome::read_failed, errno);
-        }
-        fd_closer guard{fd};
-        return read_bytes(fd, bytes);
-    }
-}
-
-store_result posix_table_store::update(const change_fn& change, bool read_first) {
-    update_request request;
-    request.read_first = read_first;
-    return update_table(change, request);
-}
-
 // The one way the file is changed: under the lock, optionally read it, let
 // `change` decide, and replace the file when it gives new bytes.
-store_result posix_table_store::update_table(const change_fn& change, const update_request& request) {
+store_result posix_table_store::update(const change_fn& change, const update_request& request) {
     const bool read_first = request.read_first || request.keep_old;
+    const auto noted = [&](store_result result) {
+        if (result.ok()) {
+            result.record_written = append_request_record(last_place_, request);
+            if (!request.record_line.empty() && !result.record_written) result.record_failure = "not written";
+        }
+        return result;
+    };
     for (int attempt = 0;; ++attempt) {
         const file_place place = locate_file(path_);
+        last_place_ = place.path;
         struct stat status {};
         if (::lstat(place.path.c_str(), &status) != 0) {
             if (errno != ENOENT)
                 return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
             // A link that leads nowhere is never followed to create a file.
             if (place.linked) return refused("the symbolic link leads nowhere (" + place.path + ")");
-            const std::optional<table_bytes> bytes = change(std::nullopt);
+            const table_change decided = change(std::nullopt);
             store_result created;
-            if (bytes) {
+            created.table = table_state::absent;
+            if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
+            if (decided.bytes) {
                 bool taken = false;
-                created = create_file(place, *bytes, taken);
+                created = create_file(place, *decided.bytes, taken);
                 if (taken) continue;
+                created.table = created.ok() ? table_state::replaced : table_state::absent;
             }
-            if (created.ok()) created.record_written = append_record(place.path, request);
-            return created;
+            return noted(created);
         }
         if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
 
@@ -593,22 +586,40 @@ store_result posix_table_store::update_table(const change_fn& change, const upda
         if (!still_named(place, fd)) continue;
         if (::fstat(fd, &status) != 0) return failed(file_outcome::read_failed, errno);
         if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
-        std::optional<table_bytes> current;
+        std::optional<found_table> current;
         if (read_first) {
             current.emplace();
-            store_result got = read_bytes(fd, *current);
+            store_result got = read_bytes(fd, current->bytes);
             if (!got.ok()) return got;
+            current->size = static_cast<std::uint64_t>(status.st_size);
         }
-        const std::optional<table_bytes> bytes = change(current);
+        const table_change decided = change(current);
+        if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
         store_result result;
-        if (bytes) {
+        bool kept = false;
+        if (decided.bytes) {
             if (!writable) return failed(file_outcome::write_failed, open_error);
-            if (request.keep_old) result = keep_old_copy(place.path, status, *current);
+            if (request.keep_old) {
+                result = keep_old_copy(place.path, status, current->bytes);
+                kept = result.ok();
+            }
             if (result.ok() &&
-                replace_by_rename(place.path, fd, status, *bytes, result) == rename_result::must_write_in_place)
-                result = write_in_place(fd, *bytes, status.st_size, current);
+                replace_by_rename(place.path, fd, status, *decided.bytes, result) == rename_result::must_write_in_place)
+                result = write_in_place(fd, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
+            if (result.ok()) result.table = table_state::replaced;
         }
-        if (result.ok()) result.record_written = append_record(place.path, request);
-        return result;
+        if (kept) {
+            result.kept_old = true;
+            result.kept_as = place.path + "~";
+        }
+        return noted(result);
     }
+}
+
+store_result posix_table_store::append_record(const std::string& line, const std::string& header) {
+    store_result result;
+    const file_place place = locate_file(path_);
+    result.record_written = append_line(place.path, line, header);
+    if (!result.record_written) result.record_failure = "not written";
+    return result;
 }

@@ -12,12 +12,13 @@ class posix_table_store : public kit::table_store {
     explicit posix_table_store(std::string path = "pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override { return path_; }
-    kit::store_result read(kit::table_bytes& bytes) override;
-    kit::store_result update(const change_fn& change, bool read_first = true) override;
-    kit::store_result update_table(const change_fn& change, const kit::update_request& request) override;
+    kit::store_capabilities capabilities() const override { return {true, true, true}; }
+    kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
+    kit::store_result append_record(const std::string& line, const std::string& header) override;
 
    private:
     std::string path_;
+    std::string last_place_;
 };
 
 // The record file beside a table: its name with ".dat" replaced by (or,

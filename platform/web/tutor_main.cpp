@@ -9,8 +9,9 @@
 namespace {
 
 void deliver_default_table() {
-    kit::current_device().store().update([](const std::optional<kit::table_bytes>& current) {
-        return current ? std::nullopt : std::optional(encode_high_score_table(default_high_score_table()));
+    kit::current_device().store().update([](const std::optional<kit::found_table>& current) {
+        return current ? kit::table_change::keep()
+                       : kit::table_change::replace(encode_high_score_table(default_high_score_table()));
     });
 }
 

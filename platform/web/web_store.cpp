@@ -92,32 +92,36 @@ kit::store_result write_file(const kit::table_bytes& bytes) {
 
 std::string open_table_folder() { return take_reason(page_mount_table()); }
 
-kit::store_result web_store::read(kit::table_bytes& bytes) {
+kit::store_result web_store::update(const change_fn& change, const kit::update_request& request) {
     table_lock lock;
-    if (std::string reason = take_reason(page_sync_table(1)); !reason.empty())
-        return sync_failure(kit::file_outcome::read_failed, reason);
-    return read_file(bytes);
-}
-
-kit::store_result web_store::update(const change_fn& change, bool read_first) {
-    table_lock lock;
-    std::optional<kit::table_bytes> current;
-    if (read_first) {
+    std::optional<kit::found_table> current;
+    kit::store_result result;
+    if (request.read_first) {
         if (std::string reason = take_reason(page_sync_table(1)); !reason.empty())
             return sync_failure(kit::file_outcome::read_failed, reason);
         kit::table_bytes bytes;
         kit::store_result got = read_file(bytes);
         if (got.ok())
-            current = std::move(bytes);
+            current = kit::found_table{bytes, bytes.size()};
         else if (got.outcome != kit::file_outcome::missing)
             return got;
+        else
+            result.table = kit::table_state::absent;
     }
-    std::optional<kit::table_bytes> replacement = change(current);
-    if (!replacement) return {};
-    if (kit::store_result written = write_file(*replacement); !written.ok()) return written;
+    const kit::table_change decided = change(current);
+    if (decided.verdict != kit::file_outcome::ok) {
+        result.outcome = decided.verdict;
+        result.reason = decided.reason;
+        return result;
+    }
+    if (!decided.bytes) return result;
+    // Every read loads the folder from IndexedDB again, so after a failure
+    // here the table is still the one stored before.
+    if (kit::store_result written = write_file(*decided.bytes); !written.ok()) return written;
     if (std::string reason = take_reason(page_sync_table(0)); !reason.empty())
         return sync_failure(kit::file_outcome::write_failed, reason);
-    return {};
+    result.table = kit::table_state::replaced;
+    return result;
 }
 
 }  // namespace web

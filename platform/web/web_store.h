@@ -23,8 +23,9 @@ inline constexpr const char* table_path = "/tutor/pfile.dat";
 class web_store : public kit::table_store {
    public:
     std::string name() const override { return "pfile.dat"; }
-    kit::store_result read(kit::table_bytes& bytes) override;
-    kit::store_result update(const change_fn& change, bool read_first = true) override;
+    // One lock for all tabs, which waits and is never busy; no old copy, no record file.
+    kit::store_capabilities capabilities() const override { return {false, false, false}; }
+    kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
 };
 
 // Mounts the table's folder on IndexedDB and loads it. Returns an empty text,

@@ -303,16 +303,19 @@ store_result keep_old_copy(const std::wstring& path, const table_bytes& bytes) {
 
 // Appends the request's record line to the record file beside `path`,
 // starting a new or empty file with the header.
-bool append_record(const std::wstring& path, const kit::update_request& request) {
-    if (request.record_line.empty()) return false;
+bool append_line(const std::wstring& path, const std::string& line, const std::string& header) {
     handle file(CreateFileW(record_file_path(path).c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.h, &size)) return false;
-    const std::string text = (size.QuadPart == 0 ? request.record_header : std::string()) + request.record_line;
+    const std::string text = (size.QuadPart == 0 ? header : std::string()) + line;
     const table_bytes bytes(text.begin(), text.end());
     return write_all(file.h, bytes);
+}
+
+bool append_request_record(const std::wstring& path, const kit::update_request& request) {
+    return !request.record_line.empty() && append_line(path, request.record_line, request.record_header);
 }
 
 // Puts the prepared temporary file in place of the locked table.
@@ -376,21 +379,6 @@ std::wstring wide_of(const std::string& utf8) {
 
 std::string win_table_store::name() const { return utf8_of(path_); }
 
-store_result win_table_store::read(table_bytes& bytes) {
-    for (int attempt = 1;; ++attempt) {
-        handle file(open_file(path_, GENERIC_READ));
-        if (file.valid()) return read_bytes(file.h, bytes);
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND && attempt < read_attempts && wait_out_replacement(path_)) continue;
-        // A program that opened the file without sharing it holds it a moment.
-        if (error == ERROR_SHARING_VIOLATION && attempt < busy_attempts) {
-            Sleep(read_retry_ms);
-            continue;
-        }
-        return failed(error == ERROR_FILE_NOT_FOUND ? file_outcome::missing : file_outcome::read_failed, error);
-    }
-}
-
 std::wstring record_file_path(const std::wstring& table_path) {
     const std::wstring suffix = L".dat";
     const std::wstring base = base_of(table_path);
@@ -399,16 +387,17 @@ std::wstring record_file_path(const std::wstring& table_path) {
     return (dat ? table_path.substr(0, table_path.size() - suffix.size()) : table_path) + L".csv";
 }
 
-store_result win_table_store::update(const change_fn& change, bool read_first) {
-    kit::update_request request;
-    request.read_first = read_first;
-    return update_table(change, request);
-}
-
 // The one way the file is changed: under the lock, optionally read it, let
 // `change` decide, and replace the file when it gives new bytes.
-store_result win_table_store::update_table(const change_fn& change, const kit::update_request& request) {
+store_result win_table_store::update(const change_fn& change, const kit::update_request& request) {
     const bool read_first = request.read_first || request.keep_old;
+    const auto noted = [&](store_result result) {
+        if (result.ok()) {
+            result.record_written = append_request_record(path_, request);
+            if (!request.record_line.empty() && !result.record_written) result.record_failure = "not written";
+        }
+        return result;
+    };
     for (;;) {
         bool writable = true;
         handle file(open_file(path_, GENERIC_READ | GENERIC_WRITE));
@@ -425,15 +414,17 @@ store_result win_table_store::update_table(const change_fn& change, const kit::u
             if (error != ERROR_FILE_NOT_FOUND)
                 return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, error);
             if (wait_out_replacement(path_)) continue;
-            const std::optional<table_bytes> bytes = change(std::nullopt);
+            const kit::table_change decided = change(std::nullopt);
+            if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
             store_result created;
-            if (bytes) {
+            created.table = kit::table_state::absent;
+            if (decided.bytes) {
                 bool taken = false;
-                created = create_file(path_, *bytes, taken);
+                created = create_file(path_, *decided.bytes, taken);
                 if (taken) continue;
+                created.table = created.ok() ? kit::table_state::replaced : kit::table_state::absent;
             }
-            if (created.ok()) created.record_written = append_record(path_, request);
-            return created;
+            return noted(created);
         }
         DWORD lock_error = 0;
         bool busy = false;
@@ -442,25 +433,44 @@ store_result win_table_store::update_table(const change_fn& change, const kit::u
         if (busy) return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
         if (!locked) return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, lock_error);
         if (!still_named(path_, file.h)) continue;  // closing the handle releases the lock
-        std::optional<table_bytes> current;
+        std::optional<kit::found_table> current;
         if (read_first) {
             current.emplace();
-            const store_result got = read_bytes(file.h, *current);
+            const store_result got = read_bytes(file.h, current->bytes);
             if (!got.ok()) return got;
+            LARGE_INTEGER size{};
+            current->size =
+                GetFileSizeEx(file.h, &size) ? static_cast<std::uint64_t>(size.QuadPart) : current->bytes.size();
         }
-        const std::optional<table_bytes> bytes = change(current);
+        const kit::table_change decided = change(current);
+        if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
         store_result result;
-        if (bytes) {
+        bool kept = false;
+        if (decided.bytes) {
             if (!writable) return failed(file_outcome::write_failed, open_error);
             remove_strays(path_);
-            if (request.keep_old) result = keep_old_copy(path_, *current);
+            if (request.keep_old) {
+                result = keep_old_copy(path_, current->bytes);
+                kept = result.ok();
+            }
             if (result.ok()) {
                 const std::wstring temporary = beside(path_, L"tmp");
-                result = prepare_file(temporary, *bytes);
+                result = prepare_file(temporary, *decided.bytes);
                 if (result.ok()) result = replace_file(path_, temporary);
+                if (result.ok()) result.table = kit::table_state::replaced;
             }
         }
-        if (result.ok()) result.record_written = append_record(path_, request);
-        return result;
+        if (kept) {
+            result.kept_old = true;
+            result.kept_as = utf8_of(path_) + "~";
+        }
+        return noted(result);
     }
+}
+
+store_result win_table_store::append_record(const std::string& line, const std::string& header) {
+    store_result result;
+    result.record_written = append_line(path_, line, header);
+    if (!result.record_written) result.record_failure = "not written";
+    return result;
 }

@@ -12,12 +12,12 @@ class win_table_store : public kit::table_store {
     explicit win_table_store(std::wstring path = L"pfile.dat") : path_(std::move(path)) {}
 
     std::string name() const override;
-    kit::store_result read(kit::table_bytes& bytes) override;
-    kit::store_result update(const change_fn& change, bool read_first = true) override;
+    kit::store_capabilities capabilities() const override { return {true, true, true}; }
     // Waits for the lock or hears `busy`, keeps the old table as <name>~ and
     // appends the record line as the request asks; a link is followed as
     // the system follows it (linked_size is not looked at).
-    kit::store_result update_table(const change_fn& change, const kit::update_request& request) override;
+    kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
+    kit::store_result append_record(const std::string& line, const std::string& header) override;
 
     const std::wstring& path() const { return path_; }
 

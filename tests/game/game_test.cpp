@@ -396,10 +396,10 @@ TEST_F(game_in_folder, a_busy_table_is_said_under_the_results_after_a_second_and
     struct watching_store : memory_store {
         fake_device* dev = nullptr;
         std::vector<std::pair<long, std::string>> seen;
-        kit::store_result update_table(const change_fn& change, const kit::update_request& request) override {
+        kit::store_result update(const change_fn& change, const kit::update_request& request) override {
             seen.emplace_back(dev->now_ms(), text_at(17, 18, 43));
             busy_attempts = dev->now_ms() - seen.front().first < 3000 ? 1 : 0;
-            return memory_store::update_table(change, request);
+            return memory_store::update(change, request);
         }
     } store;
     store.file = disk.file;

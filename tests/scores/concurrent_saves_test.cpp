@@ -146,7 +146,7 @@ TEST_F(concurrent_saves, records_appended_at_once_where_no_table_is_locked_give_
             request.record_line = "game " + std::to_string(i) + "\n";
             request.record_header = game_record_header;
             const store_result result =
-                posix.update_table([](const std::optional<table_bytes>&) { return std::nullopt; }, request);
+                posix.update([](const std::optional<found_table>&) { return table_change::keep(); }, request);
             return result.ok() && result.record_written ? 0 : 1;
         });
         EXPECT_EQ(codes, std::vector<int>(processes, 0));

@@ -97,8 +97,8 @@ TEST_F(planted_links, a_link_to_a_device_a_fifo_a_folder_or_a_foreign_file_is_re
         ::alarm(10);  // an open that blocks on the FIFO ends the test program
         const store_result by_tutor = tutor_save();
         const store_result by_scoreclean = scoreclean_save();
-        table_bytes read_back;
-        const store_result read = posix.read(read_back);
+        high_score_reader read_back;
+        const store_result read = open_high_score_file(read_back);
         ::alarm(0);
 
         EXPECT_EQ(by_tutor, c.tutor) << by_tutor.reason;

@@ -14,6 +14,8 @@ class memory_store : public kit::table_store {
     int writes = 0;                        // files put in place
     // When set, reading (also under the lock) or writing gives this result.
     std::optional<kit::store_result> read_failure, write_failure;
+    // When set, a record line is not written, for this reason.
+    std::optional<std::string> record_failure;
     // How many more attempts to change the table find it locked by another
     // program (-1: every attempt); each such attempt is counted.
     int busy_attempts = 0;
@@ -22,23 +24,12 @@ class memory_store : public kit::table_store {
     // The record file's text (nothing: no record file), and the old table kept by keep_old.
     std::optional<std::string> record;
     std::optional<kit::table_bytes> kept_old;
+    kit::store_capabilities can{true, true, true};
 
     std::string name() const override { return "pfile.dat"; }
+    kit::store_capabilities capabilities() const override { return can; }
 
-    kit::store_result read(kit::table_bytes& bytes) override {
-        if (read_failure) return *read_failure;
-        if (!file) return {kit::file_outcome::missing, kit::store_fault::not_found, "No such file or directory"};
-        bytes = *file;
-        return {};
-    }
-
-    kit::store_result update(const change_fn& change, bool read_first) override {
-        kit::update_request request;
-        request.read_first = read_first;
-        return update_table(change, request);
-    }
-
-    kit::store_result update_table(const change_fn& change, const kit::update_request& request) override {
+    kit::store_result update(const change_fn& change, const kit::update_request& request) override {
         ++attempts;
         waited_for_lock.push_back(request.wait_for_lock);
         if (file && busy_attempts != 0) {
@@ -47,19 +38,50 @@ class memory_store : public kit::table_store {
         }
         const bool read_first = request.read_first || request.keep_old;
         if (read_first && read_failure && file) return *read_failure;
-        const auto bytes = change(read_first ? file : std::nullopt);
+        std::optional<kit::found_table> current;
+        if (read_first && file) current = kit::found_table{*file, file->size()};
+        const kit::table_change decided = change(current);
         kit::store_result result;
-        if (bytes) {
-            if (write_failure) return *write_failure;
-            if (request.keep_old && file) kept_old = file;
-            file = *bytes;
+        result.table = file ? kit::table_state::as_before : kit::table_state::absent;
+        if (decided.verdict != kit::file_outcome::ok) {
+            result.outcome = decided.verdict;
+            result.reason = decided.reason;
+            return result;
+        }
+        if (decided.bytes) {
+            if (write_failure) {
+                kit::store_result failed = *write_failure;
+                failed.table = result.table;
+                return failed;
+            }
+            if (request.keep_old && file && can.keeps_old) {
+                kept_old = file;
+                result.kept_old = true;
+                result.kept_as = "pfile.dat~";
+            }
+            file = *decided.bytes;
             ++writes;
+            result.table = kit::table_state::replaced;
         }
-        if (!request.record_line.empty()) {
-            if (!record || record->empty()) record = request.record_header;
-            *record += request.record_line;
-            result.record_written = true;
-        }
+        add_record(request.record_line, request.record_header, result);
         return result;
+    }
+
+    kit::store_result append_record(const std::string& line, const std::string& header) override {
+        kit::store_result result;
+        add_record(line, header, result);
+        return result;
+    }
+
+   private:
+    void add_record(const std::string& line, const std::string& header, kit::store_result& result) {
+        if (line.empty() || !can.record_file) return;
+        if (record_failure) {
+            result.record_failure = *record_failure;
+            return;
+        }
+        if (!record || record->empty()) record = header;
+        *record += line;
+        result.record_written = true;
     }
 };

@@ -18,8 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using kit::file_outcome;
+using kit::found_table;
 using kit::store_fault;
 using kit::table_bytes;
+using kit::table_change;
+
+// The table's bytes as an update under the lock finds them.
+kit::store_result read_table(win_table_store& store, table_bytes& bytes) {
+    bool found = false;
+    kit::store_result result = store.update([&](const std::optional<found_table>& current) {
+        found = current.has_value();
+        if (current) bytes = current->bytes;
+        return table_change::keep();
+    });
+    if (result.ok() && !found) result.outcome = file_outcome::missing;
+    return result;
+}
+
+auto replace_with(const table_bytes& bytes) {
+    return [bytes](const std::optional<found_table>&) { return table_change::replace(bytes); };
+}
 
 class store_folder : public ::testing::Test {
    protected:
@@ -63,15 +81,15 @@ table_bytes every_byte() {
 TEST_F(store_folder, the_file_keeps_its_bytes_as_they_are_and_no_temporary_file_stays) {
     win_table_store store(path("pfile.dat"));
     table_bytes read;
-    const auto missing = store.read(read);
+    const auto missing = read_table(store, read);
     EXPECT_EQ(missing.outcome, file_outcome::missing);
-    EXPECT_EQ(missing.fault, store_fault::not_found);
+    EXPECT_EQ(missing.table, kit::table_state::absent);
 
     const table_bytes first = every_byte();
     EXPECT_TRUE(store
                     .update([&](const auto& current) {
                         EXPECT_FALSE(current.has_value());
-                        return std::optional<table_bytes>(first);
+                        return table_change::replace(first);
                     })
                     .ok());
     EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
@@ -80,14 +98,14 @@ TEST_F(store_folder, the_file_keeps_its_bytes_as_they_are_and_no_temporary_file_
     second[100] = 0;
     EXPECT_TRUE(store
                     .update([&](const auto& current) {
-                        EXPECT_TRUE(current && *current == first);
-                        return std::optional<table_bytes>(second);
+                        EXPECT_TRUE(current && current->bytes == first && current->size == first.size());
+                        return table_change::replace(second);
                     })
                     .ok());
-    ASSERT_TRUE(store.read(read).ok());
+    ASSERT_TRUE(read_table(store, read).ok());
     EXPECT_TRUE(read == second);
     // A change that keeps the file writes nothing.
-    EXPECT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(); }).ok());
+    EXPECT_TRUE(store.update([](const auto&) { return table_change::keep(); }).ok());
     EXPECT_EQ(names(), std::vector<std::string>{"pfile.dat"});
 }
 
@@ -95,15 +113,14 @@ TEST_F(store_folder, faults_are_the_systems_own) {
     table_bytes bytes;
     {
         win_table_store store(path("no such folder\\pfile.dat"));
-        const auto read = store.read(bytes);
-        EXPECT_EQ(read.outcome, file_outcome::read_failed);
-        EXPECT_EQ(read.fault, store_fault::path_not_found);
-        EXPECT_FALSE(read.reason.empty());
-        EXPECT_NE(read.reason.back(), '\n');
-        const auto merged = store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); });
+        const auto merged = store.update(replace_with(every_byte()));
         EXPECT_EQ(merged.outcome, file_outcome::read_failed);
         EXPECT_EQ(merged.fault, store_fault::path_not_found);
-        const auto saved = store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }, false);
+        EXPECT_FALSE(merged.reason.empty());
+        EXPECT_NE(merged.reason.back(), '\n');
+        kit::update_request unread;
+        unread.read_first = false;
+        const auto saved = store.update(replace_with(every_byte()), unread);
         EXPECT_EQ(saved.outcome, file_outcome::write_failed);
         EXPECT_EQ(saved.fault, store_fault::path_not_found);
     }
@@ -111,13 +128,10 @@ TEST_F(store_folder, faults_are_the_systems_own) {
         // A program that holds the table without sharing it: access denied
         // once it has held it past the reader's patience.
         win_table_store store(path("pfile.dat"));
-        ASSERT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(every_byte()); }).ok());
+        ASSERT_TRUE(store.update(replace_with(every_byte())).ok());
         HANDLE held = CreateFileW(path("pfile.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        const auto read = store.read(bytes);
-        EXPECT_EQ(read.outcome, file_outcome::read_failed);
-        EXPECT_EQ(read.fault, store_fault::access_denied);
-        const auto merged = store.update([](const auto&) { return std::optional<table_bytes>(table_bytes(2580, 1)); });
+        const auto merged = store.update(replace_with(table_bytes(2580, 1)));
         EXPECT_EQ(merged.outcome, file_outcome::read_failed);
         EXPECT_EQ(merged.fault, store_fault::access_denied);
         CloseHandle(held);
@@ -132,15 +146,14 @@ TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_n
     kit::update_request request;
     request.record_line = "line one\r\n";
     request.record_header = "header\r\n";
-    auto replace_with = [](const table_bytes& bytes) {
-        return [bytes](const std::optional<table_bytes>&) { return std::optional<table_bytes>(bytes); };
-    };
-    ASSERT_TRUE(store.update_table(replace_with(first), request).ok());
+    ASSERT_TRUE(store.update(replace_with(first), request).ok());
     request.keep_old = true;
     request.record_line = "line two\r\n";
-    const auto kept = store.update_table(replace_with(table_bytes(2580, 7)), request);
+    const auto kept = store.update(replace_with(table_bytes(2580, 7)), request);
     ASSERT_TRUE(kept.ok()) << kept.reason;
     EXPECT_TRUE(kept.record_written);
+    EXPECT_TRUE(kept.kept_old);
+    EXPECT_EQ(kept.kept_as, utf8_of(path("pfile.dat")) + "~");
     EXPECT_TRUE(bytes_of("pfile.dat~") == std::string(first.begin(), first.end()));
     EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\x07'));
     EXPECT_EQ(bytes_of("pfile.csv"), "header\r\nline one\r\nline two\r\n");
@@ -150,21 +163,21 @@ TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_n
     std::atomic<bool> holding{false}, release{false};
     std::thread holder([&] {
         win_table_store other(path("pfile.dat"));
-        other.update([&](const std::optional<table_bytes>&) {
+        other.update([&](const std::optional<found_table>&) {
             holding = true;
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return std::optional<table_bytes>();
+            return table_change::keep();
         });
     });
     while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kit::update_request no_wait;
     no_wait.wait_for_lock = false;
-    const auto busy = store.update_table(replace_with(first), no_wait);
+    const auto busy = store.update(replace_with(first), no_wait);
     release = true;
     holder.join();
     EXPECT_EQ(busy.outcome, file_outcome::busy);
     EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\x07'));
-    EXPECT_TRUE(store.update_table(replace_with(first), no_wait).ok());  // free again
+    EXPECT_TRUE(store.update(replace_with(first), no_wait).ok());  // free again
     EXPECT_EQ(record_file_path(L"S:\\class\\pfile.dat"), L"S:\\class\\pfile.csv");
     EXPECT_EQ(record_file_path(L"table"), L"table.csv");
 }
@@ -176,19 +189,23 @@ TEST_F(store_folder, writers_at_once_lose_no_change_and_readers_never_see_a_torn
     constexpr int writers = 4, changes = 25;
     {
         win_table_store store(path("pfile.dat"));
-        ASSERT_TRUE(store.update([](const auto&) { return std::optional<table_bytes>(table_bytes(2580, 0)); }).ok());
+        ASSERT_TRUE(store.update(replace_with(table_bytes(2580, 0))).ok());
     }
     std::atomic<bool> done{false};
     std::atomic<int> failures{0}, torn{0}, reads{0};
     std::thread reader([&] {
-        win_table_store store(path("pfile.dat"));
+        // A plain reader that takes no lock, as another program might: a
+        // moment without a file (the table moved aside) is no torn read.
         while (!done) {
-            table_bytes bytes;
-            if (const auto got = store.read(bytes); !got.ok()) {
-                ++failures;
-                ADD_FAILURE() << "a read failed: " << got.reason;
-                continue;
-            }
+            HANDLE file = CreateFileW(path("pfile.dat").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            table_bytes bytes(4096);
+            DWORD got = 0, n = 0;
+            while (ReadFile(file, bytes.data() + got, 4096 - got, &n, nullptr) && n > 0) got += n;
+            CloseHandle(file);
+            bytes.resize(got);
             ++reads;
             if (bytes.size() != 2580) ++torn;
             for (std::uint8_t b : bytes)
@@ -203,15 +220,15 @@ TEST_F(store_folder, writers_at_once_lose_no_change_and_readers_never_see_a_torn
         threads.emplace_back([&] {
             win_table_store store(path("pfile.dat"));
             for (int n = 0; n < changes; ++n) {
-                const auto result = store.update([&](const std::optional<table_bytes>& current) {
+                const auto result = store.update([&](const std::optional<found_table>& current) {
                     if (!current) {
                         ++failures;
                         ADD_FAILURE() << "the file seemed missing";
-                        return std::optional<table_bytes>();
+                        return table_change::keep();
                     }
-                    table_bytes next = *current;
+                    table_bytes next = current->bytes;
                     for (auto& b : next) b = static_cast<std::uint8_t>(b + 1);
-                    return std::optional<table_bytes>(next);
+                    return table_change::replace(next);
                 });
                 if (!result.ok()) {
                     ++failures;
