@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/console.h"
@@ -14,6 +15,7 @@
 #include "platform/windows/console_screen.h"
 #include "platform/windows/wave_speaker.h"
 #include "platform/windows/win_table_store.h"
+#include "platform/windows/windows_command_line.h"
 
 using namespace kit;
 
@@ -75,6 +77,7 @@ bool read_windows_command_line(const program_command_line& program, int argc, wc
                                table_command_line& line, int& exit_code) {
     std::vector<std::string> words{program.name};
     for (int i = 1; i < argc; ++i) words.push_back(utf8_of(arguments[i]));
+    words = windows_arguments(std::move(words));
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -17,8 +17,8 @@ int run_on_console(void (*program)(), const char* program_name, const std::wstri
 
 // Reads wmain's arguments as the terminal's programs read theirs
 // (kit/command_line.h: --help, --version, --table and the errors, with
-// TUTOR_TABLE) and prints what they answer. False when the program is not to
-// start; `exit_code` then says how it ends.
+// TUTOR_TABLE; /? is --help) and prints what they answer. False when the
+// program is not to start; `exit_code` then says how it ends.
 bool read_windows_command_line(const kit::program_command_line& program, int argc, wchar_t** arguments,
                                kit::table_command_line& line, int& exit_code);
 

@@ -8,6 +8,7 @@
 #include "platform/windows/console_batch_device.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
+#include "platform/windows/windows_command_line.h"
 #include "scoreclean/scoreclean.h"
 
 using namespace kit;
@@ -31,7 +32,7 @@ int run_without_screen(const table_command_line& line) {
 int wmain(int argc, wchar_t** argv) {
     table_command_line line;
     int code = 0;
-    if (!read_windows_command_line(scoreclean_command_line, argc, argv, line, code)) return code;
+    if (!read_windows_command_line(windows_scoreclean_command_line, argc, argv, line, code)) return code;
     if (line.list || line.yes) return run_without_screen(line);
     return run_on_console(scoreclean_main, "scoreclean", wide_of(line.table));
 }

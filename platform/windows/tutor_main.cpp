@@ -2,6 +2,7 @@
 #include "kit/command_line.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
+#include "platform/windows/windows_command_line.h"
 #include "shell/tutor.h"
 
 using namespace kit;
@@ -10,6 +11,6 @@ using namespace kit;
 int wmain(int argc, wchar_t** argv) {
     table_command_line line;
     int code = 0;
-    if (!read_windows_command_line(tutor_command_line, argc, argv, line, code)) return code;
+    if (!read_windows_command_line(windows_tutor_command_line, argc, argv, line, code)) return code;
     return run_on_console(tutor_main, "tutor", wide_of(line.table));
 }

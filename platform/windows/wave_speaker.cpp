@@ -32,7 +32,11 @@ struct block {
 HWAVEOUT wave_out = nullptr;
 audio_wave wave = make_audio_wave(sample_rate);
 std::list<block> blocks;  // handed to the wave_out, oldest first
-bool timer_set = false;
+// The system timer's 1 ms period, raised only while a delay runs or a tone
+// plays (a 60 ms step would otherwise wake up to 15.6 ms late), and given
+// back while the program waits for a key: a tutor at a menu costs the
+// system's timer nothing.
+bool timer_raised = false;
 bool speaker_on = false;  // between wave_speaker_open and wave_speaker_close
 bool no_device = false;   // opening failed: the run stays silent
 bool have_deadline = false;
@@ -121,6 +125,15 @@ std::int64_t deadline_of(int ms) {
     return last_deadline;
 }
 
+void raise_timer() {
+    if (!timer_raised) timer_raised = timeBeginPeriod(1) == TIMERR_NOERROR;
+}
+
+void lower_timer() {
+    if (timer_raised) timeEndPeriod(1);
+    timer_raised = false;
+}
+
 // Sleeps in 1 ms steps to a millisecond before the deadline, then yields to it.
 void sleep_until(std::int64_t deadline) {
     for (;;) {
@@ -153,15 +166,16 @@ void open_device() {
 }  // namespace
 
 void wave_speaker_open() {
-    if (!timer_set) timer_set = timeBeginPeriod(1) == TIMERR_NOERROR;
     speaker_on = true;
     no_device = false;
 }
 
 void wave_speaker_idle() {
-    if (!wave_out) return;
-    reclaim();
-    if (wave.hz == 0 && frames_waiting() == 0 && wave_ready(wave).empty()) close_device();
+    if (wave_out) {
+        reclaim();
+        if (wave.hz == 0 && frames_waiting() == 0 && wave_ready(wave).empty()) close_device();
+    }
+    if (!wave_out) lower_timer();
 }
 
 void wave_speaker_close() {
@@ -171,8 +185,7 @@ void wave_speaker_close() {
     }
     speaker_on = false;
     have_deadline = false;
-    if (timer_set) timeEndPeriod(1);
-    timer_set = false;
+    lower_timer();
 }
 
 void wave_speaker_set_tone(int hz) {
@@ -188,6 +201,7 @@ void wave_speaker_play(int ms, const std::function<void(std::int64_t)>& wait) {
         wave_render(wave, ms);
         send_ready();
     }
+    if (deadline > console_monotonic_ms()) raise_timer();
     if (wait) wait(deadline);
     sleep_until(deadline);
 }

@@ -3,8 +3,9 @@
 // The tones are the terminal speaker's wave (kit/audio_wave.h): the same
 // frequencies, the same lengths, faded in and out. `wave_speaker_play` plays
 // exactly `ms` of the current tone (or of silence) and returns at its
-// deadline, on a timer set to 1 ms steps for the whole run. Without a sound
-// device the speaker is silent and only waits.
+// deadline, on the system timer set to 1 ms steps while delays and tones
+// run (and back to the system's own while the program waits for a key).
+// Without a sound device the speaker is silent and only waits.
 //
 // The sound device is opened by the first tone, not at the start (opening it
 // takes a while under wine, and an open device keeps the system busy), and
@@ -25,7 +26,8 @@ inline constexpr int wave_delay_chain_ms = 10;
 void wave_speaker_open();
 void wave_speaker_close();
 void wave_speaker_set_tone(int hz);  // 0 = silence
-// The program waits for a key: an idle device is closed.
+// The program waits for a key: an idle device is closed, and the timer's
+// period given back unless a tone still sounds.
 void wave_speaker_idle();
 // Plays `ms` of the tone or silence and returns at the deadline; `wait`
 // serves the screen meanwhile and returns by the deadline it is given (in

@@ -10,7 +10,9 @@
 
 // The spooler's library is loaded when the first job starts: a tutor that
 // never prints never maps it (nor, under wine, libcups behind it). A spooler
-// that cannot be loaded is a printer that is not ready.
+// that cannot be loaded is a printer that is not ready. It comes from the
+// system's folder only: the program's folder or the current one (a class
+// folder pupils may write) is never searched for it.
 
 namespace {
 
@@ -36,7 +38,15 @@ spooler_functions spool;
 
 bool spooler_loaded() {
     static const bool loaded = [] {
-        HMODULE library = LoadLibraryW(L"winspool.drv");
+        HMODULE library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        // A Windows 7 without the update that brought the flag refuses it:
+        // the full path in the system's folder then.
+        if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
+            wchar_t folder[MAX_PATH] = {};
+            const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+            if (length > 0 && length < MAX_PATH - 16)
+                library = LoadLibraryExW((std::wstring(folder) + L"\\winspool.drv").c_str(), nullptr, 0);
+        }
         if (!library) return false;
         bool all = true;
 #define SPOOLER_FUNCTION(name)                                                                                      \

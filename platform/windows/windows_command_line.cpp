@@ -1,0 +1,75 @@
+#include "platform/windows/windows_command_line.h"
+
+using namespace kit;
+
+namespace {
+
+#define SHARED_EXIT_CODES                                                        \
+    "  1      no console (standard input or output is redirected to a file or\n" \
+    "         a pipe), or the console closed\n"                                  \
+    "  2      a wrong command line; nothing was started (2 is also the\n"        \
+    "         run-time error \"file not found\", whose line tells them apart)\n" \
+    "  other  the number of a run-time error, after a line that names it\n"      \
+    "         (5 access denied, 101 disk write error...)\n"
+
+constexpr option_row tutor_options[] = {
+    {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
+};
+
+constexpr option_row scoreclean_options[] = {
+    {"table", 't', "FILE", "reset the table in FILE", option_table},
+    {"list", 0, nullptr, "print the table as text, without a console", option_list},
+    {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
+};
+
+constexpr const char* tutor_details =
+    "The table of the ten best players is the file pfile.dat in the current\n"
+    "folder (the \"Start in\" folder of a shortcut), or the FILE of --table, or\n"
+    "else of the environment variable TUTOR_TABLE, for example\n"
+    "\\\\school\\class4b\\pfile.dat; a game that finds none starts a new one\n"
+    "(scoreclean.exe resets it). Every finished game adds a line to pfile.csv\n"
+    "beside the table. The tutor draws an 80x25 screen in the console window\n"
+    "and gives the console back at the end. A score is printed on the default\n"
+    "Windows printer. /? is --help.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
+
+constexpr const char* scoreclean_details =
+    "The table is the file pfile.dat in the current folder, or the FILE of\n"
+    "--table, or else of the environment variable TUTOR_TABLE, for example\n"
+    "\\\\school\\class4b\\pfile.dat; nothing is changed unless Y is pressed at\n"
+    "the question, or --yes is given. /? is --help.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0      a normal end, whether the table was reset or left\n" SHARED_EXIT_CODES;
+
+#undef SHARED_EXIT_CODES
+
+}  // namespace
+
+const program_command_line windows_tutor_command_line{
+    "tutor",
+    "[OPTION]...",
+    "Learn to calculate with powers of ten: theory, exercises and a timed game,\n"
+    "full screen in the Windows console.",
+    tutor_options,
+    tutor_details,
+};
+
+const program_command_line windows_scoreclean_command_line{
+    "scoreclean",
+    "[OPTION]...",
+    "Reset the table of the best players of tutor.exe to ten default entries,\n"
+    "after a yes-or-no question on the screen.",
+    scoreclean_options,
+    scoreclean_details,
+};
+
+std::vector<std::string> windows_arguments(std::vector<std::string> words) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--") break;
+        if (words[i] == "/?") words[i] = "--help";
+    }
+    return words;
+}
