@@ -137,6 +137,11 @@ bool wine_session::start_windows(const std::string& exe, const std::string& argu
                  width, height);
 }
 
+bool wine_session::start_windows_in(const std::string& unix_folder, const std::string& exe) {
+    return start("sh -c " + shell_quote("cd " + shell_quote(unix_folder) + " && exec wine " + shell_quote(exe)),
+                 wine_environment(""));
+}
+
 bool wine_session::start_windows_from_shell(const std::string& exe, const std::string& arguments) {
     if (!start_shell()) return false;
     const std::string control = fs::path(folder()).parent_path().string();

@@ -69,6 +69,10 @@ class wine_session : public tmux_session {
     bool start_windows(const std::string& exe, const std::string& arguments = {}, const std::string& environment = {},
                        int width = 80, int height = 25);
 
+    // The same in `unix_folder` instead of the session's own (as a shortcut's
+    // working folder starts it).
+    bool start_windows_in(const std::string& unix_folder, const std::string& exe);
+
     // The same from an interactive shell in the pane, which leaves Ctrl-C
     // to the program (a shell running a command line gives up on it).
     bool start_windows_from_shell(const std::string& exe, const std::string& arguments = {});
