@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -64,13 +65,19 @@ struct built_package {
     std::string version;
 };
 
+// The newest: a build folder keeps the packages of earlier versions.
 built_package find_package(const std::string& before, const std::string& after) {
+    built_package found;
+    fs::file_time_type newest{};
     for (const auto& entry : fs::directory_iterator(windows_program(""))) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > before.size() + after.size() && name.starts_with(before) && name.ends_with(after))
-            return {entry.path(), name.substr(before.size(), name.size() - before.size() - after.size())};
+        if (name.size() > before.size() + after.size() && name.starts_with(before) && name.ends_with(after) &&
+            (found.file.empty() || entry.last_write_time() > newest)) {
+            newest = entry.last_write_time();
+            found = {entry.path(), name.substr(before.size(), name.size() - before.size() - after.size())};
+        }
     }
-    return {};
+    return found;
 }
 
 std::string source_path(const std::string& relative) { return std::string(TUTOR_SOURCE_DIR) + "/" + relative; }
@@ -139,9 +146,25 @@ std::vector<fs::path> start_menu_entries(const std::string& prefix) {
     return found;
 }
 
-command_result msiexec(const private_wine_prefix& prefix, const std::string& arguments) {
+command_result wine_in(const private_wine_prefix& prefix, const std::string& command) {
     return run_without_terminal("env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix.path()) +
-                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine msiexec " + arguments + " /qn");
+                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine " + command);
+}
+
+command_result msiexec(const private_wine_prefix& prefix, const std::string& arguments) {
+    return wine_in(prefix, "msiexec " + arguments + " /qn");
+}
+
+// The installer packed from the build's programs with the version given.
+fs::path pack_installer(const fs::path& folder, const std::string& version, const std::string& number) {
+    const fs::path msi = folder / ("talliveronska-" + version + ".msi");
+    const command_result packed =
+        run_without_terminal(shell_quote(source_path("platform/windows/pack-msi")) + " " + shell_quote(msi.string()) +
+                             " x86_64-w64-mingw32-strip " + shell_quote(windows_program("platform/windows/tutor.exe")) +
+                             " " + shell_quote(windows_program("platform/windows/scoreclean.exe")) + " " +
+                             shell_quote(windows_program("platform/windows/talliveronska.ico")) + " " +
+                             shell_quote(TUTOR_SOURCE_DIR) + " " + shell_quote(version) + " " + shell_quote(number));
+    return packed.exit_code == 0 ? msi : fs::path();
 }
 
 }  // namespace
@@ -220,16 +243,11 @@ TEST(wine_package, the_zip_carries_windows_texts_first_and_the_same_bytes_again)
     ASSERT_EQ(packed.exit_code, 0) << packed.err;
     EXPECT_TRUE(read_bytes(again) == read_bytes(zip.file)) << "the zip packed again differs";
 
-    const built_package msi = find_package("talliveronska-", ".msi");
-    ASSERT_FALSE(msi.file.empty());
-    const fs::path msi_again = unpacked / "again.msi";
-    const command_result msi_packed = run_without_terminal(
-        shell_quote(source_path("platform/windows/pack-msi")) + " " + shell_quote(msi_again.string()) +
-        " x86_64-w64-mingw32-strip " + shell_quote(windows_program("platform/windows/tutor.exe")) + " " +
-        shell_quote(windows_program("platform/windows/scoreclean.exe")) + " " +
-        shell_quote(windows_program("platform/windows/talliveronska.ico")) + " " + shell_quote(TUTOR_SOURCE_DIR) + " " +
-        shell_quote(msi.version) + " " + shell_quote(msi.version));
-    ASSERT_EQ(msi_packed.exit_code, 0) << msi_packed.err;
+    const built_package msi{fs::path(windows_program("talliveronska-" + zip.version + ".msi")), zip.version};
+    ASSERT_TRUE(fs::exists(msi.file));
+    const std::string number = msi.version.substr(0, msi.version.find('+'));
+    const fs::path msi_again = pack_installer(unpacked, msi.version, number);
+    ASSERT_FALSE(msi_again.empty());
     EXPECT_TRUE(read_bytes(msi_again) == read_bytes(msi.file)) << "the installer packed again differs";
     fs::remove_all(unpacked);
 }
@@ -262,8 +280,9 @@ TEST(wine_package, help_and_slash_question_mark_speak_of_windows) {
 
 TEST(wine_package, the_installer_makes_a_start_menu_entry_in_the_table_folder_and_keeps_the_tables) {
     REQUIRE_WINE();
-    const built_package msi = find_package("talliveronska-", ".msi");
-    ASSERT_FALSE(msi.file.empty()) << "no installer in " << windows_program("");
+    const built_package zip = find_package("talliveronska-", "-windows.zip");
+    const built_package msi{fs::path(windows_program("talliveronska-" + zip.version + ".msi")), zip.version};
+    ASSERT_TRUE(fs::exists(msi.file)) << "no installer in " << windows_program("");
     // Every user of the PC may change the local table folder.
     const command_result lock =
         run_without_terminal("msiinfo export " + shell_quote(msi.file.string()) + " MsiLockPermissionsEx");
@@ -292,6 +311,18 @@ TEST(wine_package, the_installer_makes_a_start_menu_entry_in_the_table_folder_an
     ASSERT_EQ(done.exit_code, 0) << done.out << done.err;
     EXPECT_TRUE(start_menu_entries(prefix.path()).empty());
     EXPECT_FALSE(fs::exists(program_folder / "tutor.exe"));
+
+    // A build between two releases replaces the one installed: one product.
+    const std::string number = msi.version.substr(0, msi.version.find('+'));
+    const fs::path builds = fs::path(prefix.path()).parent_path();
+    const fs::path first = pack_installer(builds, number + "+first", number);
+    const fs::path second = pack_installer(builds, number + "+second", number);
+    ASSERT_FALSE(first.empty() || second.empty());
+    for (const fs::path& build : {first, second})
+        ASSERT_EQ(msiexec(prefix, "/i " + shell_quote(windows_path_of(build))).exit_code, 0) << build;
+    const command_result products = wine_in(prefix, "uninstaller --list");
+    EXPECT_EQ(std::count(products.out.begin(), products.out.end(), '\n'), 1) << products.out;
+    ASSERT_EQ(msiexec(prefix, "/x " + shell_quote(windows_path_of(second))).exit_code, 0);
 
     // Without a share: the local table folder, and the entry starts the tutor there.
     done = msiexec(prefix, "/i " + package);
