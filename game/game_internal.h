@@ -92,8 +92,6 @@ void write_expected_answer(int kind, const judged_problem& problem);
 
 // ---- game_results.cpp
 void show_time_played(const time_played& played, int shown_score, int right_answers);
-// Puts the player into the table: strictly above the first lower score. Returns whether it got in.
-bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score);
 // Merges the player into pfile.dat and saves; false (after a message) when the file failed.
 bool store_game_result(const game_session& game, high_score_table& table);
 void run_post_game_menu(const game_session& game, const high_score_table& table);

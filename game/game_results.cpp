@@ -98,18 +98,6 @@ void show_time_played(const time_played& played, int shown_score, int right_answ
     read_choice({key_enter});
 }
 
-bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score) {
-    for (int k = 0; k < high_score_entries; ++k) {
-        if (score > table[static_cast<std::size_t>(k)].score) {
-            for (int j = high_score_entries - 1; j > k; --j)
-                table[static_cast<std::size_t>(j)] = table[static_cast<std::size_t>(j - 1)];
-            table[static_cast<std::size_t>(k)] = {score, name};
-            return true;
-        }
-    }
-    return false;
-}
-
 bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
     const std::string record =

@@ -41,6 +41,18 @@ high_score_table default_high_score_table() {
     return table;
 }
 
+bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score) {
+    for (int k = 0; k < high_score_entries; ++k) {
+        if (score > table[static_cast<std::size_t>(k)].score) {
+            for (int j = high_score_entries - 1; j > k; --j)
+                table[static_cast<std::size_t>(j)] = table[static_cast<std::size_t>(j - 1)];
+            table[static_cast<std::size_t>(k)] = {score, name};
+            return true;
+        }
+    }
+    return false;
+}
+
 table_bytes encode_high_score_table(const high_score_table& table) {
     table_bytes bytes(high_score_file_size);
     for (std::size_t k = 0; k < table.size(); ++k) {

@@ -43,6 +43,11 @@ kit::table_bytes encode_high_score_table(const high_score_table& table);
 // when the bytes end before the tenth record is whole.
 kit::file_outcome decode_high_score_table(const kit::table_bytes& bytes, high_score_table& table);
 
+// Puts the player into the table before the first entry with a lower
+// score, the last one dropping out; false when the score is too low to get
+// in (the table is then as it was).
+bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score);
+
 // The ten entries that scoreclean writes.
 high_score_table default_high_score_table();
 

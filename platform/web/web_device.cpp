@@ -95,7 +95,11 @@ kit::clock_reading web_device::now() { return posix_local_time(); }
 
 std::int64_t web_device::monotonic_ms() { return static_cast<std::int64_t>(page_monotonic_ms()); }
 
-kit::table_store& web_device::store() { return table; }
+kit::table_store& web_device::store() {
+    static const bool from_class_server = served_by_class_server();
+    if (from_class_server) return class_table;
+    return table;
+}
 
 bool web_device::printer_open(std::string_view probe) {
     printing = page_printer_ready() != 0;

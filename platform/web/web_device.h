@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/device.h"
+#include "platform/web/server_store.h"
 #include "platform/web/text_screen.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_store.h"
@@ -47,6 +48,7 @@ class web_device : public kit::device {
     std::string sheet;  // the printout so far, code page 437
     bool printing = false;
     web_store table;
+    server_store class_table;  // when the class server served the page
 };
 
 // The device the page talks to while the program runs; null before and after.

@@ -1,0 +1,221 @@
+// The pupils' side: sign-in with a name and a code, the class's table read
+// with its version and written only if unchanged, and the record lines.
+#include "kit/cp437.h"
+#include "server/http/respond.h"
+#include "server/http/secrets.h"
+#include "server/http/server_app.h"
+#include "server/rules/class_rules.h"
+
+namespace server {
+
+namespace {
+
+constexpr std::int64_t pupil_session_seconds = 180LL * 86400;  // until they sign out, or a school year
+constexpr std::size_t most_lines_at_once = 200;
+
+nlohmann::json entries_json(const class_table& table, bool with_accounts) {
+    high_score_table entries;
+    decode_high_score_table(table.bytes, entries);
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        nlohmann::json entry = {
+            {"place", k + 1}, {"name", kit::cp437_to_utf8(entries[k].name)}, {"score", entries[k].score}};
+        if (with_accounts) entry["account"] = table.accounts[k];
+        list.push_back(entry);
+    }
+    return list;
+}
+
+// The record lines of a request, each checked, with the pupil's account;
+// nullopt after a 400.
+std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, const char* field,
+                                                   const std::string& account, httplib::Response& response) {
+    std::vector<record_row> rows;
+    const auto found = body.find(field);
+    if (found == body.end()) return rows;
+    if (!found->is_array() || found->size() > most_lines_at_once) {
+        fail(response, 400, std::string("the field ") + field + " is not a list of at most 200 lines");
+        return std::nullopt;
+    }
+    for (const auto& line : *found) {
+        if (!line.is_string()) {
+            fail(response, 400, "a record line is not a text");
+            return std::nullopt;
+        }
+        parsed_record parsed = parse_record_line(line.get<std::string>());
+        if (!parsed.reason.empty()) {
+            fail(response, 400, "a record line: " + parsed.reason);
+            return std::nullopt;
+        }
+        parsed.row.account = account;
+        rows.push_back(parsed.row);
+    }
+    return rows;
+}
+
+std::string pupil_name(class_store& store, const session_row& session) {
+    for (const pupil_row& pupil : store.pupils(session.class_id))
+        if (pupil.id == session.pupil_id) return pupil.name;
+    return {};
+}
+
+}  // namespace
+
+void server_app::pupil_routes(httplib::Server& http) {
+    // The names to pick from on the class's page.
+    http.Get(R"(/api/classes/([A-Za-z0-9_-]{1,32})/pupils)",
+             [this](const httplib::Request& request, httplib::Response& response) {
+                 std::optional<class_row> found = store_.find_class(request.matches[1]);
+                 if (!found) return fail(response, 404, "there is no such class");
+                 nlohmann::json names = nlohmann::json::array();
+                 for (const pupil_row& pupil : store_.pupils(found->id)) names.push_back(pupil.name);
+                 send_json(response, {{"class", found->name}, {"pupils", names}});
+             });
+
+    http.Post(R"(/api/classes/([A-Za-z0-9_-]{1,32})/signin)", [this](const httplib::Request& request,
+                                                                     httplib::Response& response) {
+        std::optional<nlohmann::json> body = json_body(request, response);
+        if (!body) return;
+        std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
+        std::optional<std::string> typed = text_field(*body, "code", response, 32);
+        if (!name || !typed) return;
+        const std::string class_name = request.matches[1];
+        const std::string address = client_address(request);
+        {
+            std::lock_guard<std::mutex> hold(limits_mutex_);
+            std::int64_t wait_ms = 0;
+            if (!address_failures_.allows(address, now_ms(), &wait_ms) ||
+                !class_failures_.allows(class_name, now_ms(), &wait_ms)) {
+                response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
+                return fail(response, 429, "too many wrong codes; try again in a few minutes");
+            }
+        }
+        std::optional<class_row> found = store_.find_class(class_name);
+        if (!found) return fail(response, 404, "there is no such class");
+        const std::string code = normalise_pupil_code(*typed);
+        for (const pupil_row& pupil : store_.pupils(found->id)) {
+            if (pupil.name != *name || code.empty() || !same_secret(pupil.code, code)) continue;
+            start_session(response, {"pupil", found->id, pupil.id, {}, 0}, pupil_session_seconds);
+            return send_json(
+                response,
+                {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.get_header_value("X-CSRF-Token")}});
+        }
+        {
+            std::lock_guard<std::mutex> hold(limits_mutex_);
+            address_failures_.note_failure(address, now_ms());
+            class_failures_.note_failure(class_name, now_ms());
+        }
+        fail(response, 403, "the name and the code do not match");
+    });
+
+    http.Get("/api/session", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<signed_in> found = session_of(request);
+        if (!found) return fail(response, 401, "not signed in");
+        nlohmann::json body = {{"kind", found->session.kind}, {"csrf", found->session.csrf}};
+        if (found->session.kind == "pupil") {
+            body["pupil"] = pupil_name(store_, found->session);
+            for (const class_row& one : store_.classes())
+                if (one.id == found->session.class_id) body["class"] = one.name;
+        }
+        send_json(response, body);
+    });
+
+    http.Post("/api/signout", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<signed_in> found = session_of(request);
+        if (!found) return fail(response, 401, "not signed in");
+        if (!same_secret(request.get_header_value("X-CSRF-Token"), found->session.csrf))
+            return fail(response, 403, "the request has no valid CSRF token");
+        store_.remove_session(found->token_hash);
+        response.set_header("Set-Cookie",
+                            std::string(session_cookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+        send_json(response, {{"signed_out", true}});
+    });
+
+    http.Get("/api/table", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<signed_in> pupil = require(request, response, "pupil", false);
+        if (!pupil) return;
+        const class_table table = store_.read_table(pupil->session.class_id);
+        send_json(
+            response,
+            {{"version", table.version}, {"bytes", hex_of(table.bytes)}, {"entries", entries_json(table, false)}});
+    });
+
+    // The table as the pupil's game merged it, written only over the version
+    // it was read as (409 with the new version otherwise: read and merge again).
+    http.Put("/api/table", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<signed_in> pupil = require(request, response, "pupil", true);
+        if (!pupil) return;
+        std::optional<nlohmann::json> body = json_body(request, response);
+        if (!body) return;
+        std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
+        std::optional<std::string> hex = text_field(*body, "bytes", response, std::size_t{2} * high_score_file_size);
+        if (!version || !hex) return;
+        kit::table_bytes bytes;
+        if (!bytes_of_hex(*hex, bytes) || bytes.size() != static_cast<std::size_t>(high_score_file_size))
+            return fail(response, 400, "a table has 2580 bytes, as hex");
+        const std::string account = pupil_name(store_, pupil->session);
+        std::optional<std::vector<record_row>> rows = record_rows(*body, "records", account, response);
+        if (!rows) return;
+        const class_table current = store_.read_table(pupil->session.class_id);
+        if (current.version != *version)
+            return send_json(response,
+                             {{"error", "the table has changed; read it again"}, {"version", current.version}}, 409);
+        table_change change = check_pupil_write(current, bytes, account);
+        if (!change.ok) return fail(response, 400, change.reason);
+        if (change.changed) {
+            // A new entry comes with the record of its game.
+            high_score_table entries;
+            decode_high_score_table(bytes, entries);
+            const score_record& entry = entries[static_cast<std::size_t>(change.place)];
+            bool recorded = false;
+            for (const record_row& row : *rows) recorded |= row.kind == "game" && row.score == entry.score;
+            if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
+        }
+        class_table written{bytes, change.accounts, current.version};
+        if (!store_.write_table(pupil->session.class_id, *version, written, *rows))
+            return send_json(response,
+                             {{"error", "the table has changed; read it again"},
+                              {"version", store_.read_table(pupil->session.class_id).version}},
+                             409);
+        send_json(response, {{"version", *version + 1}, {"changed", change.changed}});
+    });
+
+    // Record lines; with "merge" true, each game among them is also merged
+    // into the table here (the results a page kept while the server could
+    // not be reached).
+    http.Post("/api/records", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<signed_in> pupil = require(request, response, "pupil", true);
+        if (!pupil) return;
+        std::optional<nlohmann::json> body = json_body(request, response);
+        if (!body) return;
+        const std::string account = pupil_name(store_, pupil->session);
+        std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", account, response);
+        if (!rows) return;
+        const bool merge = body->value("merge", false);
+        std::vector<record_row> others;
+        int merged = 0;
+        for (const record_row& row : *rows) {
+            if (!merge || row.kind != "game") {
+                others.push_back(row);
+                continue;
+            }
+            const std::string name = kit::cp437(row.name);
+            if (std::string reason = check_game_entry(name, row.score); !reason.empty())
+                return fail(response, 400, reason);
+            for (int attempt = 0;; ++attempt) {
+                class_table table = store_.read_table(pupil->session.class_id);
+                const std::int64_t version = table.version;
+                const bool in = merge_game(table, name, row.score, account);
+                if (store_.write_table(pupil->session.class_id, version, table, {row})) {
+                    merged += in;
+                    break;
+                }
+                if (attempt == 50) return fail(response, 503, "the table is too busy; try again");
+            }
+        }
+        if (!others.empty()) store_.append_records(pupil->session.class_id, others);
+        send_json(response, {{"recorded", rows->size()}, {"merged", merged}});
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,77 @@
+#include "server/http/respond.h"
+
+namespace server {
+
+void fail(httplib::Response& response, int status, const std::string& reason) {
+    response.status = status;
+    response.set_content(nlohmann::json({{"error", reason}}).dump() + "\n", "application/json");
+}
+
+void send_json(httplib::Response& response, const nlohmann::json& body, int status) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(body.dump() + "\n", "application/json");
+}
+
+std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib::Response& response,
+                                        std::size_t limit) {
+    if (request.body.size() > limit) {
+        fail(response, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
+        return std::nullopt;
+    }
+    const std::string type = request.get_header_value("Content-Type");
+    if (type.rfind("application/json", 0) != 0) {
+        fail(response, 415, "the request is not application/json");
+        return std::nullopt;
+    }
+    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        fail(response, 400, "the request is not a JSON object");
+        return std::nullopt;
+    }
+    return body;
+}
+
+std::optional<std::string> text_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+                                      std::size_t longest) {
+    const auto found = body.find(name);
+    if (found == body.end() || !found->is_string()) {
+        fail(response, 400, std::string("the field ") + name + " is missing or not a text");
+        return std::nullopt;
+    }
+    std::string text = found->get<std::string>();
+    if (text.size() > longest) {
+        fail(response, 400, std::string("the field ") + name + " is longer than " + std::to_string(longest) + " bytes");
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+                                         std::int64_t least, std::int64_t most) {
+    const auto found = body.find(name);
+    if (found == body.end() || !found->is_number_integer() || found->get<std::int64_t>() < least ||
+        found->get<std::int64_t>() > most) {
+        fail(response, 400,
+             std::string("the field ") + name + " is not a whole number from " + std::to_string(least) + " to " +
+                 std::to_string(most));
+        return std::nullopt;
+    }
+    return found->get<std::int64_t>();
+}
+
+std::string cookie_value(const httplib::Request& request, const std::string& name) {
+    const std::string cookies = request.get_header_value("Cookie");
+    std::size_t at = 0;
+    while (at < cookies.size()) {
+        std::size_t end = cookies.find(';', at);
+        if (end == std::string::npos) end = cookies.size();
+        std::string pair = cookies.substr(at, end - at);
+        while (!pair.empty() && pair.front() == ' ') pair.erase(0, 1);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+}  // namespace server

@@ -1,0 +1,35 @@
+// Small helpers every handler uses: JSON bodies in and out, the one-line
+// reasons of a refusal, cookies.
+#pragma once
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace server {
+
+inline constexpr const char* session_cookie = "tutor_session";
+// What a pupil's request may carry; the teacher's import may be larger
+// (the server's own limit, set on the listener).
+inline constexpr std::size_t pupil_body_limit = 64 * 1024;
+inline constexpr std::size_t server_body_limit = 4 * 1024 * 1024;
+
+void fail(httplib::Response& response, int status, const std::string& reason);
+void send_json(httplib::Response& response, const nlohmann::json& body, int status = 200);
+
+// The request's body as a JSON object; else the answer is a 400 (or 413,
+// 415) with the reason, and nullopt.
+std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib::Response& response,
+                                        std::size_t limit = pupil_body_limit);
+
+// The text of one field, or nullopt after a 400 naming it.
+std::optional<std::string> text_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+                                      std::size_t longest);
+std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+                                         std::int64_t least, std::int64_t most);
+
+std::string cookie_value(const httplib::Request& request, const std::string& name);
+
+}  // namespace server

@@ -1,0 +1,73 @@
+#include "server/http/server_app.h"
+
+#include <chrono>
+
+#include "server/http/respond.h"
+#include "server/http/secrets.h"
+
+namespace server {
+
+std::int64_t now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+server_app::server_app(class_store& store, app_options options) : store_(store), options_(std::move(options)) {}
+
+void server_app::install(httplib::Server& http) {
+    pupil_routes(http);
+    teacher_routes(http);
+    page_routes(http);
+}
+
+std::string server_app::client_address(const httplib::Request& request) const {
+    if (options_.behind_proxy && request.has_header("X-Forwarded-For")) {
+        const std::string forwarded = request.get_header_value("X-Forwarded-For");
+        const std::size_t comma = forwarded.rfind(',');
+        std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+        while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+        if (!last.empty()) return last;
+    }
+    return request.remote_addr;
+}
+
+std::optional<server_app::signed_in> server_app::session_of(const httplib::Request& request) {
+    const std::string token = cookie_value(request, session_cookie);
+    if (token.size() != 64) return std::nullopt;
+    const std::string hash = token_hash(token);
+    std::optional<session_row> session = store_.find_session(hash, now_seconds());
+    if (!session) return std::nullopt;
+    return signed_in{*session, hash};
+}
+
+std::optional<server_app::signed_in> server_app::require(const httplib::Request& request, httplib::Response& response,
+                                                         const std::string& kind, bool change) {
+    std::optional<signed_in> found = session_of(request);
+    if (!found || found->session.kind != kind) {
+        fail(response, 401, kind == "teacher" ? "the teacher is not signed in" : "the pupil is not signed in");
+        return std::nullopt;
+    }
+    if (change && !same_secret(request.get_header_value("X-CSRF-Token"), found->session.csrf)) {
+        fail(response, 403, "the request has no valid CSRF token");
+        return std::nullopt;
+    }
+    return found;
+}
+
+void server_app::start_session(httplib::Response& response, session_row session, std::int64_t lifetime) {
+    const std::string token = random_token();
+    session.csrf = random_token();
+    session.expires = now_seconds() + lifetime;
+    store_.add_session(token_hash(token), session);
+    response.set_header("Set-Cookie", std::string(session_cookie) + "=" + token +
+                                          "; Path=/; Max-Age=" + std::to_string(lifetime) +
+                                          "; HttpOnly; SameSite=Strict" + (options_.secure_cookies ? "; Secure" : ""));
+    response.set_header("X-CSRF-Token", session.csrf);
+}
+
+}  // namespace server

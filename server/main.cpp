@@ -1,0 +1,282 @@
+// tutor-server: one table of the best players, one record and one roster
+// per class, for every edition of the tutor, and the browser edition's page.
+//
+//   tutor-server [--listen ADDR:PORT] (--data FOLDER | --database postgresql://...)
+//                [--page FOLDER] [--tls-cert FILE --tls-key FILE] [--behind-proxy]
+//   tutor-server --init ...   sets the teacher's password (asked without echo
+//                             on a terminal, else the first line of standard input)
+//
+// Runs in the foreground, one line on standard error per request, and stops
+// on SIGTERM or SIGINT once the requests in hand are answered.
+#include <getopt.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "server/http/respond.h"
+#include "server/http/secrets.h"
+#include "server/http/server_app.h"
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: tutor-server [OPTION]...\n"
+    "Keeps the classes' tables of the best players, their records and rosters, and serves the tutor's page.\n\n"
+    "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
+    "  --data FOLDER        keep the data in FOLDER/tutor-server.sqlite (on local disk, never a network share)\n"
+    "  --database URL       keep the data in PostgreSQL (postgresql://user@host/dbname)\n"
+    "  --page FOLDER        the browser edition's served page (index.html, tutor.wasm)\n"
+    "  --tls-cert FILE      serve https with this certificate (PEM) ...\n"
+    "  --tls-key FILE       ... and its private key\n"
+    "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy in front)\n"
+    "  --init               set the teacher's password and end\n"
+    "  --help, --version\n\n"
+    "Exit status: 0 after a clean stop, 1 when the data or the address cannot be used, 2 a wrong command line.\n";
+
+struct options {
+    std::string listen = "127.0.0.1:8080";
+    std::string data, database, page, tls_cert, tls_key;
+    bool init = false, behind_proxy = false;
+};
+
+// The password, without echo on a terminal (asked twice), else one line of standard input.
+std::string read_password() {
+    if (!isatty(STDIN_FILENO)) {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    auto ask = [&](const char* prompt) {
+        std::cerr << prompt << std::flush;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::string line;
+        std::getline(std::cin, line);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::cerr << "\n";
+        return line;
+    };
+    std::string first = ask("The teacher's password: ");
+    if (ask("Once more: ") != first) {
+        std::cerr << "tutor-server: the two passwords differ\n";
+        return {};
+    }
+    return first;
+}
+
+std::string utc_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+thread_local std::chrono::steady_clock::time_point request_start;
+
+int serve(server::class_store& store, const options& given) {
+    const std::size_t colon = given.listen.rfind(':');
+    int port = 0;
+    try {
+        port = colon == std::string::npos ? -1 : std::stoi(given.listen.substr(colon + 1));
+    } catch (const std::exception&) {
+        port = -1;
+    }
+    if (port < 0 || port > 65535) {
+        std::cerr << "tutor-server: --listen takes ADDRESS:PORT, not " << given.listen << "\n";
+        return 2;
+    }
+    std::string host = given.listen.substr(0, colon);
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+    std::unique_ptr<httplib::Server> http;
+    if (!given.tls_cert.empty()) {
+        auto secure = std::make_unique<httplib::SSLServer>(given.tls_cert.c_str(), given.tls_key.c_str());
+        if (!secure->is_valid()) {
+            std::cerr << "tutor-server: cannot use the certificate " << given.tls_cert << " and key " << given.tls_key
+                      << "\n";
+            return 1;
+        }
+        http = std::move(secure);
+    } else {
+        http = std::make_unique<httplib::Server>();
+    }
+    server::app_options app{given.page, {}, !given.tls_cert.empty(), given.behind_proxy};
+    server::server_app routes(store, app);
+    routes.install(*http);
+    http->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    http->set_payload_max_length(server::server_body_limit);
+    http->set_read_timeout(10);
+    http->set_keep_alive_timeout(5);
+    http->set_keep_alive_max_count(1000);
+    http->set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        request_start = std::chrono::steady_clock::now();
+        response.set_header("X-Content-Type-Options", "nosniff");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& thrown) {
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const server::store_error& error) {
+                std::cerr << utc_stamp() << " store: " << error.what() << "\n";
+                if (error.which() == server::store_error::kind::busy)
+                    return server::fail(response, 503, "the database is busy; try again in a moment");
+                if (error.which() == server::store_error::kind::full)
+                    return server::fail(response, 507, "the server's disk is full; nothing was stored");
+                server::fail(response, 500, "the database failed; nothing was stored");
+            } catch (const std::exception& error) {
+                std::cerr << utc_stamp() << " error: " << error.what() << "\n";
+                server::fail(response, 500, "the server failed");
+            }
+        });
+    // The path alone: no query, no body, no cookie is logged.
+    http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - request_start).count();
+        std::fprintf(stderr, "%s %s %s %s %d %zu %.1fms\n", utc_stamp().c_str(), request.remote_addr.c_str(),
+                     request.method.c_str(), request.path.substr(0, 200).c_str(), response.status, response.body.size(),
+                     ms);
+    });
+    if (!http->bind_to_port(host, port)) {
+        std::cerr << "tutor-server: cannot listen on " << given.listen << "\n";
+        return 1;
+    }
+    std::cerr << utc_stamp() << " tutor-server listening on " << (given.tls_cert.empty() ? "http://" : "https://")
+              << given.listen << "/teacher\n";
+
+    // SIGTERM and SIGINT are taken by one thread, which stops the listener.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGUSR1);  // the listener ended on its own
+    std::atomic<bool> finished{false};
+    std::thread stopper([&] {
+        int signal_number = 0;
+        sigwait(&stop_signals, &signal_number);
+        if (finished) return;
+        std::cerr << utc_stamp() << " tutor-server stopping\n";
+        http->stop();
+    });
+    const bool listened = http->listen_after_bind();
+    finished = true;
+    pthread_kill(stopper.native_handle(), SIGUSR1);
+    stopper.join();
+    std::cerr << utc_stamp() << " tutor-server stopped\n";
+    return listened ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Blocked in every thread; the stopper takes them with sigwait.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    options given;
+    static const option long_options[] = {{"listen", required_argument, nullptr, 'l'},
+                                          {"data", required_argument, nullptr, 'd'},
+                                          {"database", required_argument, nullptr, 'D'},
+                                          {"page", required_argument, nullptr, 'p'},
+                                          {"tls-cert", required_argument, nullptr, 'c'},
+                                          {"tls-key", required_argument, nullptr, 'k'},
+                                          {"behind-proxy", no_argument, nullptr, 'b'},
+                                          {"init", no_argument, nullptr, 'i'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'v'},
+                                          {nullptr, 0, nullptr, 0}};
+    int choice;
+    while ((choice = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
+        switch (choice) {
+            case 'l':
+                given.listen = optarg;
+                break;
+            case 'd':
+                given.data = optarg;
+                break;
+            case 'D':
+                given.database = optarg;
+                break;
+            case 'p':
+                given.page = optarg;
+                break;
+            case 'c':
+                given.tls_cert = optarg;
+                break;
+            case 'k':
+                given.tls_key = optarg;
+                break;
+            case 'b':
+                given.behind_proxy = true;
+                break;
+            case 'i':
+                given.init = true;
+                break;
+            case 'h':
+                std::cout << usage;
+                return 0;
+            case 'v':
+                std::cout << "tutor-server " TUTOR_VERSION "\n";
+                return 0;
+            default:
+                std::cerr << usage;
+                return 2;
+        }
+    }
+    if (optind < argc) {
+        std::cerr << "tutor-server: a stray argument: " << argv[optind] << "\n" << usage;
+        return 2;
+    }
+    if (given.data.empty() == given.database.empty()) {
+        std::cerr << "tutor-server: give either --data FOLDER or --database URL\n" << usage;
+        return 2;
+    }
+    if (given.tls_cert.empty() != given.tls_key.empty()) {
+        std::cerr << "tutor-server: --tls-cert and --tls-key go together\n";
+        return 2;
+    }
+    if (!server::start_secrets()) {
+        std::cerr << "tutor-server: libsodium cannot start\n";
+        return 1;
+    }
+    std::unique_ptr<server::class_store> store;
+    try {
+        store =
+            given.data.empty() ? server::open_postgres_store(given.database) : server::open_sqlite_store(given.data);
+    } catch (const std::exception& error) {
+        std::cerr << "tutor-server: " << error.what() << "\n";
+        return 1;
+    }
+    if (given.init) {
+        const std::string password = read_password();
+        if (password.size() < 8) {
+            std::cerr << "tutor-server: the password needs at least 8 characters\n";
+            return 1;
+        }
+        store->set_teacher_password_hash(server::hash_password(password));
+        std::cerr << "tutor-server: the teacher's password is set\n";
+        return 0;
+    }
+    if (!store->teacher_password_hash())
+        std::cerr << "tutor-server: no teacher password yet; set one with tutor-server --init\n";
+    return serve(*store, given);
+}

@@ -1,0 +1,91 @@
+// Where the server keeps its classes: one interface, with SQLite (a file
+// beside the server, WAL) and PostgreSQL under it (sql_class_store over a
+// connection of either kind). Every change is one transaction; the table is
+// written only when its version is still the one read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/rules/class_export.h"
+#include "server/rules/record_rules.h"
+#include "server/rules/table_rules.h"
+
+namespace server {
+
+// A failure of the database, in the terms the server answers with.
+class store_error : public std::runtime_error {
+   public:
+    enum class kind { busy, full, other };
+    store_error(kind what, const std::string& message) : std::runtime_error(message), what_(what) {}
+    kind which() const { return what_; }
+
+   private:
+    kind what_;
+};
+
+struct class_row {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+struct pupil_row {
+    std::int64_t id = 0;
+    std::string name;
+    std::string code;
+};
+
+struct session_row {
+    std::string kind;  // "teacher" or "pupil"
+    std::int64_t class_id = 0;
+    std::int64_t pupil_id = 0;
+    std::string csrf;
+    std::int64_t expires = 0;  // seconds since 1970
+};
+
+class class_store {
+   public:
+    virtual ~class_store() = default;
+
+    virtual std::optional<std::string> teacher_password_hash() = 0;
+    virtual void set_teacher_password_hash(const std::string& hash) = 0;
+
+    // A new class with its pupils and a table; nullopt when the name is taken.
+    virtual std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
+                                                  const class_table& table, const std::vector<record_row>& records) = 0;
+    virtual std::optional<class_row> find_class(const std::string& name) = 0;
+    virtual std::vector<class_row> classes() = 0;
+    virtual std::vector<pupil_row> pupils(std::int64_t class_id) = 0;
+
+    // Sessions are kept by the hash of their token, never the token.
+    virtual void add_session(const std::string& token_hash, const session_row& session) = 0;
+    virtual std::optional<session_row> find_session(const std::string& token_hash, std::int64_t now) = 0;
+    virtual void remove_session(const std::string& token_hash) = 0;
+
+    virtual class_table read_table(std::int64_t class_id) = 0;
+    // Writes the table and appends the rows when the table's version is still
+    // `version`, in one transaction; false (nothing written) when it moved on.
+    virtual bool write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
+                             const std::vector<record_row>& rows) = 0;
+    // Starts the class's table anew, keeping the old one; undo brings back the
+    // one before the last reset (false when there is none).
+    virtual void reset_table(std::int64_t class_id, const class_table& fresh) = 0;
+    virtual bool undo_reset(std::int64_t class_id) = 0;
+
+    virtual void append_records(std::int64_t class_id, const std::vector<record_row>& rows) = 0;
+    // Oldest first; of one account when `account` is given.
+    virtual std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) = 0;
+    // Removes the pupil, their sessions, their records and their entries in
+    // the table (those below move up), in one transaction.
+    virtual void delete_pupil(std::int64_t class_id, const pupil_row& pupil) = 0;
+};
+
+// Opens (and makes) the store: a folder for SQLite, or a postgresql:// address.
+std::unique_ptr<class_store> open_sqlite_store(const std::string& folder);
+std::unique_ptr<class_store> open_postgres_store(const std::string& address);
+
+}  // namespace server

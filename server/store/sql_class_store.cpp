@@ -1,0 +1,304 @@
+// The class store over SQL, the same statements for SQLite and PostgreSQL
+// (only the schema's key columns differ). Every statement is prepared with
+// parameters; nothing from outside is ever put into the SQL text.
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "server/store/class_store.h"
+#include "server/store/sql_connection.h"
+
+namespace server {
+
+namespace {
+
+std::string schema(bool postgres) {
+    const std::string key = postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    return "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+           "CREATE TABLE IF NOT EXISTS classes (id " +
+           key +
+           ", name TEXT NOT NULL UNIQUE);"
+           "CREATE TABLE IF NOT EXISTS pupils (id " +
+           key +
+           ", class_id BIGINT NOT NULL REFERENCES classes(id),"
+           " name TEXT NOT NULL, code TEXT NOT NULL, UNIQUE (class_id, name));"
+           "CREATE TABLE IF NOT EXISTS sessions (token_hash TEXT PRIMARY KEY, kind TEXT NOT NULL,"
+           " class_id BIGINT NOT NULL, pupil_id BIGINT NOT NULL, csrf TEXT NOT NULL, expires BIGINT NOT NULL);"
+           "CREATE TABLE IF NOT EXISTS score_tables (id " +
+           key +
+           ", class_id BIGINT NOT NULL REFERENCES classes(id),"
+           " generation BIGINT NOT NULL, version BIGINT NOT NULL, bytes TEXT NOT NULL, accounts TEXT NOT NULL,"
+           " is_current INTEGER NOT NULL);"
+           "CREATE INDEX IF NOT EXISTS score_tables_current ON score_tables (class_id, is_current);"
+           "CREATE TABLE IF NOT EXISTS records (id " +
+           key +
+           ", class_id BIGINT NOT NULL REFERENCES classes(id),"
+           " account TEXT NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL, name TEXT NOT NULL,"
+           " right_answers INTEGER NOT NULL, score INTEGER NOT NULL, seconds INTEGER NOT NULL, kind TEXT NOT NULL,"
+           " item INTEGER NOT NULL, asked INTEGER NOT NULL, helps INTEGER NOT NULL, ended TEXT NOT NULL);"
+           "CREATE INDEX IF NOT EXISTS records_account ON records (class_id, account);";
+}
+
+std::int64_t number(const std::optional<std::string>& field) { return field ? std::stoll(*field) : 0; }
+int small(const std::optional<std::string>& field) { return static_cast<int>(number(field)); }
+std::string text(const std::optional<std::string>& field) { return field.value_or(""); }
+
+std::string accounts_json(const entry_accounts& accounts) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string& account : accounts) list.push_back(account);
+    return list.dump();
+}
+
+entry_accounts accounts_of(const std::string& json) {
+    entry_accounts accounts{};
+    const nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+    if (list.is_array())
+        for (std::size_t k = 0; k < accounts.size() && k < list.size(); ++k)
+            if (list[k].is_string()) accounts[k] = list[k].get<std::string>();
+    return accounts;
+}
+
+class sql_class_store : public class_store {
+   public:
+    explicit sql_class_store(std::function<std::unique_ptr<sql_connection>()> open, std::size_t connections)
+        : pool_(std::move(open), connections) {
+        auto db = pool_.take();
+        const std::string statements = schema(db->is_postgres());
+        db->transaction([&] {
+            // Two servers may start on one PostgreSQL at once.
+            if (db->is_postgres()) db->run("SELECT pg_advisory_xact_lock(7341)", {});
+            std::size_t at = 0;
+            while (at < statements.size()) {
+                const std::size_t end = statements.find(';', at);
+                db->run(statements.substr(at, end - at), {});
+                at = end + 1;
+            }
+        });
+    }
+
+    std::optional<std::string> teacher_password_hash() override {
+        auto db = pool_.take();
+        auto rows = db->run("SELECT value FROM settings WHERE key = 'teacher'", {});
+        if (rows.empty()) return std::nullopt;
+        return text(rows[0][0]);
+    }
+
+    void set_teacher_password_hash(const std::string& hash) override {
+        auto db = pool_.take();
+        db->transaction([&] {
+            db->run("DELETE FROM settings WHERE key = 'teacher'", {});
+            db->run("INSERT INTO settings (key, value) VALUES ('teacher', $1)", {hash});
+        });
+    }
+
+    std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
+                                          const class_table& table, const std::vector<record_row>& rows) override {
+        auto db = pool_.take();
+        std::optional<class_row> made;
+        db->transaction([&] {
+            if (!db->run("SELECT id FROM classes WHERE name = $1", {name}).empty()) return;
+            auto id = db->run("INSERT INTO classes (name) VALUES ($1) RETURNING id", {name});
+            made = class_row{number(id[0][0]), name};
+            const std::string class_id = std::to_string(made->id);
+            for (const pupil_entry& pupil : pupils)
+                db->run("INSERT INTO pupils (class_id, name, code) VALUES ($1, $2, $3)",
+                        {class_id, pupil.name, pupil.code});
+            db->run(
+                "INSERT INTO score_tables (class_id, generation, version, bytes, accounts, is_current)"
+                " VALUES ($1, 1, 1, $2, $3, 1)",
+                {class_id, hex_of(table.bytes), accounts_json(table.accounts)});
+            append(*db, made->id, rows);
+        });
+        return made;
+    }
+
+    std::optional<class_row> find_class(const std::string& name) override {
+        auto db = pool_.take();
+        auto rows = db->run("SELECT id, name FROM classes WHERE name = $1", {name});
+        if (rows.empty()) return std::nullopt;
+        return class_row{number(rows[0][0]), text(rows[0][1])};
+    }
+
+    std::vector<class_row> classes() override {
+        auto db = pool_.take();
+        std::vector<class_row> found;
+        for (const sql_row& row : db->run("SELECT id, name FROM classes ORDER BY name", {}))
+            found.push_back({number(row[0]), text(row[1])});
+        return found;
+    }
+
+    std::vector<pupil_row> pupils(std::int64_t class_id) override {
+        auto db = pool_.take();
+        std::vector<pupil_row> found;
+        for (const sql_row& row :
+             db->run("SELECT id, name, code FROM pupils WHERE class_id = $1 ORDER BY id", {std::to_string(class_id)}))
+            found.push_back({number(row[0]), text(row[1]), text(row[2])});
+        return found;
+    }
+
+    void add_session(const std::string& token_hash, const session_row& session) override {
+        auto db = pool_.take();
+        db->transaction([&] {
+            db->run("DELETE FROM sessions WHERE expires < $1", {std::to_string(std::time(nullptr))});
+            db->run(
+                "INSERT INTO sessions (token_hash, kind, class_id, pupil_id, csrf, expires)"
+                " VALUES ($1, $2, $3, $4, $5, $6)",
+                {token_hash, session.kind, std::to_string(session.class_id), std::to_string(session.pupil_id),
+                 session.csrf, std::to_string(session.expires)});
+        });
+    }
+
+    std::optional<session_row> find_session(const std::string& token_hash, std::int64_t now) override {
+        auto db = pool_.take();
+        auto rows = db->run(
+            "SELECT kind, class_id, pupil_id, csrf, expires FROM sessions"
+            " WHERE token_hash = $1 AND expires > $2",
+            {token_hash, std::to_string(now)});
+        if (rows.empty()) return std::nullopt;
+        return session_row{text(rows[0][0]), number(rows[0][1]), number(rows[0][2]), text(rows[0][3]),
+                           number(rows[0][4])};
+    }
+
+    void remove_session(const std::string& token_hash) override {
+        auto db = pool_.take();
+        db->run("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+    }
+
+    class_table read_table(std::int64_t class_id) override {
+        auto db = pool_.take();
+        return current_table(*db, class_id);
+    }
+
+    bool write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
+                     const std::vector<record_row>& rows) override {
+        auto db = pool_.take();
+        bool written = false;
+        db->transaction([&] {
+            written = !db->run(
+                             "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
+                             " WHERE class_id = $3 AND is_current = 1 AND version = $4 RETURNING id",
+                             {hex_of(table.bytes), accounts_json(table.accounts), std::to_string(class_id),
+                              std::to_string(version)})
+                           .empty();
+            if (written) append(*db, class_id, rows);
+        });
+        return written;
+    }
+
+    void reset_table(std::int64_t class_id, const class_table& fresh) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        db->transaction([&] {
+            auto old =
+                db->run("SELECT generation, version FROM score_tables WHERE class_id = $1 AND is_current = 1", {id});
+            const std::int64_t generation = old.empty() ? 0 : number(old[0][0]);
+            const std::int64_t version = old.empty() ? 0 : number(old[0][1]);
+            db->run("UPDATE score_tables SET is_current = 0 WHERE class_id = $1 AND is_current = 1", {id});
+            db->run(
+                "INSERT INTO score_tables (class_id, generation, version, bytes, accounts, is_current)"
+                " VALUES ($1, $2, $3, $4, $5, 1)",
+                {id, std::to_string(generation + 1), std::to_string(version + 1), hex_of(fresh.bytes),
+                 accounts_json(fresh.accounts)});
+        });
+    }
+
+    bool undo_reset(std::int64_t class_id) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        bool undone = false;
+        db->transaction([&] {
+            auto now = db->run(
+                "SELECT id, generation, version FROM score_tables WHERE class_id = $1 AND is_current = 1", {id});
+            if (now.empty()) return;
+            auto before = db->run(
+                "SELECT id FROM score_tables WHERE class_id = $1 AND generation < $2"
+                " ORDER BY generation DESC LIMIT 1",
+                {id, text(now[0][1])});
+            if (before.empty()) return;
+            db->run("DELETE FROM score_tables WHERE id = $1", {text(now[0][0])});
+            db->run("UPDATE score_tables SET is_current = 1, version = $1 WHERE id = $2",
+                    {std::to_string(number(now[0][2]) + 1), text(before[0][0])});
+            undone = true;
+        });
+        return undone;
+    }
+
+    void append_records(std::int64_t class_id, const std::vector<record_row>& rows) override {
+        auto db = pool_.take();
+        db->transaction([&] { append(*db, class_id, rows); });
+    }
+
+    std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) override {
+        auto db = pool_.take();
+        const std::string columns =
+            "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended"
+            " FROM records WHERE class_id = $1";
+        auto rows = account ? db->run(columns + " AND account = $2 ORDER BY date, time, id",
+                                      {std::to_string(class_id), *account})
+                            : db->run(columns + " ORDER BY date, time, id", {std::to_string(class_id)});
+        std::vector<record_row> found;
+        found.reserve(rows.size());
+        for (const sql_row& row : rows)
+            found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
+                             text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11])});
+        return found;
+    }
+
+    void delete_pupil(std::int64_t class_id, const pupil_row& pupil) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        db->transaction([&] {
+            class_table table = current_table(*db, class_id);
+            if (remove_account_entries(table, pupil.name) > 0)
+                db->run(
+                    "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
+                    " WHERE class_id = $3 AND is_current = 1",
+                    {hex_of(table.bytes), accounts_json(table.accounts), id});
+            db->run("DELETE FROM records WHERE class_id = $1 AND account = $2", {id, pupil.name});
+            db->run("DELETE FROM sessions WHERE class_id = $1 AND pupil_id = $2", {id, std::to_string(pupil.id)});
+            db->run("DELETE FROM pupils WHERE class_id = $1 AND id = $2", {id, std::to_string(pupil.id)});
+        });
+    }
+
+   private:
+    static class_table current_table(sql_connection& db, std::int64_t class_id) {
+        auto rows = db.run("SELECT bytes, accounts, version FROM score_tables WHERE class_id = $1 AND is_current = 1",
+                           {std::to_string(class_id)});
+        class_table table = default_class_table();
+        if (rows.empty()) return table;
+        kit::table_bytes bytes;
+        if (bytes_of_hex(text(rows[0][0]), bytes) && bytes.size() == static_cast<std::size_t>(high_score_file_size))
+            table.bytes = std::move(bytes);
+        table.accounts = accounts_of(text(rows[0][1]));
+        table.version = number(rows[0][2]);
+        return table;
+    }
+
+    static void append(sql_connection& db, std::int64_t class_id, const std::vector<record_row>& rows) {
+        for (const record_row& row : rows)
+            db.run(
+                "INSERT INTO records (class_id, account, date, time, name, right_answers, score, seconds, kind,"
+                " item, asked, helps, ended) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
+                {std::to_string(class_id), row.account, row.date, row.time, row.name, std::to_string(row.right),
+                 std::to_string(row.score), std::to_string(row.seconds), row.kind, std::to_string(row.item),
+                 std::to_string(row.asked), std::to_string(row.helps), row.ended});
+    }
+
+    sql_pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<class_store> open_sqlite_store(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw store_error(store_error::kind::other, folder + ": " + error.message());
+    const std::string path = (std::filesystem::path(folder) / "tutor-server.sqlite").string();
+    return std::make_unique<sql_class_store>([path] { return open_sqlite_connection(path); }, 8);
+}
+
+std::unique_ptr<class_store> open_postgres_store(const std::string& address) {
+    return std::make_unique<sql_class_store>([address] { return open_postgres_connection(address); }, 8);
+}
+
+}  // namespace server

@@ -1,0 +1,117 @@
+// SQLite: one database file on local disk in WAL mode, each statement
+// prepared once per connection. A writer waits up to five seconds for the
+// lock, then the store answers busy.
+#include <sqlite3.h>
+
+#include <map>
+
+#include "server/store/class_store.h"
+#include "server/store/sql_connection.h"
+
+namespace server {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int code) {
+    const int primary = code & 0xFF;
+    const std::string message = std::string("SQLite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw store_error(store_error::kind::busy, message);
+    if (primary == SQLITE_FULL) throw store_error(store_error::kind::full, message);
+    throw store_error(store_error::kind::other, message);
+}
+
+class sqlite_connection : public sql_connection {
+   public:
+    explicit sqlite_connection(const std::string& path) {
+        const int opened = sqlite3_open_v2(path.c_str(), &db_,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (opened != SQLITE_OK) {
+            const std::string message = std::string("SQLite: ") + path + ": " + sqlite3_errstr(opened);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw store_error(store_error::kind::other, message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_extended_result_codes(db_, 1);
+        // WAL: readers never wait for the writer; FULL: a commit is on disk
+        // before it is answered, so a pupil's saved game survives a power cut.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+            run(pragma, {});
+    }
+    ~sqlite_connection() override {
+        for (auto& [text, statement] : prepared_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    std::vector<sql_row> run(const std::string& statement, const std::vector<std::string>& params) override {
+        sqlite3_stmt* prepared = prepare(statement);
+        sqlite3_reset(prepared);
+        sqlite3_clear_bindings(prepared);
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            const std::string name = "$" + std::to_string(k + 1);
+            const int index = sqlite3_bind_parameter_index(prepared, name.c_str());
+            if (index == 0) continue;
+            const int bound = sqlite3_bind_text(prepared, index, params[k].data(), static_cast<int>(params[k].size()),
+                                                SQLITE_TRANSIENT);
+            if (bound != SQLITE_OK) fail(db_, bound);
+        }
+        std::vector<sql_row> rows;
+        for (;;) {
+            const int step = sqlite3_step(prepared);
+            if (step == SQLITE_DONE) break;
+            if (step != SQLITE_ROW) {
+                sqlite3_reset(prepared);
+                fail(db_, step);
+            }
+            sql_row row;
+            const int columns = sqlite3_column_count(prepared);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(prepared, c) == SQLITE_NULL) {
+                    row.emplace_back();
+                    continue;
+                }
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, c));
+                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(prepared, c))));
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(prepared);
+        return rows;
+    }
+
+    void transaction(const std::function<void()>& work) override {
+        run("BEGIN IMMEDIATE", {});
+        try {
+            work();
+            run("COMMIT", {});
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    bool is_postgres() const override { return false; }
+
+   private:
+    sqlite3_stmt* prepare(const std::string& statement) {
+        auto found = prepared_.find(statement);
+        if (found != prepared_.end()) return found->second;
+        sqlite3_stmt* prepared = nullptr;
+        const int made =
+            sqlite3_prepare_v2(db_, statement.c_str(), static_cast<int>(statement.size()), &prepared, nullptr);
+        if (made != SQLITE_OK) fail(db_, made);
+        prepared_.emplace(statement, prepared);
+        return prepared;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> prepared_;
+};
+
+}  // namespace
+
+std::unique_ptr<sql_connection> open_sqlite_connection(const std::string& path) {
+    return std::make_unique<sqlite_connection>(path);
+}
+
+}  // namespace server

@@ -1,0 +1,284 @@
+// The server's rules without a socket or a database: names, rosters, codes,
+// what a pupil may write into the table, record lines, the report, the
+// sign-in limit and the class file.
+#include <gtest/gtest.h>
+
+#include "kit/console.h"
+#include "server/rules/class_export.h"
+#include "server/rules/class_rules.h"
+#include "server/rules/rate_limit.h"
+#include "server/rules/report.h"
+
+using namespace server;
+
+TEST(class_rules, names_are_checked_as_the_server_stores_them) {
+    struct {
+        std::string name;
+        bool good;
+    } classes[] = {{"4b", true},
+                   {"year_7-blue", true},
+                   {"", false},
+                   {"4 b", false},
+                   {"../x", false},
+                   {std::string(32, 'a'), true},
+                   {std::string(33, 'a'), false},
+                   {"kl\xC3\xA4sse", false}};
+    for (const auto& c : classes) EXPECT_EQ(check_class_name(c.name).empty(), c.good) << c.name;
+    struct {
+        std::string name;
+        bool good;
+    } pupils[] = {{"Ada Lovelace", true},
+                  {"Zoë", true},
+                  {"", false},
+                  {" Ada", false},
+                  {"Ada ", false},
+                  {"A\tda", false},
+                  {"A\x7f", false},
+                  {"\xC3", false},
+                  {"\xC0\xAF", false},
+                  {"\xED\xA0\x80", false},
+                  {"\xC2\x85", false},
+                  {std::string(40, 'x'), true},
+                  {std::string(41, 'x'), false}};
+    for (const auto& c : pupils) EXPECT_EQ(check_pupil_name(c.name).empty(), c.good) << c.name;
+}
+
+TEST(class_rules, a_roster_is_read_from_lines_or_a_csv_sheet) {
+    roster sheet = parse_roster("name,birthday\r\n\"Lovelace, Ada\",1815\n\nBo Li\n  Zoë  \n");
+    EXPECT_EQ(sheet.reason, "");
+    EXPECT_EQ(sheet.names, (std::vector<std::string>{"Lovelace, Ada", "Bo Li", "Zoë"}));
+    EXPECT_NE(parse_roster("Ada\nBo\nAda\n").reason, "");
+    EXPECT_NE(parse_roster("\n\n").reason, "");
+    EXPECT_NE(parse_roster("Ada\nB\x01o\n").reason, "");
+    std::string big;
+    for (int k = 0; k < 201; ++k) big += "pupil " + std::to_string(k) + "\n";
+    EXPECT_NE(parse_roster(big).reason, "");
+}
+
+TEST(class_rules, codes_come_from_the_unmistakable_alphabet_and_are_typed_in_any_case) {
+    std::uint32_t next = 0;
+    const std::string code = make_pupil_code([&](std::uint32_t n) { return next++ % n; });
+    EXPECT_EQ(code, "abcdef");
+    EXPECT_EQ(normalise_pupil_code(" AbCdEf "), "abcdef");
+    EXPECT_EQ(normalise_pupil_code("abcde"), "");
+    EXPECT_EQ(normalise_pupil_code("abcde0"), "");  // 0 is not in the alphabet
+    EXPECT_EQ(normalise_pupil_code("abcdefg"), "");
+}
+
+namespace {
+
+class_table table_with(std::initializer_list<std::pair<const char*, int>> players) {
+    class_table table = default_class_table();
+    for (const auto& [name, score] : players) merge_game(table, name, score, name);
+    return table;
+}
+
+kit::table_bytes merged(const class_table& table, const std::string& name, int score) {
+    high_score_table entries;
+    decode_high_score_table(table.bytes, entries);
+    merge_player(entries, name, static_cast<std::uint16_t>(score));
+    return encode_high_score_table(entries);
+}
+
+}  // namespace
+
+TEST(table_rules, a_pupil_adds_one_game_and_its_account_goes_with_it) {
+    const class_table table = table_with({{"Ada", 950}});
+    const table_change change = check_pupil_write(table, merged(table, "Bo", 870), "Bo Li");
+    ASSERT_TRUE(change.ok) << change.reason;
+    EXPECT_TRUE(change.changed);
+    EXPECT_EQ(change.place, 2);
+    EXPECT_EQ(change.accounts[0], "Ada");
+    EXPECT_EQ(change.accounts[2], "Bo Li");
+    EXPECT_EQ(change.accounts[1], "");  // Newton's default entry
+}
+
+TEST(table_rules, a_pupil_cannot_write_what_no_single_game_gives) {
+    const class_table table = table_with({{"Ada", 950}});
+    high_score_table entries;
+    decode_high_score_table(table.bytes, entries);
+
+    high_score_table two_games = entries;
+    merge_player(two_games, "Bo", 700);
+    merge_player(two_games, "Cy", 690);
+    high_score_table wiped = default_high_score_table();
+    high_score_table raised = entries;
+    raised[0].score = 980;
+    high_score_table swapped = entries;
+    std::swap(swapped[0], swapped[1]);
+
+    struct {
+        const char* what;
+        kit::table_bytes bytes;
+    } cases[] = {
+        {"two games at once", encode_high_score_table(two_games)},
+        {"the table reset", encode_high_score_table(wiped)},
+        {"a score raised in place", encode_high_score_table(raised)},
+        {"two entries swapped", encode_high_score_table(swapped)},
+        {"a score beyond the game's", merged(table, "Bo", 981)},
+        {"65535 at place 1", merged(table, "Bo", 65535)},
+        {"a name longer than the game takes", merged(table, std::string(24, 'x'), 899)},
+        {"a control code in the name", merged(table, "B\x07o", 899)},
+        {"an empty name", merged(table, "", 899)},
+        {"too short", kit::table_bytes(2579)},
+    };
+    for (const auto& c : cases) {
+        const table_change change = check_pupil_write(table, c.bytes, "Bo");
+        EXPECT_FALSE(change.ok) << c.what;
+        EXPECT_NE(change.reason, "") << c.what;
+    }
+    const table_change same = check_pupil_write(table, table.bytes, "Bo");
+    EXPECT_TRUE(same.ok);
+    EXPECT_FALSE(same.changed);
+}
+
+TEST(table_rules, removing_an_entry_moves_the_ones_below_up_with_their_accounts) {
+    class_table table = table_with({{"Ada", 950}, {"Bo", 940}});
+    ASSERT_TRUE(remove_entry(table, 1));
+    high_score_table entries;
+    decode_high_score_table(table.bytes, entries);
+    EXPECT_EQ(entries[0].name, "Bo");
+    EXPECT_EQ(table.accounts[0], "Bo");
+    EXPECT_EQ(entries[9].score, 0);
+    EXPECT_EQ(table.accounts[9], "");
+    EXPECT_FALSE(remove_entry(table, 0));
+    EXPECT_FALSE(remove_entry(table, 11));
+
+    class_table twice = table_with({{"Ada", 950}, {"Bo", 940}, {"Ada", 930}});
+    EXPECT_EQ(remove_account_entries(twice, "Ada"), 2);
+    decode_high_score_table(twice.bytes, entries);
+    EXPECT_EQ(entries[0].name, "Bo");
+    EXPECT_EQ(entries[1].name, "Newton    ");
+}
+
+TEST(record_rules, the_games_own_line_and_the_agreed_columns_are_read) {
+    const kit::clock_reading when{2026, 12, 25, 5, 9, 5, 7, 0};
+    parsed_record game = parse_record_line(game_record_line(when, "=SUM(A1)", 14, 812, 94));
+    ASSERT_EQ(game.reason, "");
+    EXPECT_EQ(game.row.date, "2026-12-25");
+    EXPECT_EQ(game.row.time, "09:05:07");
+    EXPECT_EQ(game.row.name, "=SUM(A1)");  // the guard's apostrophe taken off
+    EXPECT_EQ(game.row.kind, "game");
+    EXPECT_EQ(game.row.score, 812);
+    EXPECT_EQ(game.row.asked, 14);
+
+    parsed_record run = parse_record_line("2026-12-25,10:00:00,\"\",3,,41,exercise,7,4,2,\"ada\",left\n");
+    ASSERT_EQ(run.reason, "");
+    EXPECT_EQ(run.row.item, 7);
+    EXPECT_EQ(run.row.asked, 4);
+    EXPECT_EQ(run.row.helps, 2);
+    EXPECT_EQ(run.row.ended, "left");
+    // Written back, a row reads as the same row.
+    EXPECT_EQ(parse_record_line(record_line(run.row)).row, run.row);
+    EXPECT_EQ(parse_record_line(record_line(game.row)).row, game.row);
+}
+
+TEST(record_rules, a_line_the_tutor_cannot_write_is_refused) {
+    const char* lines[] = {
+        "2026-12-25,10:00:00,\"Ada\",14,981,60",                        // beyond the game's score
+        "2026-12-25,10:00:00,\"Ada\",15,900,60",                        // fifteen of fourteen
+        "2026-13-25,10:00:00,\"Ada\",14,900,60",                        // no such month
+        "2026-12-25,24:00:00,\"Ada\",14,900,60",                        // no such hour
+        "2026-12-25,10:00:00,\"Ada,14,900,60",                          // open quote
+        "2026-12-25,10:00:00,\"Ada\",14,900",                           // five fields
+        "2026-12-25,10:00:00,\"\",3,,41,exercise,8,4,0,\"\",finished",  // no exercise 8
+        "2026-12-25,10:00:00,\"\",5,,41,exercise,1,4,0,\"\",finished",  // more right than asked
+        "2026-12-25,10:00:00,\"\",12,,41,quiz,,12,0,\"\",finished",     // the quiz has 11
+        "2026-12-25,10:00:00,\"\",3,,41,drill,1,4,0,\"\",finished",     // no such kind
+        "2026-12-25,10:00:00,\"\",3,,41,exercise,1,4,0,\"\",maybe",     // ended is finished or left
+        "2026-12-25,10:00:00,\"Ada\",14,-1,60",                         // negative score
+        "2026-12-25,10:00:00,\"Ada\",14,900,99999999999",               // seconds beyond a day
+    };
+    for (const char* line : lines) EXPECT_NE(parse_record_line(line).reason, "") << line;
+    EXPECT_NE(parse_record_line(std::string(600, 'x')).reason, "");
+}
+
+TEST(report, each_pupil_gets_the_best_and_last_run_of_each_exercise) {
+    auto row = [](const char* when, const char* account, const char* kind, int item, int right, int asked, int score) {
+        record_row r;
+        r.date = std::string(when).substr(0, 10);
+        r.time = std::string(when).substr(11) + ":00";
+        r.account = account;
+        r.kind = kind;
+        r.item = item;
+        r.right = right;
+        r.asked = asked;
+        r.score = score;
+        r.ended = "finished";
+        return r;
+    };
+    const std::vector<record_row> rows = {
+        row("2026-12-20 09:00", "Ada", "exercise", 3, 2, 4, 0), row("2026-12-20 09:10", "Ada", "exercise", 3, 4, 4, 0),
+        row("2026-12-21 09:00", "Ada", "exercise", 3, 1, 4, 0), row("2026-12-21 09:30", "Ada", "quiz", 0, 9, 11, 0),
+        row("2026-12-21 10:00", "Ada", "game", 0, 14, 14, 812), row("2026-12-22 10:00", "Ada", "game", 0, 10, 14, 600),
+        row("2026-12-22 11:00", "Cy", "exercise", 1, 6, 6, 0)};
+    const std::vector<pupil_report> report = build_report(rows, {"Bo", "Ada"});
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0].account, "Bo");  // the roster's order, those with nothing too
+    EXPECT_EQ(report[0].last_activity, "");
+    const pupil_report& ada = report[1];
+    EXPECT_EQ(ada.exercises[2].runs, 3);
+    EXPECT_EQ(ada.exercises[2].best.right, 4);
+    EXPECT_EQ(ada.exercises[2].best.when, "2026-12-20 09:10");
+    EXPECT_EQ(ada.exercises[2].last.right, 1);
+    EXPECT_EQ(ada.quiz_best.right, 9);
+    EXPECT_EQ(ada.games, 2);
+    EXPECT_EQ(ada.best_score, 812);
+    EXPECT_EQ(ada.last_activity, "2026-12-22 10:00");
+    EXPECT_EQ(report[2].account, "Cy");  // not on the roster, still shown
+
+    const std::string sheet = report_csv(report);
+    EXPECT_NE(sheet.find("\"Ada\",0,,,,0,,,,3,4/4,1/4,2026-12-21 09:00,"), std::string::npos) << sheet;
+    const std::string grid = report_grid_html(report);
+    EXPECT_NE(grid.find("class=\"all\""), std::string::npos);
+    const std::string chart = scores_chart_svg(rows, 600, 200);
+    std::size_t dots = 0;
+    for (std::size_t at = chart.find("<circle"); at != std::string::npos; at = chart.find("<circle", at + 1)) ++dots;
+    EXPECT_EQ(dots, 2u);  // one a game
+    EXPECT_NE(chart.find("<polyline"), std::string::npos);
+    EXPECT_EQ(html_escaped("<b>\"Ada\" & 'Bo'</b>"), "&lt;b&gt;&quot;Ada&quot; &amp; &#39;Bo&#39;&lt;/b&gt;");
+}
+
+TEST(rate_limit, a_key_is_refused_after_its_failures_until_the_window_passes) {
+    failure_limit limit(3, 1000, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(limit.allows("10.0.0.1", 100 * k));
+        limit.note_failure("10.0.0.1", 100 * k);
+    }
+    std::int64_t wait = 0;
+    EXPECT_FALSE(limit.allows("10.0.0.1", 500, &wait));
+    EXPECT_EQ(wait, 500);
+    EXPECT_TRUE(limit.allows("10.0.0.2", 500));
+    EXPECT_TRUE(limit.allows("10.0.0.1", 1000));  // the first failure is out of the window
+    // Bounded: a third key forgets the quietest.
+    limit.note_failure("10.0.0.2", 600);
+    limit.note_failure("10.0.0.3", 700);
+    EXPECT_TRUE(limit.allows("10.0.0.3", 700));
+}
+
+TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
+    class_export data{"4b", {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}, table_with({{"Ada", 950}}), {}};
+    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").row);
+    data.records.back().account = "Ada";
+    const std::string file = write_class_export(data);
+    read_export back = read_class_export(file);
+    ASSERT_EQ(back.reason, "");
+    EXPECT_EQ(back.data.name, "4b");
+    EXPECT_EQ(back.data.pupils.size(), 2u);
+    EXPECT_EQ(back.data.table.bytes, data.table.bytes);
+    EXPECT_EQ(back.data.table.accounts, data.table.accounts);
+    EXPECT_EQ(back.data.records, data.records);
+
+    auto forged = [&](const std::string& from, const std::string& to) {
+        std::string text = file;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return read_class_export(text.replace(at, from.size(), to)).reason;
+    };
+    EXPECT_NE(forged("\"4b\"", "\"../4b\""), "");
+    EXPECT_NE(forged("\"abcdef\"", "\"abc\""), "");
+    EXPECT_NE(forged("\"Bo\"", "\"Ada\""), "");
+    EXPECT_NE(forged("950,30", "999,30"), "");
+    EXPECT_NE(forged("talliveronska class", "something else"), "");
+    EXPECT_NE(read_class_export("{").reason, "");
+}

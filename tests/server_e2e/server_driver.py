@@ -1,0 +1,160 @@
+"""Drives the real tutor-server: a process on a free port, and clients that
+speak its API as the page and the teacher's pages do (a cookie, the CSRF
+token, JSON)."""
+import http.client
+import json
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+RECORD = 258
+TABLE = RECORD * 10
+PASSWORD = "correct horse battery"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """One tutor-server process; `store` is ["--data", folder] or ["--database", url]."""
+
+    def __init__(self, binary, store, page=None, extra=()):
+        self.binary, self.store, self.page, self.extra = binary, store, page, list(extra)
+        self.port = free_port()
+        self.log_path = tempfile.mktemp(prefix="tutor-server-", suffix=".log")
+        self.process = None
+
+    def init(self, password=PASSWORD):
+        done = subprocess.run([self.binary, *self.store, "--init"], input=password + "\n", text=True,
+                              capture_output=True, timeout=60)
+        assert done.returncode == 0, done.stderr
+        return done
+
+    def start(self):
+        args = [self.binary, *self.store, "--listen", f"127.0.0.1:{self.port}", *self.extra]
+        if self.page:
+            args += ["--page", self.page]
+        self.log = open(self.log_path, "ab")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=self.log)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
+                    return self
+            except OSError:
+                if self.process.poll() is not None:
+                    raise AssertionError("tutor-server ended at start: " + self.read_log())
+                time.sleep(0.05)
+        raise AssertionError("tutor-server did not listen")
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(sig)
+            self.process.wait(timeout=20)
+        code = self.process.returncode if self.process else None
+        if self.process:
+            self.log.close()
+        self.process = None
+        return code
+
+    def read_log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def url(self, path=""):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+
+class Client:
+    """A browser of its own: one cookie, the CSRF token it was given."""
+
+    def __init__(self, server):
+        self.server, self.cookie, self.csrf = server, None, None
+
+    def request(self, method, path, body=None, headers=None, raw=None, csrf=True):
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=30)
+        all_headers = dict(headers or {})
+        if self.cookie:
+            all_headers["Cookie"] = self.cookie
+        if csrf and self.csrf and method != "GET":
+            all_headers.setdefault("X-CSRF-Token", self.csrf)
+        data = raw
+        if body is not None:
+            data = json.dumps(body).encode()
+            all_headers.setdefault("Content-Type", "application/json")
+        connection.request(method, path, body=data, headers=all_headers)
+        response = connection.getresponse()
+        payload = response.read()
+        cookie = response.getheader("Set-Cookie")
+        if cookie:
+            self.cookie = cookie.split(";")[0]
+            self.set_cookie = cookie
+        connection.close()
+        try:
+            attachment = "attachment" in (response.getheader("Content-Disposition") or "")
+            answer = json.loads(payload) if payload[:1] in (b"{", b"[") and not attachment else payload
+        except ValueError:
+            answer = payload
+        return response.status, answer, response
+
+    def teacher_sign_in(self, password=PASSWORD):
+        status, answer, _ = self.request("POST", "/api/teacher/signin", {"password": password})
+        if status == 200:
+            self.csrf = answer["csrf"]
+        return status, answer
+
+    def pupil_sign_in(self, klass, name, code):
+        status, answer, _ = self.request("POST", f"/api/classes/{klass}/signin", {"name": name, "code": code})
+        if status == 200:
+            self.csrf = answer["csrf"]
+        return status, answer
+
+    def table(self):
+        status, answer, _ = self.request("GET", "/api/table")
+        assert status == 200, answer
+        return answer["version"], bytes.fromhex(answer["bytes"])
+
+    def play(self, name, score, when="2026-12-25,10:00:00"):
+        """A finished game as the page saves it: read, merge, write if unchanged, else again."""
+        line = f'{when},"{name}",14,{score},60\n'
+        for _ in range(500):
+            version, table = self.table()
+            merged = merge(table, name, score)
+            if merged == table:
+                status, answer, _ = self.request("POST", "/api/records", {"lines": [line]})
+                return status
+            status, answer, _ = self.request("PUT", "/api/table",
+                                             {"version": version, "bytes": merged.hex(), "records": [line]})
+            if status != 409:
+                return status
+        raise AssertionError("no write after 500 tries")
+
+
+def entries(table):
+    """(name, score) of the ten records."""
+    out = []
+    for k in range(10):
+        record = table[k * RECORD:(k + 1) * RECORD]
+        out.append((record[3:3 + record[2]].decode("cp437"), record[0] | record[1] << 8))
+    return out
+
+
+def merge(table, name, score):
+    """The game's merge: before the first lower score, the last one out."""
+    records = [table[k * RECORD:(k + 1) * RECORD] for k in range(10)]
+    for k, record in enumerate(records):
+        if score > (record[0] | record[1] << 8):
+            fresh = bytearray(RECORD)
+            fresh[0], fresh[1] = score & 0xFF, score >> 8
+            encoded = name.encode("cp437")
+            fresh[2] = len(encoded)
+            fresh[3:3 + len(encoded)] = encoded
+            records.insert(k, bytes(fresh))
+            return b"".join(records[:10])
+    return table

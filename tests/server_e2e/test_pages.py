@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The server's pages in headless Chromium: the teacher's pages (sign-in, top
+ten with accounts, the grid, the chart, the sheet of codes), and the
+browser edition's page served for a class (sign-in above the screen, games
+of pupils in browsers of their own into one table, and a game played while
+the server is away, sent when it is back).
+
+    TUTOR_SERVER=... [TUTOR_WEB_BUILD=build-web] [TUTOR_SCREENSHOTS=folder] test_pages.py
+"""
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "web_e2e"))
+import pupil  # noqa: E402
+from page_driver import Browser  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
+
+from server_driver import PASSWORD, Client, Server, entries  # noqa: E402
+
+BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
+WEB_BUILD = os.environ.get("TUTOR_WEB_BUILD")
+SHOTS = os.environ.get("TUTOR_SCREENSHOTS")
+
+
+def shot(browser, name):
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+        browser.driver.save_screenshot(os.path.join(SHOTS, name + ".png"))
+
+
+class PagesCase(unittest.TestCase):
+    page = None
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tutor-pages-")
+        self.server = Server(BINARY, ["--data", self.folder], page=self.page)
+        self.server.init()
+        self.server.start()
+        self.teacher = Client(self.server)
+        self.teacher.teacher_sign_in()
+        self.browsers = []
+
+    def tearDown(self):
+        for browser in self.browsers:
+            browser.quit()
+        self.server.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def browser(self, width=1000, height=800):
+        b = Browser(width=width, height=height)
+        self.browsers.append(b)
+        return b
+
+    def make_class(self, name, pupils):
+        status, answer, _ = self.teacher.request("POST", "/api/teacher/classes", {"name": name, "roster": "\n".join(pupils)})
+        self.assertEqual(status, 201, answer)
+        return {p["name"]: p["code"] for p in answer["pupils"]}
+
+
+class TeacherPages(PagesCase):
+    def test_the_teacher_sees_the_top_ten_the_grid_and_the_chart(self):
+        codes = self.make_class("4b", ["Ada Lovelace", "Bo Li", "Cy <script>"])
+        ada = Client(self.server)
+        ada.pupil_sign_in("4b", "Ada Lovelace", codes["Ada Lovelace"])
+        for day, score in [(20, 700), (21, 812), (22, 950)]:
+            ada.play("Ada", score, when=f"2026-12-{day},10:00:00")
+        ada.request("POST", "/api/records", {"lines": [
+            '2026-12-21,09:00:00,"",4,,40,exercise,3,4,0,"",finished\n',
+            '2026-12-21,09:10:00,"",1,,40,exercise,5,4,1,"",left\n',
+            '2026-12-21,09:20:00,"",9,,90,quiz,,11,0,"",finished\n']})
+        bo = Client(self.server)
+        bo.pupil_sign_in("4b", "Bo Li", codes["Bo Li"])
+        bo.play("Bo", 760, when="2026-12-22,11:00:00")
+
+        b = self.browser()
+        b.driver.get(self.server.url("/teacher"))
+        field = b.driver.find_element(By.NAME, "password")
+        field.send_keys("wrong password")
+        field.submit()
+        b.wait(lambda: "wrong" in b.driver.find_element(By.ID, "message").text, "the refusal")
+        field = b.driver.find_element(By.NAME, "password")
+        field.clear()
+        field.send_keys(PASSWORD)
+        field.submit()
+        b.wait(lambda: b.driver.find_elements(By.LINK_TEXT, "4b"), "the classes")
+        b.driver.find_element(By.LINK_TEXT, "4b").click()
+        b.wait(lambda: b.driver.find_elements(By.ID, "top-ten"), "the class page")
+        rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
+        self.assertEqual(len(rows), 10)
+        self.assertTrue(rows[0].startswith("1 Ada 950 Ada Lovelace"), rows[0])
+        self.assertIn("Bo 760 Bo Li", "\n".join(rows))
+        grid = b.driver.find_element(By.CSS_SELECTOR, "table.grid")
+        ada_row = grid.find_elements(By.CSS_SELECTOR, "tbody tr")[0]
+        cells = ada_row.find_elements(By.TAG_NAME, "td")
+        self.assertEqual(cells[2].get_attribute("class"), "all")   # exercise 3: 4 of 4
+        self.assertEqual(cells[4].get_attribute("class"), "less")  # exercise 5: 1 of 4
+        self.assertEqual(cells[0].get_attribute("class"), "none")
+        self.assertEqual(cells[7].text.split("\n")[0], "9/11")     # the quiz
+        # A name that is markup shows as text.
+        self.assertIn("Cy <script>", grid.text)
+        circles = b.driver.find_elements(By.CSS_SELECTOR, "svg.chart circle")
+        self.assertEqual(len(circles), 4)  # one a game
+        shot(b, "teacher_class")
+        # Removing the first entry, through the page.
+        b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
+        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "#top-ten tbody tr").text.startswith("1 Newton"),
+               "the entry removed")
+        # The sheet of codes: a card a pupil with the link and the code.
+        b.driver.get(self.server.url("/teacher/4b/codes"))
+        cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]
+        self.assertEqual(len(cards), 3)
+        self.assertIn(codes["Bo Li"], cards[1])
+        self.assertIn("/c/4b/", cards[1])
+        shot(b, "teacher_codes")
+        pdf = b.driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})
+        self.assertGreater(len(pdf["data"]), 1000)
+
+    def test_the_pages_of_a_teacher_need_the_password(self):
+        self.make_class("4b", ["Ada"])
+        b = self.browser()
+        b.driver.get(self.server.url("/teacher/4b"))
+        self.assertTrue(b.driver.find_elements(By.NAME, "password"))
+        self.assertNotIn("Ada", b.driver.page_source)
+
+
+@unittest.skipUnless(WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD or "", "served", "index.html")),
+                     "the browser edition is not built (TUTOR_WEB_BUILD)")
+class ServedPage(PagesCase):
+    page = os.path.join(WEB_BUILD or "", "served")
+
+    def sign_in(self, b, klass, name, code):
+        b.driver.get(self.server.url(f"/c/{klass}/"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "the names")
+        Select(b.driver.find_element(By.NAME, "name")).select_by_visible_text(name)
+        field = b.driver.find_element(By.NAME, "code")
+        field.send_keys(code)
+        b.driver.find_element(By.CSS_SELECTOR, "#server-bar button").click()
+        b.wait(lambda: b.driver.find_elements(By.ID, "server-pupil"), "signed in")
+        self.assertEqual(b.driver.find_element(By.ID, "server-pupil").text, name)
+
+    def test_pupils_in_browsers_of_their_own_play_into_one_table(self):
+        codes = self.make_class("4b", ["Ana", "Bea"])
+        players = []
+        for name in ["Ana", "Bea"]:
+            b = self.browser()
+            self.sign_in(b, "4b", name, codes[name])
+            # Typing the code went to the form, not the tutor: the title waits as before.
+            self.assertIn("press [Enter]", b.wait(lambda: b.text(), "the title"))
+            pupil.title_to_menu(b)
+            players.append((name, b))
+        shot(players[0][1], "served_signed_in")
+        # Both to the results screen; then both save at once.
+        for name, b in players:
+            pupil.start_a_game(b, name)
+            pupil.answer_problems(b, 14)
+            b.wait_for_text("You have solved all problems!")
+        threads = [threading.Thread(target=b.press, args=("Enter",)) for _, b in players]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for name, b in players:
+            b.wait_for_text("2   =  Print your score", timeout=20)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual(sorted(e["account"] for e in table[:2]), ["Ana", "Bea"])
+        self.assertEqual(sorted(e["name"] for e in table[:2]), ["Ana", "Bea"])
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
+        self.assertEqual(sheet.count(",game,"), 2)
+        # The list of the best players in one browser shows the other's entry.
+        b = players[0][1]
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.assertIn("Bea", b.text())
+
+    def test_a_game_while_the_server_is_away_is_kept_and_sent_when_it_is_back(self):
+        codes = self.make_class("4b", ["Ana"])
+        b = self.browser()
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Ana")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        self.server.stop()
+        b.press("Enter")
+        # The game goes on; one line under the screen says why.
+        b.wait_for_text("2   =  Print your score", timeout=20)
+        message = b.wait(lambda: b.driver.find_element(By.ID, "message").text, "the line under the screen")
+        self.assertIn("kept in this browser", message)
+        self.assertEqual(b.js("return window.tutorServer.queued"), 1)
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.assertIn("Ana", b.text())  # the table the pupil sees has the game
+        shot(b, "served_offline")
+        self.server.start()
+        b.js("window.dispatchEvent(new Event('online'))")
+        b.wait(lambda: b.js("return window.tutorServer.queued") == 0, "the kept game sent", timeout=30)
+        # Sessions are kept in the store: the teacher's outlives the restart.
+        entries_now = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual((entries_now[0]["name"], entries_now[0]["account"]), ("Ana", "Ana"))
+
+
+if __name__ == "__main__":
+    if "ServedPage" in sys.argv and not (WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD, "served", "index.html"))):
+        print("skipped: the browser edition is not built (TUTOR_WEB_BUILD)")
+        sys.exit(77)
+    unittest.main(verbosity=2)

@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""The real tutor-server on a free port: sign-in, the table with its version,
+hostile requests, many pupils at once, kill -9 during saves, a clean stop,
+the teacher's side, two servers on one PostgreSQL.
+
+    TUTOR_SERVER=build/server/tutor-server TUTOR_TEST_POSTGRES=<state file> test_server.py
+"""
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from server_driver import PASSWORD, TABLE, Client, Server, entries, merge
+
+BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
+
+
+def postgres_address():
+    state = os.environ.get("TUTOR_TEST_POSTGRES")
+    if not state or not os.path.exists(state):
+        return None
+    with open(state) as f:
+        return f.read().split("\n")[1]
+
+
+class ServerCase(unittest.TestCase):
+    store_kind = "sqlite"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tutor-server-test-")
+        if self.store_kind == "sqlite":
+            self.store = ["--data", self.folder]
+        else:
+            address = postgres_address()
+            self.assertIsNotNone(address, "no PostgreSQL cluster (ctest's fixture starts one)")
+            self.store = ["--database", address]
+        self.server = Server(BINARY, self.store)
+        self.server.init()
+        self.server.start()
+        self.teacher = Client(self.server)
+        self.assertEqual(self.teacher.teacher_sign_in()[0], 200)
+        self.klass = "c%d_%s" % (os.getpid(), self.id().split(".")[-1][:18])
+
+    def tearDown(self):
+        self.server.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def make_class(self, names, klass=None):
+        status, answer, _ = self.teacher.request("POST", "/api/teacher/classes",
+                                                 {"name": klass or self.klass, "roster": "\n".join(names)})
+        self.assertEqual(status, 201, answer)
+        return {p["name"]: p["code"] for p in answer["pupils"]}
+
+    def pupil(self, name, codes, server=None, klass=None):
+        client = Client(server or self.server)
+        status, answer = client.pupil_sign_in(klass or self.klass, name, codes[name])
+        self.assertEqual(status, 200, answer)
+        return client
+
+
+class PupilSide(ServerCase):
+    def test_a_pupil_signs_in_with_name_and_code_and_gets_a_strict_cookie(self):
+        codes = self.make_class(["Ada", "Bo Li"])
+        status, answer, _ = Client(self.server).request("GET", f"/api/classes/{self.klass}/pupils")
+        self.assertEqual(answer["pupils"], ["Ada", "Bo Li"])
+        wrong = Client(self.server)
+        self.assertEqual(wrong.pupil_sign_in(self.klass, "Ada", codes["Bo Li"])[0], 403)
+        ada = Client(self.server)
+        self.assertEqual(ada.pupil_sign_in(self.klass, "Ada", codes["Ada"].upper())[0], 200)
+        cookie = ada.set_cookie
+        for part in ("HttpOnly", "SameSite=Strict", "Path=/"):
+            self.assertIn(part, cookie)
+        status, answer, _ = ada.request("GET", "/api/session")
+        self.assertEqual((answer["kind"], answer["pupil"], answer["class"]), ("pupil", "Ada", self.klass))
+        # Signed out, the cookie is worth nothing, kept or not.
+        kept = ada.cookie
+        self.assertEqual(ada.request("POST", "/api/signout")[0], 200)
+        ada.cookie = kept
+        self.assertEqual(ada.request("GET", "/api/table")[0], 401)
+
+    def test_wrong_codes_are_limited_per_address(self):
+        codes = self.make_class(["Ada"])
+        guesser = Client(self.server)
+        answers = [guesser.pupil_sign_in(self.klass, "Ada", "aaaaaa")[0] for _ in range(11)]
+        self.assertEqual(answers[:10], [403] * 10)
+        self.assertEqual(answers[10], 429)
+        # The right code too, from there, until the window has passed.
+        status, _, response = guesser.request("POST", f"/api/classes/{self.klass}/signin",
+                                              {"name": "Ada", "code": codes["Ada"]})
+        self.assertEqual(status, 429)
+        self.assertTrue(int(response.getheader("Retry-After")) > 0)
+
+    def test_the_table_is_written_only_over_the_version_read(self):
+        codes = self.make_class(["Ada", "Bo"])
+        ada, bo = self.pupil("Ada", codes), self.pupil("Bo", codes)
+        version, table = ada.table()
+        self.assertEqual(len(table), TABLE)
+        self.assertEqual(entries(table)[0], ("Newton    ", 900))
+        line = '2026-12-25,10:00:00,"Ada",14,950,60\n'
+        self.assertEqual(ada.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Ada", 950).hex(),
+                                                           "records": [line]})[0], 200)
+        # Bo read the same version: refused, then reads and merges again.
+        status, answer, _ = bo.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Bo", 940).hex(),
+                                                             "records": ['2026-12-25,10:01:00,"Bo",14,940,60\n']})
+        self.assertEqual(status, 409)
+        self.assertEqual(answer["version"], version + 1)
+        self.assertEqual(bo.play("Bo", 940), 200)
+        self.assertEqual(entries(bo.table()[1])[:3], [("Ada", 950), ("Bo", 940), ("Newton    ", 900)])
+        status, answer, _ = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/table")
+        self.assertEqual([e["account"] for e in answer["entries"][:3]], ["Ada", "Bo", ""])
+
+    def test_hostile_requests_get_a_one_line_reason_and_store_nothing(self):
+        codes = self.make_class(["Ada"])
+        ada = self.pupil("Ada", codes)
+        version, table = ada.table()
+        good = {"version": version, "bytes": merge(table, "Ada", 950).hex(),
+                "records": ['2026-12-25,10:00:00,"Ada",14,950,60\n']}
+        forged = bytearray(table)
+        forged[0], forged[1] = 0xFF, 0xFF
+        wiped = b"\0" * TABLE
+        cases = [
+            ("no CSRF token", dict(body=good, csrf=False), 403),
+            ("a wrong CSRF token", dict(body=good, headers={"X-CSRF-Token": "0" * 64}), 403),
+            ("not JSON", dict(raw=b"{version: 1", headers={"Content-Type": "application/json"}), 400),
+            ("not declared JSON", dict(raw=json.dumps(good).encode(), headers={"Content-Type": "text/plain"}), 415),
+            ("a body too large", dict(raw=b"{" + b" " * 70000 + b"}", headers={"Content-Type": "application/json"}), 413),
+            ("a version that is no number", dict(body={**good, "version": "1"}), 400),
+            ("bytes that are no hex", dict(body={**good, "bytes": "zz" * TABLE}), 400),
+            ("a short table", dict(body={**good, "bytes": table[:-1].hex()}), 400),
+            ("65535 at place 1", dict(body={**good, "bytes": bytes(forged).hex()}), 400),
+            ("the table wiped", dict(body={**good, "bytes": wiped.hex()}), 400),
+            ("a score above the game's", dict(body={**good, "bytes": merge(table, "Ada", 981).hex(),
+                                                    "records": ['2026-12-25,10:00:00,"Ada",14,981,60\n']}), 400),
+            ("a name too long", dict(body={**good, "bytes": merge(table, "A" * 24, 950).hex()}), 400),
+            ("an entry without its game's line", dict(body={**good, "records": []}), 400),
+            ("a bad record line", dict(body={**good, "records": ["2026-12-25,10:00:00,\"Ada\",15,950,60"]}), 400),
+            ("records not a list", dict(body={**good, "records": "x"}), 400),
+        ]
+        for what, request, expected in cases:
+            with self.subTest(what):
+                status, answer, _ = ada.request("PUT", "/api/table", **request)
+                self.assertEqual(status, expected, answer)
+                self.assertIsInstance(answer, dict)
+                self.assertNotIn("\n", answer["error"])
+        self.assertEqual(ada.table()[0], version)  # nothing stored
+        status, answer, _ = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")
+        self.assertEqual(answer.decode().count("\n"), 1)  # the header alone
+        # What a pupil may not do at all.
+        for method, path in [("POST", f"/api/teacher/classes/{self.klass}/table/reset"),
+                             ("GET", f"/api/teacher/classes/{self.klass}/records.csv"),
+                             ("POST", f"/api/teacher/classes/{self.klass}/pupils/1/delete"),
+                             ("GET", "/api/teacher/classes")]:
+            with self.subTest(path):
+                self.assertEqual(ada.request(method, path, {} if method == "POST" else None)[0], 401)
+        # Odd paths and methods.
+        for method, path in [("GET", "/api/classes/..%2f..%2fetc/pupils"), ("GET", "/c/x'%20OR%201=1/"),
+                             ("DELETE", "/api/table"), ("GET", "/api/classes/nope/pupils")]:
+            with self.subTest(path):
+                self.assertIn(Client(self.server).request(method, path)[0], (400, 404, 405))
+        self.assertEqual(self.server.process.poll(), None)
+
+    def test_a_pupil_of_one_class_sees_only_that_class(self):
+        codes_a = self.make_class(["Ada"])
+        self.make_class(["Cy"], klass=self.klass + "x")
+        ada = self.pupil("Ada", codes_a)
+        self.assertEqual(ada.play("Ada", 950), 200)
+        cy_codes = {p["name"]: p["code"] for p in
+                    self.teacher.request("GET", f"/api/teacher/classes/{self.klass}x")[1]["pupils"]}
+        cy = self.pupil("Cy", cy_codes, klass=self.klass + "x")
+        self.assertEqual(entries(cy.table()[1])[0], ("Newton    ", 900))
+        # Ada's code does not open the other class.
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass + "x", "Ada", codes_a["Ada"])[0], 403)
+
+    def test_results_kept_while_offline_are_merged_by_the_server(self):
+        codes = self.make_class(["Ada"])
+        ada = self.pupil("Ada", codes)
+        lines = ['2026-12-25,10:00:00,"Ada",14,950,60\n', '2026-12-25,10:05:00,"Ada",14,600,60\n',
+                 '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n']
+        status, answer, _ = ada.request("POST", "/api/records", {"lines": lines, "merge": True})
+        self.assertEqual((status, answer["merged"]), (200, 2), answer)  # 600 beats the last default too
+        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
+        self.assertEqual(entries(ada.table()[1])[9], ("Ada", 600))
+        sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
+        self.assertEqual(sheet.count("\n"), 4)
+        self.assertIn('exercise,7,4,2,"Ada",finished', sheet)  # the account is the signed-in pupil's
+
+
+class ManyAtOnce(ServerCase):
+    def check_thirty_pupils_at_once(self):
+        names = [f"Pupil {k:02d}" for k in range(30)]
+        codes = self.make_class(names)
+        clients = [self.pupil(name, codes) for name in names]
+        scores = {}
+        failures = []
+
+        def play(k):
+            for g in range(3):
+                score = 600 + (k * 7 + g * 113) % 380
+                scores[(k, g)] = score
+                status = clients[k].play(f"P{k}g{g}", score)
+                if status != 200:
+                    failures.append(status)
+
+        threads = [threading.Thread(target=play, args=(k,)) for k in range(30)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(failures, [])
+        best = sorted([(f"P{k}g{g}", s) for (k, g), s in scores.items()] +
+                      [(n, 900 - 40 * i) for i, n in enumerate(["Newton    ", "Gauss     ", "Euler     "])],
+                      key=lambda e: -e[1])[:10]
+        got = entries(clients[0].table()[1])
+        self.assertEqual([s for _, s in got], [s for _, s in best])
+        self.assertEqual(self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1]
+                         .decode().count("\n"), 91)
+
+    def test_thirty_pupils_finishing_games_at_once_lose_no_entry(self):
+        self.check_thirty_pupils_at_once()
+
+
+class ManyAtOncePostgres(ManyAtOnce):
+    store_kind = "postgres"
+
+
+class Durability(ServerCase):
+    def test_kill_9_during_saves_tears_and_loses_no_acknowledged_entry(self):
+        codes = self.make_class([f"P{k}" for k in range(8)])
+        clients = [self.pupil(f"P{k}", codes) for k in range(8)]
+        acknowledged, stop = [], threading.Event()
+
+        def play(k):
+            g = 0
+            while not stop.is_set():
+                score = 541 + (k * 53 + g * 31) % 439
+                try:
+                    if clients[k].play(f"P{k}-{g}", score) == 200:
+                        acknowledged.append((f"P{k}-{g}", score))
+                except Exception:
+                    return  # the server is gone
+                g += 1
+
+        threads = [threading.Thread(target=play, args=(k,)) for k in range(8)]
+        for t in threads:
+            t.start()
+        time.sleep(1.5)
+        self.server.stop(signal.SIGKILL)
+        stop.set()
+        for t in threads:
+            t.join()
+        self.assertGreater(len(acknowledged), 10)
+        self.server.start()
+        teacher = Client(self.server)
+        teacher.teacher_sign_in()
+        status, answer, _ = teacher.request("GET", f"/api/teacher/classes/{self.klass}/table")
+        table = [(e["name"], e["score"]) for e in answer["entries"]]
+        self.assertEqual([s for _, s in table], sorted([s for _, s in table], reverse=True))
+        for name, score in acknowledged:
+            self.assertTrue((name, score) in table or table[-1][1] >= score, (name, score, table))
+        sheet = teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
+        for name, _ in acknowledged:
+            self.assertIn(f'"{name}"', sheet)
+
+    def test_sigterm_stops_cleanly(self):
+        self.make_class(["Ada"])
+        self.assertEqual(self.server.stop(signal.SIGTERM), 0)
+        self.assertIn("tutor-server stopped", self.server.read_log())
+        self.server.start()  # and the data is there
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes")[1]["classes"], [self.klass])
+
+    def test_a_locked_database_gets_a_clear_answer(self):
+        codes = self.make_class(["Ada"])
+        ada = self.pupil("Ada", codes)
+        version, table = ada.table()
+        holder = sqlite3.connect(os.path.join(self.folder, "tutor-server.sqlite"), timeout=1, isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        try:
+            status, answer, _ = ada.request("PUT", "/api/table", {
+                "version": version, "bytes": merge(table, "Ada", 950).hex(),
+                "records": ['2026-12-25,10:00:00,"Ada",14,950,60\n']})
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        self.assertEqual(status, 503)
+        self.assertIn("busy", answer["error"])
+        self.assertEqual(ada.play("Ada", 950), 200)
+
+    def test_the_log_has_a_line_a_request_and_no_secret(self):
+        codes = self.make_class(["Ada"])
+        ada = self.pupil("Ada", codes)
+        ada.table()
+        self.server.stop()
+        log = self.server.read_log()
+        self.assertIn("GET /api/table 200", log)
+        for secret in [PASSWORD, codes["Ada"], ada.cookie.split("=")[1], ada.csrf, self.teacher.csrf]:
+            self.assertNotIn(secret, log)
+
+
+class TeacherSide(ServerCase):
+    def test_the_teacher_removes_resets_and_undoes(self):
+        codes = self.make_class(["Ada", "Bo"])
+        ada, bo = self.pupil("Ada", codes), self.pupil("Bo", codes)
+        ada.play("Ada", 950)
+        bo.play("Bo", 940)
+        api = f"/api/teacher/classes/{self.klass}"
+        version = self.teacher.request("GET", api + "/table")[1]["version"]
+        self.assertEqual(self.teacher.request("POST", api + "/table/remove", {"place": 1, "version": version - 1})[0], 409)
+        status, answer, _ = self.teacher.request("POST", api + "/table/remove", {"place": 1, "version": version})
+        self.assertEqual(answer["entries"][0]["name"], "Bo")
+        self.assertEqual(self.teacher.request("POST", api + "/table/reset")[1]["entries"][0]["name"], "Newton    ")
+        self.assertEqual(entries(ada.table()[1])[0], ("Newton    ", 900))
+        self.assertEqual(self.teacher.request("POST", api + "/table/undo")[1]["entries"][0]["account"], "Bo")
+        self.assertEqual(self.teacher.request("POST", api + "/table/undo")[0], 409)
+        # Without the CSRF token nothing changes.
+        self.assertEqual(self.teacher.request("POST", api + "/table/reset", csrf=False)[0], 403)
+
+    def test_a_pupils_data_is_exported_and_deleted(self):
+        codes = self.make_class(["Ada", "Bo"])
+        ada = self.pupil("Ada", codes)
+        ada.play("Ada", 950)
+        api = f"/api/teacher/classes/{self.klass}"
+        pupils = self.teacher.request("GET", api)[1]["pupils"]
+        ada_id = [p["id"] for p in pupils if p["name"] == "Ada"][0]
+        exported = json.loads(self.teacher.request("GET", f"{api}/pupils/{ada_id}/export")[1])
+        self.assertEqual(len(exported["records"]), 1)
+        self.assertEqual(exported["table_entries"][0]["score"], 950)
+        self.assertEqual(self.teacher.request("POST", f"{api}/pupils/{ada_id}/delete")[0], 200)
+        self.assertEqual(ada.request("GET", "/api/table")[0], 401)  # her session went too
+        self.assertEqual(self.teacher.request("GET", api + "/records.csv")[1].decode().count("\n"), 1)
+        self.assertEqual(self.teacher.request("GET", api + "/table")[1]["entries"][0]["name"], "Newton    ")
+
+    def test_a_class_moves_to_another_server(self):
+        codes = self.make_class(["Ada", "Bo"])
+        self.pupil("Ada", codes).play("Ada", 950)
+        exported = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/export")[1]
+        other_folder = tempfile.mkdtemp(prefix="tutor-server-other-")
+        other = Server(BINARY, ["--data", other_folder])
+        other.init()
+        other.start()
+        try:
+            teacher = Client(other)
+            teacher.teacher_sign_in()
+            self.assertEqual(teacher.request("POST", "/api/teacher/import", raw=exported,
+                                             headers={"Content-Type": "application/json"})[0], 201)
+            self.assertEqual(teacher.request("POST", "/api/teacher/import", raw=exported,
+                                             headers={"Content-Type": "application/json"})[0], 409)
+            ada = self.pupil("Ada", codes, server=other)  # the same code signs her in there
+            self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
+            report = teacher.request("GET", f"/api/teacher/classes/{self.klass}/report")[1]
+            self.assertEqual(report["pupils"][0]["best_score"], 950)
+        finally:
+            other.stop()
+            shutil.rmtree(other_folder, ignore_errors=True)
+
+    def test_wrong_passwords_are_limited(self):
+        guesser = Client(self.server)
+        self.assertEqual([guesser.teacher_sign_in("guess")[0] for _ in range(6)], [403] * 5 + [429])
+
+
+class TwoServersOnePostgres(unittest.TestCase):
+    def test_two_servers_serve_one_class_table(self):
+        address = postgres_address()
+        self.assertIsNotNone(address)
+        first, second = Server(BINARY, ["--database", address]), Server(BINARY, ["--database", address])
+        first.init()
+        first.start()
+        second.start()
+        try:
+            teacher = Client(first)
+            self.assertEqual(teacher.teacher_sign_in()[0], 200)
+            klass = f"two{os.getpid()}"
+            names = [f"P{k}" for k in range(10)]
+            status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "\n".join(names)})
+            codes = {p["name"]: p["code"] for p in answer["pupils"]}
+            clients = []
+            for k, name in enumerate(names):
+                client = Client(first if k % 2 else second)
+                self.assertEqual(client.pupil_sign_in(klass, name, codes[name])[0], 200)
+                clients.append(client)
+            threads = [threading.Thread(target=lambda k=k: [clients[k].play(f"P{k}g{g}", 901 + k * 3 + g)
+                                                            for g in range(3)]) for k in range(10)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            for server in (first, second):
+                reader = Client(server)
+                reader.pupil_sign_in(klass, "P0", codes["P0"])
+                self.assertEqual([s for _, s in entries(reader.table()[1])],
+                                 sorted([901 + k * 3 + g for k in range(10) for g in range(3)], reverse=True)[:10])
+        finally:
+            first.stop()
+            second.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
