@@ -14,7 +14,6 @@
 // The problem window; positions of problems are relative to it.
 constexpr kit::screen_rect game_window_rect{16, 5, 64, 17};
 constexpr int problems_per_game = 14;
-constexpr int longest_player_name = 23;
 
 // The clock when the first problem was shown: the time of day, and the
 // steady clock from which the time played is measured.

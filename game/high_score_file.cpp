@@ -62,6 +62,28 @@ table_bytes encode_high_score_table(const high_score_table& table) {
     return bytes;
 }
 
+std::string table_file_problem(const table_bytes& bytes) {
+    if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
+        return "it has " + std::to_string(bytes.size()) + " bytes, a table has " + std::to_string(high_score_file_size);
+    high_score_table table;
+    decode_high_score_table(bytes, table);
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const score_record& record = table[k];
+        const std::string entry = "entry " + std::to_string(k + 1);
+        if (record.name.empty() || record.name.size() > static_cast<std::size_t>(longest_player_name))
+            return entry + " has a name of " + std::to_string(record.name.size()) + " characters";
+        for (char c : record.name) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code < lowest_name_code || code > highest_name_code)
+                return entry + " has a character no name can have (code " + std::to_string(code) + ")";
+        }
+        if (record.score > highest_game_score)
+            return entry + " has " + std::to_string(record.score) + " points, more than a game gives";
+        if (k > 0 && record.score > table[k - 1].score) return entry + " is better than the one above it";
+    }
+    return {};
+}
+
 file_outcome read_score_record(high_score_reader& reader, score_record& record) {
     const std::size_t at = static_cast<std::size_t>(reader.records_read) * score_record_size;
     if (reader.bytes.size() < at + score_record_size) return file_outcome::too_short;

@@ -48,6 +48,18 @@ kit::file_outcome decode_high_score_table(const kit::table_bytes& bytes, high_sc
 // in (the table is then as it was).
 bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score);
 
+// What a finished game can write into a record: a name of 1 to 23
+// characters of codes 32 to 250 (the name entry's), and at most fourteen
+// right answers' 70 points.
+constexpr int longest_player_name = 23;
+constexpr int lowest_name_code = 32, highest_name_code = 250;
+constexpr int highest_game_score = 980;
+
+// Why `bytes` is not a table that the tutor could have written, or an empty
+// text when it is one: exactly 2580 bytes, the records best first, each
+// name and score one that a game gives.
+std::string table_file_problem(const kit::table_bytes& bytes);
+
 // The ten entries that scoreclean writes.
 high_score_table default_high_score_table();
 

@@ -24,6 +24,8 @@
 
 namespace kit {
 
+struct allowed_keys;
+
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
@@ -94,6 +96,10 @@ struct console_context {
     // throws it: for an edition that cannot catch the throw itself (the
     // browser page is built without exception catching).
     std::optional<program_end> ending;
+    // The keys the prompt now reading takes (read_choice and its kin); null
+    // while no prompt reads, or any key will do. For a device that offers the
+    // keys itself (the browser's on-screen keys).
+    const allowed_keys* awaited_keys = nullptr;
 };
 
 extern console_context console;

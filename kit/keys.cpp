@@ -13,6 +13,18 @@ bool holds_extended(const allowed_keys& keys) {
     return false;
 }
 
+// Names the set of the read under way in the console context while it lasts.
+class awaiting {
+   public:
+    explicit awaiting(const allowed_keys& keys) : before(console.awaited_keys) { console.awaited_keys = &keys; }
+    ~awaiting() { console.awaited_keys = before; }
+    awaiting(const awaiting&) = delete;
+    awaiting& operator=(const awaiting&) = delete;
+
+   private:
+    const allowed_keys* before;
+};
+
 enum class translation { full, stop_only, none };
 
 // One key in the reading mode of the set: in extended mode a leading 0 is
@@ -28,6 +40,7 @@ std::uint8_t next_key(bool extended, translation tr) {
 
 std::uint8_t read_with(const allowed_keys& keys, translation tr) {
     console.escape_pressed = false;
+    const awaiting reading(keys);
     const bool extended = holds_extended(keys);
     for (;;) {
         std::uint8_t key = next_key(extended, tr);
@@ -74,6 +87,7 @@ std::uint8_t read_choice(const allowed_keys& keys) { return read_with(keys, tran
 std::uint8_t read_text_char(const allowed_keys& keys) { return read_with(keys, translation::stop_only); }
 
 std::uint8_t read_choice_ringing(const allowed_keys& keys, bool& esc_flag) {
+    const awaiting reading(keys);
     const bool extended = holds_extended(keys);
     for (;;) {
         std::uint8_t key = next_key(extended, translation::none);

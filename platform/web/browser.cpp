@@ -31,7 +31,7 @@ void finish(int code, const std::string& report) {
 int run_in_browser(void (*program)(), const char* program_name) {
     running_program = program_name;
     if (std::string problem = open_table_folder(); !problem.empty())
-        std::fprintf(stderr, "%s: the table is kept for this page only: %s\n", program_name, problem.c_str());
+        std::fprintf(stderr, "%s: the table lasts only until the page is closed: %s\n", program_name, problem.c_str());
     static web_device page;  // it outlives main: the page talks to it while the program sleeps
     set_page_device(&page);
     kit::set_device(&page);

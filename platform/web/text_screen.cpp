@@ -12,12 +12,10 @@ constexpr std::uint32_t rgba(std::uint32_t rgb) {
     return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-// The cursor's pixel rows for scan lines `start`-`end` of the old 8-line
-// cell: the usual 6-7 is the VGA underline on rows 13-14.
+}  // namespace
+
 int cursor_top(std::uint8_t start) { return std::min(start * 2 + 1, cell_height - 1); }
 int cursor_bottom(std::uint8_t end) { return std::min(end * 2, cell_height - 1); }
-
-}  // namespace
 
 const std::array<std::uint32_t, 16> vga_palette = {
     rgba(0x000000), rgba(0x0000AA), rgba(0x00AA00), rgba(0x00AAAA), rgba(0xAA0000), rgba(0xAA00AA),

@@ -40,6 +40,11 @@ struct pixel_rect {
     bool empty() const { return width == 0; }
 };
 
+// The cursor's pixel rows in its cell for scan lines `start`-`end` of the
+// old 8-line cell: the usual 6-7 is the VGA underline on rows 13-14.
+int cursor_top(std::uint8_t start);
+int cursor_bottom(std::uint8_t end);
+
 class text_screen {
    public:
     text_screen();

@@ -1,7 +1,9 @@
 // The page around the tutor (run before the program, as Emscripten's pre-js):
-// the canvas that shows the screen, the keyboard, the speaker, the print
-// dialog, the table's lock and links, the closing screen, and window.tutor
-// for scripts and tests.
+// the canvas that shows the screen, fitted to the window, the cursor over
+// it, the keyboard, the on-screen keys and text from soft keyboards, the
+// screen's text for screen readers, the speaker, the print dialog, the
+// table's storage, lock and links, the teacher's tools, the closing screen,
+// and window.tutor for scripts and tests.
 //
 // The program calls in through Module.page (platform/web/*.cpp); the page
 // calls the program through its exported web_* functions.
@@ -9,14 +11,23 @@ Module.page = (function () {
   'use strict';
   const page = {};
   const columns = 80, rows = 25, width = 640, height = 400;
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const byId = id => document.getElementById(id);
+  const canvas = byId('screen'), frame = byId('frame'), box = byId('screen-box');
+  let context = canvas.getContext('2d', { alpha: false });
+  // The program's pixels go to `source` (640x400); the canvas shows them at
+  // a whole multiple (drawScale) of that.
+  const source = document.createElement('canvas');
+  source.width = width;
+  source.height = height;
+  const sourceContext = source.getContext('2d', { alpha: false });
+  let drawScale = 1;
   let image = null;           // ImageData over the program's pixels
   let running = false;        // the program has started and not ended
   let ended = false;
   let keyWaiter = null;       // resolves the program's wait for a key
+  let awaited;                // the keys the waiting prompt takes (32 bytes), null: any key; undefined: no wait
   let blinkTimer = 0;
-  const blinkMs = 133;        // a quarter of the character blink's period
+  const blinkMs = 267;        // half the character blink's period
   // Figures for the benchmark (bench/web_bench.py). With "figures" in the
   // page's query every present and delay is logged, as the terminal's
   // TUTOR_STATS log does: [kind, ms since navigation, value], P for a
@@ -29,17 +40,49 @@ Module.page = (function () {
   }
   const tones = [];           // the tones the speaker played: hz, ms, at (ms since navigation); the first 10000
 
-  // ---- the screen: whole multiples of 640x400 device pixels where they fit
+  // ---- the screen, as large as the window lets it be
+  // A whole multiple of 640x400 device pixels where one comes within 10 % of
+  // the largest fit, drawn as it is; otherwise the largest fit, drawn at the
+  // next whole multiple and scaled down smoothly by the browser, so that
+  // every stroke keeps one width. Placed on whole device pixels.
+  const fit = { scale: 1, whole: true };
+  let ratioQuery = null;
   function fitScreen() {
-    const box = document.getElementById('screen-box');
     const ratio = window.devicePixelRatio || 1;
-    const across = box.clientWidth * ratio / width, down = box.clientHeight * ratio / height;
-    let scale = Math.min(across, down);
-    if (scale >= 1) scale = Math.floor(scale);
-    canvas.style.width = (width * scale / ratio) + 'px';
-    canvas.style.height = (height * scale / ratio) + 'px';
+    const room = 6 * ratio;   // for the focus ring
+    const across = (box.clientWidth * ratio - room) / width, down = (box.clientHeight * ratio - room) / height;
+    const largest = Math.max(0.25, Math.min(across, down));
+    const whole = Math.floor(largest);
+    const scale = whole >= 1 && whole >= 0.9 * largest ? whole : largest;
+    const w = Math.floor(width * scale), h = Math.floor(height * scale);
+    frame.style.width = w / ratio + 'px';
+    frame.style.height = h / ratio + 'px';
+    frame.style.left = Math.floor((box.clientWidth * ratio - w) / 2) / ratio + 'px';
+    frame.style.top = Math.floor((box.clientHeight * ratio - h) / 2) / ratio + 'px';
+    fit.scale = scale;
+    fit.whole = scale === whole;
+    canvas.classList.toggle('smooth', !fit.whole);
+    const draw = fit.whole ? 1 : Math.ceil(scale);
+    if (draw !== drawScale) {
+      drawScale = draw;
+      canvas.width = width * draw;
+      canvas.height = height * draw;
+      context = canvas.getContext('2d', { alpha: false });
+      copy(0, 0, width, height);
+    }
+    // A change of the device pixel ratio alone (a zoom, another monitor)
+    // fires no resize everywhere.
+    if (ratioQuery) ratioQuery.removeEventListener('change', fitScreen);
+    ratioQuery = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    ratioQuery.addEventListener('change', fitScreen);
+  }
+  function copy(x, y, w, h) {
+    context.imageSmoothingEnabled = false;
+    const d = drawScale;
+    context.drawImage(source, x, y, w, h, x * d, y * d, w * d, h * d);
   }
   window.addEventListener('resize', fitScreen);
+  if (window.ResizeObserver) new ResizeObserver(fitScreen).observe(box);
   fitScreen();
 
   // Copies the pixels that changed onto the canvas; `cells` is the number
@@ -47,7 +90,8 @@ Module.page = (function () {
   page.show = function (pixels, x, y, w, h, cells, blinking) {
     if (!image) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     if (w > 0) {
-      context.putImageData(image, 0, 0, x, y, w, h);
+      sourceContext.putImageData(image, 0, 0, x, y, w, h);
+      copy(x, y, w, h);
       figures.pixelsCopied += w * h;
     }
     if (cells >= 0) {
@@ -58,32 +102,234 @@ Module.page = (function () {
         requestAnimationFrame(() => { figures.firstPaintMs = performance.now(); });
       }
     }
-    if (blinking && !blinkTimer) blinkTimer = setInterval(() => Module._web_blink_tick(), blinkMs);
+    // Blinking cells change every half period (two steps of the screen's blink).
+    if (blinking && !blinkTimer) blinkTimer = setInterval(() => { Module._web_blink_tick(); Module._web_blink_tick(); }, blinkMs);
     if (!blinking && blinkTimer) { clearInterval(blinkTimer); blinkTimer = 0; }
   };
 
-  // ---- the keyboard
-  // Keys the browser keeps although the tutor would take them: none beyond
-  // what web_keys.cpp refuses (Ctrl, Alt and Meta combinations, F11, F12).
+  // ---- the cursor: an image over the screen that blinks by itself
+  // An animated PNG of one pixel (the colour for 2/15 s, then nothing for
+  // 2/15 s) is advanced by the browser's compositor: a blinking cursor then
+  // wakes no script and redraws none of the screen.
+  const palette = ['000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa',
+                   '555555', '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff'];
+  const crcTable = [];
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    crcTable.push(c >>> 0);
+  }
+  const word = n => [n >>> 24 & 255, n >>> 16 & 255, n >>> 8 & 255, n & 255];
+  function chunk(type, data) {
+    const body = [...type].map(c => c.charCodeAt(0)).concat(data);
+    let c = ~0;
+    for (const b of body) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return word(data.length).concat(body, word(~c >>> 0));
+  }
+  function stored(raw) {  // zlib without compression
+    let a = 1, b = 0;
+    for (const x of raw) { a = (a + x) % 65521; b = (b + a) % 65521; }
+    return [0x78, 1, 1, raw.length, 0, ~raw.length & 255, 255].concat(raw, word((b << 16 | a) >>> 0));
+  }
+  const cursorImages = {};
+  function blinkingPixel(colour) {
+    if (!cursorImages[colour]) {
+      const rgb = palette[colour].match(/../g).map(h => parseInt(h, 16));
+      const control = n => word(n).concat(word(1), word(1), word(0), word(0), [0, 2, 0, 15, 0, 0]);
+      const png = [137, 80, 78, 71, 13, 10, 26, 10].concat(
+        chunk('IHDR', word(1).concat(word(1), [8, 6, 0, 0, 0])), chunk('acTL', word(2).concat(word(0))),
+        chunk('fcTL', control(0)), chunk('IDAT', stored([0].concat(rgb, [255]))),
+        chunk('fcTL', control(1)), chunk('fdAT', word(2).concat(stored([0, 0, 0, 0, 0]))), chunk('IEND', []));
+      cursorImages[colour] = 'data:image/png;base64,' + btoa(String.fromCharCode.apply(null, png));
+    }
+    return cursorImages[colour];
+  }
+  const cursor = byId('cursor');
+  const cursorAt = { colour: -1 };
+  page.cursor = function (column, row, top, bottom, colour) {
+    if (colour < 0) {
+      cursor.style.display = 'none';
+      cursorAt.colour = -1;
+      return;
+    }
+    const left = (column - 1) / columns * 100 + '%', y = ((row - 1) * 16 + top) / height * 100 + '%';
+    const h = (bottom - top + 1) / height * 100 + '%';
+    if (cursorAt.colour !== colour) cursor.src = blinkingPixel(colour);
+    if (cursor.style.left !== left) cursor.style.left = left;
+    if (cursor.style.top !== y) cursor.style.top = y;
+    if (cursor.style.height !== h) cursor.style.height = h;
+    cursor.style.display = 'block';
+    Object.assign(cursorAt, { column: column, row: row, top: top, bottom: bottom, colour: colour });
+  };
+
+  // ---- keys: the keyboard, the on-screen keys, soft keyboards
+  // Hands a key to the program (its DOM name or the character typed); false
+  // when it is no key of ours.
+  function give(key, modifiers) {
+    // Straight to the export: ccall would answer with a promise while the
+    // program sleeps (ASYNCIFY), and keep the text on the stack until it ends.
+    const text = allocateUTF8(key);
+    const ours = Module._web_key_down(text, modifiers || 0);
+    _free(text);
+    if (ours && keyWaiter) { const wake = keyWaiter; keyWaiter = null; awaited = undefined; wake(); }
+    return !!ours;
+  }
+  const takes = code => awaited !== undefined && (awaited === null || !!(awaited[code >> 3] >> (code & 7) & 1));
+  // Whether the prompt reads extended keys (arrows, pages), whose scan codes
+  // share the set with letters.
+  const extended = () => awaited && [71, 72, 73, 75, 77, 79, 80, 81, 82, 83].some(takes);
+  const typeIn = byId('type-in');
+
+  // Keys the browser keeps although the tutor would take them: those that
+  // web_keys.cpp refuses (Ctrl, Alt and Meta combinations, F11, F12), Tab
+  // where the prompt does not take it, and every key while the focus is on
+  // something of the page's own (a link, a button).
   window.addEventListener('keydown', function (event) {
     startAudio();
     if (!running || event.isComposing) return;
+    const target = event.target;
+    if (target !== canvas && target !== typeIn && target !== document.body && target !== document.documentElement) return;
+    if (event.key === 'Tab' && !(event.shiftKey ? extended() && takes(15) : takes(9) && awaited)) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.metaKey ? 8 : 0) |
                       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-    // Straight to the export: ccall would answer with a promise while the
-    // program sleeps (ASYNCIFY), and keep the text on the stack until it ends.
-    const key = allocateUTF8(event.key);
-    const ours = Module._web_key_down(key, modifiers);
-    _free(key);
-    if (!ours) return;
-    event.preventDefault();
-    if (keyWaiter) { const wake = keyWaiter; keyWaiter = null; wake(); }
+    if (give(event.key, modifiers)) event.preventDefault();
   });
   page.keyArrived = () => new Promise(resolve => { keyWaiter = resolve; });
-  canvas.addEventListener('mousedown', () => canvas.focus());
+
+  // Text from soft keyboards and input methods, which send no usable keydown
+  // (Android's key 229): the hidden field takes it and stays empty.
+  function giveText(text) {
+    startAudio();
+    for (const ch of text) give(ch === '\n' ? 'Enter' : ch);
+  }
+  typeIn.addEventListener('beforeinput', function (event) {
+    if (event.isComposing || !running) return;
+    const kind = event.inputType;
+    if (kind === 'insertText' && event.data) giveText(event.data);
+    else if (kind === 'insertLineBreak' || kind === 'insertParagraph') give('Enter');
+    else if (kind === 'deleteContentBackward') give('Backspace');
+    else return;
+    event.preventDefault();
+  });
+  typeIn.addEventListener('compositionend', function (event) {
+    if (event.data) giveText(event.data);
+    typeIn.value = '';
+  });
+  typeIn.addEventListener('input', function (event) {
+    if (event.isComposing) return;
+    if (typeIn.value) giveText(typeIn.value);
+    typeIn.value = '';
+  });
+
+  // The on-screen keys, for a finger: shown when the pointer is coarse or at
+  // the first touch, each only while the prompt takes it.
+  const keysRow = byId('keys');
+  const letter = (lower, upper) => () => takes(lower) || (!extended() && takes(upper));
+  const onScreenKeys = [
+    ...'1234567890'.split('').map(d => [d, d, () => takes(d.charCodeAt(0))]),
+    [',', ',', () => takes(44)], ['-', '-', () => takes(45)], ['+', '+', () => takes(43)],
+    ['Y', 'y', letter(121, 89)], ['N', 'n', letter(110, 78)], ['S', 's', letter(115, 83)],
+    ['H', 'h', () => takes(97)],
+    ['\u2190 Bksp', 'Backspace', () => takes(8)], ['Enter \u21b5', 'Enter', () => takes(13)],
+    ['Esc', 'Escape', () => awaited !== undefined],
+    ['\u2191', 'ArrowUp', () => extended() && takes(72)], ['\u2193', 'ArrowDown', () => extended() && takes(80)],
+    ['\u2190', 'ArrowLeft', () => extended() && takes(75)], ['\u2192', 'ArrowRight', () => extended() && takes(77)],
+    ['PgUp', 'PageUp', () => extended() && takes(73)], ['PgDn', 'PageDown', () => extended() && takes(81)],
+    ['\u2328 Type', '', freeText],
+  ].map(function (entry) {
+    const label = entry[0], key = entry[1], shown = entry[2];
+    const button = document.createElement('button');
+    button.textContent = label;
+    button.dataset.key = key;
+    button.addEventListener('pointerdown', event => event.preventDefault());  // the focus stays where it is
+    button.addEventListener('click', function () {
+      if (key) { startAudio(); give(key); } else { typeIn.focus(); }
+    });
+    keysRow.appendChild(button);
+    return [button, shown];
+  });
+  // A prompt for a name: most printable characters.
+  function freeText() {
+    if (!awaited) return false;
+    let count = 0;
+    for (let code = 65; code <= 122; code++) count += takes(code) ? 1 : 0;
+    return count > 40;
+  }
+  function showKeys() {
+    if (keysRow.hidden) return;
+    for (const entry of onScreenKeys) entry[0].hidden = !entry[1]();
+  }
+  function touched() {
+    if (!keysRow.hidden) return;
+    keysRow.hidden = false;
+    showKeys();
+  }
+  if (window.matchMedia('(pointer: coarse)').matches) touched();
+  window.addEventListener('touchstart', touched, { passive: true });
+  window.addEventListener('pointerdown', event => { if (event.pointerType === 'touch') touched(); });
+
+  // A tap (or a click) on the screen: Enter where the screen waits only for
+  // it or for any key, else the focus, and a soft keyboard for a name.
+  function onlyEnter() {
+    if (awaited === null) return true;
+    if (!awaited || !takes(13)) return false;
+    for (let code = 0; code < 256; code++) if (code !== 13 && code !== 27 && takes(code)) return false;
+    return true;
+  }
+  canvas.addEventListener('click', function () {
+    startAudio();
+    if (onlyEnter()) give('Enter');
+    else if (freeText() && !keysRow.hidden) typeIn.focus();
+    else canvas.focus();
+  });
   window.addEventListener('load', () => { window.focus(); canvas.focus(); });
   canvas.focus();
+
+  // ---- the screen's text, for screen readers
+  // At every prompt the text of the screen in reading order goes to a
+  // hidden mirror, and the rows that changed since the last prompt to a
+  // live region: a new question, "Right!", the time. Frames, blocks and the
+  // stars of the background are left out.
+  let codePoints = null;
+  function glyph(code) {
+    if (!codePoints) {
+      codePoints = [];
+      for (let c = 0; c < 256; c++) codePoints.push(String.fromCodePoint(Module._web_code_point(c)));
+    }
+    return codePoints[code];
+  }
+  function screenLines() {
+    const lines = [];
+    for (let row = 0; row < rows; row++) {
+      let line = '';
+      for (let column = 0; column < columns; column++) {
+        const cell = Module._web_cell(row * columns + column), ch = glyph(cell & 0xFF), attr = cell >> 8;
+        const star = (ch === '\u00b7' || ch === '.') && (attr & 0x7F) === 1;
+        line += star || (ch >= '\u2500' && ch <= '\u259f') ? ' ' : ch;
+      }
+      lines.push(line.replace(/\s+/g, ' ').trim());
+    }
+    return lines;
+  }
+  const mirror = byId('mirror'), said = byId('said');
+  let toldLines = [];
+  function tellScreen() {
+    const lines = screenLines();
+    const changed = lines.filter((line, row) => line && line !== toldLines[row]);
+    if (!changed.length && lines.join() === toldLines.join()) return;
+    mirror.textContent = lines.filter(line => line).join('\n');
+    said.textContent = changed.join('\n');
+    toldLines = lines;
+  }
+
+  // The program waits for a key: `keys` points at the prompt's set, or is 0
+  // when any key will do.
+  page.awaiting = function (keys) {
+    awaited = keys ? HEAPU8.slice(keys, keys + 32) : null;
+    showKeys();
+    tellScreen();
+  };
 
   // ---- delays and the speaker
   // A delay that follows the last one closely runs from that one's deadline,
@@ -106,8 +352,8 @@ Module.page = (function () {
     }, left + 100);
   }
 
-  // Web Audio starts only after a key press: the first key makes the
-  // context, and every key lets a suspended one run again.
+  // Web Audio starts only after a key press or a tap: the first makes the
+  // context, and every one lets a suspended one run again.
   function startAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!audio && Context) {
@@ -154,19 +400,19 @@ Module.page = (function () {
   page.beep = () => sound(800, 100, false);
 
   // ---- the printer: the score sheet in a hidden frame, then the print dialog
-  page.printerReady = () => typeof window.print === 'function' && !!document.getElementById('sheet').contentWindow;
+  page.printerReady = () => typeof window.print === 'function' && !!byId('sheet').contentWindow;
   page.print = function (text) {
-    const frame = document.getElementById('sheet').contentWindow;
-    const doc = frame.document;
+    const sheet = byId('sheet').contentWindow;
+    const doc = sheet.document;
     doc.open();
     doc.write('<!doctype html><meta charset="utf-8"><title>Score</title>' +
               '<style>pre { font: 12pt/1.2 monospace; }</style><pre></pre>');
     doc.close();
     doc.querySelector('pre').textContent = text;
     let shown = false;
-    frame.addEventListener('beforeprint', () => { shown = true; });
-    frame.focus();
-    frame.print();
+    sheet.addEventListener('beforeprint', () => { shown = true; });
+    sheet.focus();
+    sheet.print();
     page.printed.push({ text: text, dialog: shown });
     canvas.focus();
     return shown;
@@ -174,27 +420,79 @@ Module.page = (function () {
   page.printed = [];
 
   // ---- the table: its folder on IndexedDB and one lock for all tabs
+  // Where the browser keeps nothing (no IndexedDB, IndexedDB refused, a
+  // sandboxed frame, a private window) the table lives in memory for this
+  // page, and a line under the screen says so from the start. Without the
+  // Web Locks API, or where it is denied, changes run without the lock.
   const tableFolder = '/tutor', tablePath = '/tutor/pfile.dat', lockName = 'talliveronska pfile.dat';
-  let releaseLock = null;
+  const notKept = 'This browser will not keep the best players: they last until the page is closed.';
+  let releaseLock = null, inMemory = false, withoutLock = !navigator.locks, saving = 0;
+  const storage = { kept: true, reason: '' };
+  function notKeeping(reason) {
+    storage.kept = false;
+    storage.reason = String(reason && reason.message || reason);
+    byId('note').textContent = notKept;
+    byId('note').hidden = false;
+  }
   page.reason = function (error) {
     if (!error) return 0;
     return allocateUTF8(String(error.message || error));
   };
   page.mountTable = async function () {
+    try { FS.mkdir(tableFolder); } catch (error) { /* there already */ }
+    let problem = null;
     try {
-      FS.mkdir(tableFolder);
+      if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
       FS.mount(IDBFS, {}, tableFolder);
-      return await page.syncTable(true);
+      problem = await Promise.race([page.syncTable(true), new Promise(late => setTimeout(
+        () => late(new Error('IndexedDB does not answer')), 10000))]);
     } catch (error) {
-      return error;
+      problem = error;
     }
+    if (problem) {
+      try { FS.unmount(tableFolder); } catch (error) { /* not mounted */ }
+      inMemory = true;
+      notKeeping(problem);
+      console.warn('tutor: the table lasts only until the page is closed: ' + storage.reason);
+      return null;
+    }
+    // Ask that the table be kept through a shortage of space; a private
+    // window has a small quota, kept in memory.
+    if (navigator.storage) {
+      if (navigator.storage.persist) navigator.storage.persist().catch(() => false);
+      if (navigator.storage.estimate) {
+        navigator.storage.estimate().then(estimate => {
+          if (estimate.quota < 120e6) notKeeping('a private window (' + estimate.quota + ' bytes of storage)');
+        }).catch(() => {});
+      }
+    }
+    return null;
   };
   // Resolves to null when done, else to the error.
-  page.syncTable = populate => new Promise(resolve => FS.syncfs(populate, error => resolve(error || null)));
+  page.syncTable = function (populate) {
+    if (inMemory) return Promise.resolve(null);
+    if (!populate) saving++;
+    return new Promise(resolve => FS.syncfs(populate, error => resolve(error || null)))
+      .catch(error => error).finally(() => { if (!populate) saving--; });
+  };
+  // The tab asks before it closes while a table is being written.
+  window.addEventListener('beforeunload', function (event) {
+    if (saving > 0) { event.preventDefault(); event.returnValue = ''; }
+  });
   page.lockTable = function () {
-    if (!navigator.locks) return Promise.resolve();
+    if (withoutLock) return Promise.resolve();
     return new Promise(granted => {
-      navigator.locks.request(lockName, () => new Promise(release => { releaseLock = release; granted(); }));
+      const denied = function (error) {
+        withoutLock = true;
+        console.warn('tutor: the table is changed without a lock: ' + (error && error.message || error));
+        granted();
+      };
+      try {
+        navigator.locks.request(lockName, () => new Promise(release => { releaseLock = release; granted(); }))
+          .catch(denied);
+      } catch (error) {
+        denied(error);
+      }
     });
   };
   page.unlockTable = function () {
@@ -204,16 +502,27 @@ Module.page = (function () {
     await page.lockTable();
     try { return await work(); } finally { page.unlockTable(); }
   }
+  // The table's bytes as kept now, or null when there is none.
+  async function storedTable() {
+    const error = await page.syncTable(true);
+    if (error) throw error;
+    return FS.analyzePath(tablePath).exists ? FS.readFile(tablePath) : null;
+  }
+  async function storeTable(bytes) {
+    FS.writeFile(tablePath, bytes);
+    const error = await page.syncTable(false);
+    if (error) throw error;
+  }
 
-  function say(text) { document.getElementById('message').textContent = text; }
+  function say(text) { byId('message').textContent = text; }
+  // A click on the page's own links and buttons leaves the focus on the
+  // screen, so that the keys still go to the tutor; Tab reaches them.
+  for (const id of ['links', 'teacher', 'keys']) byId(id).addEventListener('mousedown', event => event.preventDefault());
 
-  document.getElementById('download').addEventListener('click', async function (event) {
+  byId('download').addEventListener('click', async function (event) {
     event.preventDefault();
-    const bytes = await underTableLock(async () => {
-      const error = await page.syncTable(true);
-      if (error) throw error;
-      return FS.analyzePath(tablePath).exists ? FS.readFile(tablePath) : null;
-    }).catch(error => { say('The table cannot be read: ' + (error.message || error)); return undefined; });
+    const bytes = await underTableLock(storedTable)
+      .catch(error => { say('The table cannot be read: ' + (error.message || error)); return undefined; });
     if (bytes === undefined) return;
     if (!bytes) { say('There is no table yet.'); return; }
     const link = document.createElement('a');
@@ -223,61 +532,178 @@ Module.page = (function () {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    canvas.focus();
   });
 
-  const tableSize = 2580;
-  page.loadTable = async function (bytes) {
-    if (bytes.length < tableSize) throw new Error('a table has ' + tableSize + ' bytes, this file ' + bytes.length);
-    await underTableLock(async () => {
-      FS.writeFile(tablePath, bytes);
-      const error = await page.syncTable(false);
-      if (error) throw error;
-    });
-  };
-  document.getElementById('load').addEventListener('change', async function () {
-    const file = this.files[0];
-    this.value = '';
-    if (!file) return;
-    try {
-      await page.loadTable(new Uint8Array(await file.arrayBuffer()));
-      say('Table loaded from ' + file.name + '.');
-    } catch (error) {
-      say('Not loaded: ' + (error.message || error));
+  // ---- the teacher's tools (the page opened with ?teacher)
+  // "Load a table..." replaces the table with a file, "Add a table..." adds
+  // a file's entries to it as finished games would; each only for a file
+  // that the tutor could have written, after the table it would give is
+  // shown and confirmed, and Undo puts back the table from before.
+  const tableSize = 2580, recordSize = 258;
+  function tableProblem(bytes) {
+    if (bytes.length !== tableSize) return 'it has ' + bytes.length + ' bytes, a table has ' + tableSize;
+    const at = _malloc(tableSize);
+    HEAPU8.set(bytes, at);
+    const problem = Module._web_table_problem(at, tableSize);
+    _free(at);
+    if (!problem) return '';
+    const text = UTF8ToString(problem);
+    _free(problem);
+    return text;
+  }
+  function withAdded(table, added) {
+    const at = _malloc(2 * tableSize);
+    HEAPU8.set(table, at);
+    HEAPU8.set(added, at + tableSize);
+    const entered = Module._web_table_add(at, at + tableSize);
+    const merged = HEAPU8.slice(at, at + tableSize);
+    _free(at);
+    return { bytes: merged, entered: entered };
+  }
+  function entries(bytes) {
+    const list = [];
+    for (let i = 0; i < 10; i++) {
+      const r = i * recordSize;
+      let name = '';
+      for (let k = 0; k < bytes[r + 2]; k++) name += glyph(bytes[r + 3 + k]);
+      list.push({ name: name, score: bytes[r] | bytes[r + 1] << 8 });
     }
-    canvas.focus();
-  });
+    return list;
+  }
+  const dialog = byId('confirm');
+  function confirmTable(text, bytes, action) {
+    byId('confirm-text').textContent = text;
+    byId('confirm-yes').textContent = action;
+    const list = byId('confirm-list');
+    list.textContent = '';
+    for (const entry of entries(bytes)) {
+      const item = document.createElement('li');
+      item.textContent = entry.name.padEnd(24) + String(entry.score).padStart(4);
+      list.appendChild(item);
+    }
+    return new Promise(answer => {
+      const done = yes => () => { dialog.close(); answer(yes); };
+      byId('confirm-yes').onclick = done(true);
+      byId('confirm-no').onclick = done(false);
+      dialog.oncancel = done(false);
+      dialog.showModal();
+    });
+  }
+  let before = undefined;     // the table before the last load or addition (null: there was none)
+  async function replaceTable(change) {
+    return underTableLock(async () => {
+      const current = await storedTable();
+      const next = change(current);
+      await storeTable(next);
+      return current;
+    });
+  }
+  async function readChosen(input) {
+    const file = input.files[0];
+    input.value = '';
+    if (!file) return null;
+    return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+  }
+  function undoable(previous) {
+    before = previous;
+    byId('undo').hidden = false;
+  }
+  async function loadChosen(chosen) {
+    const problem = tableProblem(chosen.bytes);
+    if (problem) { say('Not loaded: ' + chosen.name + ' is no table of the best players: ' + problem + '.'); return; }
+    if (!await confirmTable('Load ' + chosen.name + '? The table of the best players becomes:', chosen.bytes, 'Load')) {
+      say('Nothing loaded.');
+      return;
+    }
+    undoable(await replaceTable(() => chosen.bytes));
+    say('Table loaded from ' + chosen.name + '.');
+  }
+  async function addChosen(chosen) {
+    const problem = tableProblem(chosen.bytes);
+    if (problem) { say('Not added: ' + chosen.name + ' is no table of the best players: ' + problem + '.'); return; }
+    const current = await underTableLock(storedTable);
+    const base = current && !tableProblem(current) ? current : null;
+    if (current && !base) { say('Not added: the table here is not whole; load one first.'); return; }
+    const preview = withAdded(base || defaultTable(), chosen.bytes);
+    if (!await confirmTable('Add the entries of ' + chosen.name + '? ' + preview.entered +
+                            ' of them enter; the table of the best players becomes:', preview.bytes, 'Add')) {
+      say('Nothing added.');
+      return;
+    }
+    // Added again under the lock, to the table as it is by then.
+    let entered = 0;
+    undoable(await replaceTable(now => {
+      const result = withAdded(now && !tableProblem(now) ? now : defaultTable(), chosen.bytes);
+      entered = result.entered;
+      return result.bytes;
+    }));
+    say(entered + ' entries of ' + chosen.name + ' added.');
+  }
+  // The ten entries that scoreclean writes, where there is no table yet.
+  function defaultTable() {
+    const at = _malloc(tableSize);
+    Module._web_default_table(at);
+    const bytes = HEAPU8.slice(at, at + tableSize);
+    _free(at);
+    return bytes;
+  }
+  function reportFailure(verb) {
+    return error => say('Not ' + verb + ': ' + (error && error.message || error));
+  }
+  if (/[?&]teacher\b/.test(location.search)) {
+    byId('teacher').hidden = false;
+    byId('load-button').addEventListener('click', () => byId('load').click());
+    byId('add-button').addEventListener('click', () => byId('add').click());
+    byId('load').addEventListener('change', async function () {
+      const chosen = await readChosen(this);
+      if (chosen) await loadChosen(chosen).catch(reportFailure('loaded'));
+    });
+    byId('add').addEventListener('change', async function () {
+      const chosen = await readChosen(this);
+      if (chosen) await addChosen(chosen).catch(reportFailure('added'));
+    });
+    byId('undo').addEventListener('click', async function () {
+      if (before === undefined) return;
+      const previous = before;
+      await underTableLock(async () => {
+        if (previous) await storeTable(previous);
+        else { FS.unlink(tablePath); const error = await page.syncTable(false); if (error) throw error; }
+      }).then(() => {
+        before = undefined;
+        byId('undo').hidden = true;
+        say('The table is back as it was.');
+      }, reportFailure('undone'));
+    });
+  }
 
   // ---- the end: the closing screen, and again from the start
   page.end = function (code, report) {
     running = false;
     ended = true;
+    awaited = undefined;
     if (blinkTimer) { clearInterval(blinkTimer); blinkTimer = 0; }
     if (audio) audio.close();
-    document.getElementById('screen-box').style.display = 'none';
-    document.getElementById('end').style.display = 'flex';
-    document.getElementById('end-report').textContent = report;
-    document.getElementById('again').focus();
+    box.style.display = 'none';
+    keysRow.hidden = true;
+    byId('end').style.display = 'flex';
+    byId('end-report').textContent = report;
+    said.textContent = 'The tutor has ended. ' + report;
+    byId('again').focus();
   };
-  document.getElementById('again').addEventListener('click', () => location.reload());
+  byId('again').addEventListener('click', () => location.reload());
 
   // ---- for scripts and tests
-  let codePoints = null;
   window.tutor = {
     // The cells as last presented: 25 strings of 80 characters and 25 rows
     // of 80 attribute bytes.
     screen: function () {
-      if (!codePoints) {
-        codePoints = [];
-        for (let code = 0; code < 256; code++) codePoints.push(String.fromCodePoint(Module._web_code_point(code)));
-      }
       const chars = [], attrs = [];
       for (let row = 0; row < rows; row++) {
         let line = '';
         const attr = [];
         for (let column = 0; column < columns; column++) {
           const cell = Module._web_cell(row * columns + column);
-          line += codePoints[cell & 0xFF];
+          line += glyph(cell & 0xFF);
           attr.push(cell >> 8);
         }
         chars.push(line);
@@ -285,8 +711,20 @@ Module.page = (function () {
       }
       return { chars: chars, attrs: attrs };
     },
+    // The screen's 640x400 pixels as the program drew them (RGBA), without the cursor.
+    picture: () => Array.from(sourceContext.getImageData(0, 0, width, height).data),
     get ended() { return ended; },
     get running() { return running; },
+    // The keys the prompt takes now (codes), null for any key, undefined when no prompt waits.
+    get awaited() {
+      if (!awaited) return awaited;
+      const codes = [];
+      for (let code = 0; code < 256; code++) if (takes(code)) codes.push(code);
+      return codes;
+    },
+    cursor: cursorAt,
+    fit: fit,
+    storage: storage,
     figures: figures,
     tones: tones,
     printed: page.printed,
@@ -300,7 +738,6 @@ Module.page = (function () {
       return levels[best] < -100 ? 0 : best * audio.sampleRate / analyser.fftSize;
     },
     get audioState() { return audio ? audio.state : 'none'; },
-    loadTable: bytes => page.loadTable(bytes),
   };
 
   page.started = () => { running = true; };
@@ -322,4 +759,3 @@ Module.page = (function () {
   window.addEventListener('unhandledrejection', event => { if (programThrew(event.reason)) event.preventDefault(); });
   return page;
 })();
-

@@ -6,6 +6,7 @@
 
 #include "kit/console.h"
 #include "kit/cp437.h"
+#include "kit/keys.h"
 #include "platform/common/posix_clock.h"
 
 namespace web {
@@ -21,7 +22,14 @@ text_frame last_presented;
 EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int cells, int blinking),
       { Module.page.show(pixels, x, y, width, height, cells, blinking); });
 EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.page.keyArrived(); });
+// The keys the prompt takes, 32 bytes of one bit a code (kit::allowed_keys),
+// or null for any key: for the on-screen keys and the screen's text.
+EM_JS(void, page_awaiting, (const void* keys), { Module.page.awaiting(keys); });
 EM_ASYNC_JS(void, page_delay, (int ms), { await Module.page.delay(ms); });
+// The cursor over the screen: its cell, its pixel rows there and its colour
+// (a palette index), or colour -1 when it is hidden.
+EM_JS(void, page_cursor, (int column, int row, int top, int bottom, int colour),
+      { Module.page.cursor(column, row, top, bottom, colour); });
 EM_JS(void, page_tone, (int hz), { Module.page.tone(hz); });
 EM_JS(void, page_beep, (), { Module.page.beep(); });
 EM_JS(double, page_monotonic_ms, (), { return performance.now(); });
@@ -67,6 +75,13 @@ void web_device::present(const kit::console_model& model) {
     frame.cursor_start = model.cursor_start;
     frame.cursor_end = model.cursor_end;
     last_presented = frame;
+    // The page draws the blinking cursor over the screen, so that its blink
+    // leaves the screen's pixels alone (a blink costs no redraw of them).
+    const int at = (frame.cursor_row - 1) * text_columns + (frame.cursor_column - 1);
+    const bool on_screen = at >= 0 && at < text_columns * text_rows;
+    page_cursor(frame.cursor_column, frame.cursor_row, cursor_top(frame.cursor_start), cursor_bottom(frame.cursor_end),
+                frame.cursor_hidden || !on_screen ? -1 : frame.cells[static_cast<std::size_t>(at)].attr & 0x0F);
+    frame.cursor_hidden = true;
     show(shown.present(frame), true);
 }
 
@@ -80,7 +95,11 @@ bool web_device::take_key(std::string_view dom_key, key_modifiers modifiers) {
 }
 
 kit::key_stroke web_device::read_key() {
-    while (keys.empty()) page_wait_for_key();
+    while (keys.empty()) {
+        const kit::allowed_keys* awaited = kit::console.awaited_keys;
+        page_awaiting(awaited ? awaited->bits.data() : nullptr);
+        page_wait_for_key();
+    }
     kit::key_stroke key = keys.front();
     keys.pop_front();
     return key;

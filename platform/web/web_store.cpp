@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/high_score_file.h"
+
 namespace web {
 
 namespace {
@@ -125,3 +127,38 @@ kit::store_result web_store::update(const change_fn& change, const kit::update_r
 }
 
 }  // namespace web
+
+// The teacher's tools on the page (tutor_page.js): whether a file is a table
+// the tutor could have written, and a table with another one's entries added
+// as finished games would add them.
+extern "C" {
+
+// The reason `bytes` is no table (for the page to free), or null.
+EMSCRIPTEN_KEEPALIVE char* web_table_problem(const std::uint8_t* bytes, int size) {
+    const std::string problem = table_file_problem(kit::table_bytes(bytes, bytes + size));
+    if (problem.empty()) return nullptr;
+    char* text = static_cast<char*>(std::malloc(problem.size() + 1));
+    if (text) std::memcpy(text, problem.c_str(), problem.size() + 1);
+    return text;
+}
+
+// The default table, as scoreclean writes it, into `out` (2580 bytes).
+EMSCRIPTEN_KEEPALIVE void web_default_table(std::uint8_t* out) {
+    const kit::table_bytes bytes = encode_high_score_table(default_high_score_table());
+    std::memcpy(out, bytes.data(), bytes.size());
+}
+
+// Adds the entries of `added` to `table` (both whole tables), in their
+// order; returns how many entered.
+EMSCRIPTEN_KEEPALIVE int web_table_add(std::uint8_t* table, const std::uint8_t* added) {
+    high_score_table into, from;
+    decode_high_score_table(kit::table_bytes(table, table + high_score_file_size), into);
+    decode_high_score_table(kit::table_bytes(added, added + high_score_file_size), from);
+    int entered = 0;
+    for (const score_record& record : from)
+        if (merge_player(into, record.name, record.score)) ++entered;
+    const kit::table_bytes merged = encode_high_score_table(into);
+    std::memcpy(table, merged.data(), merged.size());
+    return entered;
+}
+}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include "kit/console.h"
 #include "tests/scores/scores_fixture.h"
@@ -77,6 +78,63 @@ TEST(default_table, nine_scientists_of_ten_characters_and_one_of_twelve_from_900
         EXPECT_NE(r.name.front(), ' ') << r.name;
     }
     EXPECT_NE(table[9].name.back(), ' ') << "the character of fiction fills all twelve characters";
+}
+
+TEST(table_check, only_a_table_a_game_could_have_written_passes) {
+    struct table_case {
+        const char* what;
+        std::function<void(table_bytes&)> spoil;
+        const char* problem;  // empty: a table
+    };
+    const auto put = [](table_bytes& bytes, int entry, int score, const std::string& name) {
+        const record_bytes record = encode_score_record({static_cast<std::uint16_t>(score), name});
+        std::copy(record.begin(), record.end(), bytes.begin() + (entry - 1) * score_record_size);
+    };
+    const table_case cases[] = {
+        {"the defaults", [](table_bytes&) {}, ""},
+        {"a game's best and longest", [&](table_bytes& b) { put(b, 1, 980, std::string(23, '\xFA')); }, ""},
+        {"ties keep their order", [&](table_bytes& b) { put(b, 2, 900, "Ada"); }, ""},
+        {"one byte short", [](table_bytes& b) { b.pop_back(); }, "it has 2579 bytes, a table has 2580"},
+        {"one byte over", [](table_bytes& b) { b.push_back(0); }, "it has 2581 bytes, a table has 2580"},
+        {"an empty name", [&](table_bytes& b) { put(b, 3, 820, ""); }, "entry 3 has a name of 0 characters"},
+        {"a name of 24", [&](table_bytes& b) { put(b, 4, 780, std::string(24, 'x')); },
+         "entry 4 has a name of 24 characters"},
+        {"a control code", [&](table_bytes& b) { put(b, 5, 740, "A\x07"); },
+         "entry 5 has a character no name can have (code 7)"},
+        {"code 251", [&](table_bytes& b) { put(b, 5, 740, "\xFB"); },
+         "entry 5 has a character no name can have (code 251)"},
+        {"981 points", [&](table_bytes& b) { put(b, 1, 981, "Max"); },
+         "entry 1 has 981 points, more than a game gives"},
+        {"out of order",
+         [&](table_bytes& b) {
+             put(b, 10, 541, "Low");
+             put(b, 9, 540, "Lower");
+         },
+         "entry 10 is better than the one above it"},
+    };
+    for (const auto& c : cases) {
+        table_bytes bytes = encode_high_score_table(default_high_score_table());
+        c.spoil(bytes);
+        EXPECT_EQ(table_file_problem(bytes), c.problem) << c.what;
+    }
+    // 2580 bytes of noise are no table.
+    table_bytes noise(high_score_file_size);
+    std::uint32_t seed = 1;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 134775813u + 1u) >> 24);
+    EXPECT_NE(table_file_problem(noise), "");
+}
+
+TEST(table_merge, a_record_goes_above_the_first_strictly_lower_score_and_the_last_drops) {
+    high_score_table table = default_high_score_table();  // 900, 860, ... 540
+    EXPECT_FALSE(merge_player(table, "Tied last", 540));
+    EXPECT_EQ(names_of(table), names_of(default_high_score_table()));
+    EXPECT_TRUE(merge_player(table, "Tied second", 860));
+    EXPECT_EQ(table[1].name, "Gauss     ");
+    EXPECT_EQ(table[2].name, "Tied second");
+    EXPECT_EQ(table[9].name, "Descartes ");
+    EXPECT_TRUE(merge_player(table, "Best", 980));
+    EXPECT_EQ(table[0].name, "Best");
+    EXPECT_EQ(table[1].name, "Newton    ");
 }
 
 TEST_F(high_score_file, a_saved_default_file_is_2580_bytes_laid_out_record_by_record) {

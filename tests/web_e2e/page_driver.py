@@ -5,6 +5,7 @@ Keys go through the DevTools protocol as real key presses (keydown, the
 character, keyup), so that the page sees the same events as from a keyboard,
 accented letters included.
 """
+import base64
 import functools
 import http.server
 import os
@@ -13,6 +14,7 @@ import tempfile
 import threading
 import time
 
+import png
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
@@ -130,6 +132,50 @@ class Browser:
         self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                                                "windowsVirtualKeyCode": vk,
                                                                "nativeVirtualKeyCode": vk})
+
+    def viewport(self, width, height, scale=1, mobile=False):
+        """The page's viewport exactly this size in CSS pixels, at `scale`
+        device pixels each (a phone's 3, a laptop's 1.25)."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+
+    def shot(self, x, y, width, height):
+        """What the browser shows of a rectangle (CSS pixels): (width, height,
+        RGBA bytes) in device pixels."""
+        data = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": False,
+            "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1}})["data"]
+        folder = tempfile.mkdtemp(prefix="tutor-shot-")
+        path = os.path.join(folder, "shot.png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+        try:
+            return png.read(path)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def rect(self, element_id):
+        return self.js("return document.getElementById(arguments[0]).getBoundingClientRect().toJSON()", element_id)
+
+    def touch_screen(self):
+        """A touch screen and no mouse, as on a tablet."""
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y), CSS pixels of the viewport."""
+        point = [{"x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1, "id": 1}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        time.sleep(0.05)
+
+    def tap_element(self, css):
+        r = self.js("return document.querySelector(arguments[0]).getBoundingClientRect().toJSON()", css)
+        self.tap(r["x"] + r["width"] / 2, r["y"] + r["height"] / 2)
+
+    def insert_text(self, text):
+        """Text as a soft keyboard or an input method commits it (no key events)."""
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+        time.sleep(0.05)
 
     def console(self):
         return self.driver.get_log("browser")

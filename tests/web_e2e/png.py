@@ -58,3 +58,18 @@ def write(path, width, height, rgba):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def scaled_down(image, scale):
+    """The RGBA bytes of an image whose pixels are squares of `scale` pixels,
+    one pixel per square (the top-left one); None when a square is not of one colour."""
+    width, height, rgba = image
+    out = bytearray()
+    for y in range(0, height, scale):
+        rows = [rgba[(y + dy) * width * 4:(y + dy + 1) * width * 4] for dy in range(scale)]
+        for x in range(0, width * 4, 4 * scale):
+            square = {row[x + dx * 4:x + dx * 4 + 4] for row in rows for dx in range(scale)}
+            if len(square) != 1:
+                return None
+            out += rows[0][x:x + 4]
+    return bytes(out)

@@ -64,6 +64,38 @@ def table_records(data):
     return records
 
 
+def teacher_table(best, name="Teacher"):
+    """Ten entries from `best` down, as a teacher's pfile.dat."""
+    table = bytearray(TABLE_SIZE)
+    for i in range(10):
+        entry = f"{name}{i}".encode("cp437")
+        score = best - i
+        table[i * 258:i * 258 + 3] = bytes([score & 0xFF, score >> 8, len(entry)])
+        table[i * 258 + 3:i * 258 + 3 + len(entry)] = entry
+    return table
+
+
+def message(browser):
+    return browser.js("return document.getElementById('message').textContent")
+
+
+def choose_file(browser, field, path):
+    """Chooses a file for one of the teacher's file fields."""
+    element = browser.driver.find_element("id", field)
+    browser.js("arguments[0].hidden = false", element)
+    element.send_keys(path)
+    browser.js("arguments[0].hidden = true", element)
+
+
+def load_through_teacher(browser, path, action="load"):
+    """Loads (or adds) a table file in the teacher's mode and confirms it."""
+    choose_file(browser, action, path)
+    browser.wait(lambda: browser.js("return document.getElementById('confirm').open"), "the confirmation")
+    browser.driver.find_element("id", "confirm-yes").click()
+    browser.wait(lambda: browser.js("return !document.getElementById('confirm').open") and
+                 ("loaded" in message(browser) or "added" in message(browser)), "the table to be stored")
+
+
 class PageTest(unittest.TestCase):
     """One browser and the served page for each test."""
     page = "tutor.html"
@@ -167,21 +199,24 @@ class Screens(PageTest):
         b.press("2", "1")
         b.wait_for_text("What are powers of ten?")
         time.sleep(0.3)
-        pixels = bytes(b.js("""
-            const c = document.getElementById('screen');
-            return Array.from(c.getContext('2d').getImageData(0, 0, 640, 400).data);"""))
+        pixels = bytes(b.js("return window.tutor.picture()"))
         golden = os.path.join(HERE, "golden", "theory_page_1.png")
         if os.environ.get("UPDATE_GOLDEN") == "1":
             png.write(golden, 640, 400, pixels)
         width, height, expected = png.read(golden)
         self.assertEqual((width, height), (640, 400))
         self.assertEqual(hashlib.sha256(pixels).hexdigest(), hashlib.sha256(expected).hexdigest(),
-                         "the canvas differs from golden/theory_page_1.png")
-        # What the browser shows at scale 1 is the same picture.
-        shot = os.path.join(tempfile.mkdtemp(), "shot.png")
-        b.driver.find_element("id", "screen").screenshot(shot)
-        self.assertEqual(png.read(shot), (640, 400, expected))
-        shutil.rmtree(os.path.dirname(shot))
+                         "the picture differs from golden/theory_page_1.png")
+        # What the browser shows, at the whole multiples 1 and 2, is the same
+        # picture, each of its pixels a square of device pixels.
+        for size, scale in (((700, 470), 1), ((1440, 900), 2)):
+            b.viewport(*size)
+            b.wait(lambda: b.js("return window.tutor.fit.scale") == scale, f"scale {scale}")
+            r = b.rect("screen")
+            self.assertEqual((r["width"], r["height"]), (640 * scale, 400 * scale))
+            shot = b.shot(r["x"], r["y"], r["width"], r["height"])
+            self.assertEqual(shot[:2], (640 * scale, 400 * scale))
+            self.assertEqual(png.scaled_down(shot, scale), expected, f"the picture at scale {scale}")
 
     def cell_rows(self, column, row):
         """Per pixel row of a cell: whether all its 8 pixels have one colour."""
@@ -208,16 +243,28 @@ class Screens(PageTest):
         screen = b.screen()
         row = next(y for y in range(1, 26) if "?" in screen["chars"][y - 1])
         column = screen["chars"][row - 1].index("?") + 1
-        yellow = [255, 255, 85]
+        cursor = b.js("return window.tutor.cursor")
+        self.assertEqual((cursor["column"], cursor["row"], cursor["top"], cursor["bottom"], cursor["colour"]),
+                         (column, row, 13, 14, 14), "a yellow underline on rows 13-14 of the answer's cell")
+        # What the browser shows there: the underline, yellow on every pixel
+        # of rows 13-14 in one half of its blink, gone in the other; the
+        # screen's own pixels stay as they are.
+        b.wait(lambda: b.js("return window.tutor.fit.scale") == 1, "scale 1")
+        r = b.rect("screen")
+        copied = b.js("return window.tutor.figures.pixelsCopied")
         seen = set()
         for _ in range(12):  # the cursor turns every 133 ms
-            rows = self.cell_rows(column, row)
-            seen.add(all(r[0] and r[1:] == yellow for r in rows[13:15]))
+            width, _, rgba = b.shot(r["x"] + (column - 1) * 8, r["y"] + (row - 1) * 16, 8, 16)
+            underline = rgba[13 * width * 4:15 * width * 4]
+            seen.add(all(underline[i:i + 3] == b"\xff\xff\x55" for i in range(0, len(underline), 4)))
             time.sleep(0.05)
         self.assertEqual(seen, {True, False}, "the underline on rows 13-14 of the answer's cell should blink")
+        self.assertEqual(b.js("return window.tutor.figures.pixelsCopied"), copied)
         # At the menus the cursor is hidden: nothing on the screen changes by itself.
         b.press("Escape")
         b.wait_for_text("Choose an exercise:")
+        self.assertEqual(b.js("return window.tutor.cursor.colour"), -1)
+        self.assertFalse(b.driver.find_element("id", "cursor").is_displayed())
         copied = b.js("return window.tutor.figures.pixelsCopied")
         time.sleep(0.6)
         self.assertEqual(b.js("return window.tutor.figures.pixelsCopied"), copied)
@@ -424,27 +471,13 @@ class Table(unittest.TestCase):
     def test_a_loaded_table_is_the_one_the_game_reads(self):
         b = self.start_browser()
         self.addCleanup(b.quit)
-        b.open(self.server.url("tutor.html"))
-        table = bytearray(TABLE_SIZE)
-        for i in range(10):
-            name = f"Teacher{i}".encode("cp437")
-            score = 409 - i
-            table[i * 258:i * 258 + 3] = bytes([score & 0xFF, score >> 8, len(name)])
-            table[i * 258 + 3:i * 258 + 3 + len(name)] = name
+        b.open(self.server.url("tutor.html?teacher"))
+        table = teacher_table(409)
         path = os.path.join(self.downloads, "teacher.dat")
         with open(path, "wb") as f:
             f.write(table)
-        short = os.path.join(self.downloads, "short.dat")
-        with open(short, "wb") as f:
-            f.write(table[:TABLE_SIZE - 1])
-        field = b.driver.find_element("id", "load")
-        b.js("arguments[0].hidden = false", field)
-        field.send_keys(short)
-        b.wait(lambda: "Not loaded" in b.js("return document.getElementById('message').textContent"), "refusal")
-        field.send_keys(path)
-        b.wait(lambda: "Table loaded" in b.js("return document.getElementById('message').textContent"), "loading")
+        load_through_teacher(b, path)
         os.remove(path)
-        os.remove(short)
         self.assertEqual(self.downloaded_table(b), bytes(table))
         # The game merges into the loaded table: its list shows the teacher's
         # names, the pupil above them, the last teacher dropped.
