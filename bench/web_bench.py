@@ -7,9 +7,11 @@ its goal; pass or fail is for the reader.
   - page size: the single file and the served page + wasm, plain and gzipped
   - navigation to the first complete frame (the first present, the title
     whole), five fresh browsers
-  - renderer CPU while the tutor waits at the main menu for ten seconds
-    (the renderer processes' own CPU time from /proc, and the main thread's
-    task time that Chromium reports)
+  - renderer CPU while the tutor waits ten seconds at the title (its
+    letters blink), at the main menu and at an answer prompt (the cursor
+    blinks): the renderer processes' own CPU time from /proc (the
+    scheduler's nanoseconds of all their threads), and the main thread's
+    task time that Chromium reports
   - the title animation: steps presented per pass and pass time against
     144 x 60 ms, from the page's log of presents and delays (?figures)
 """
@@ -35,8 +37,10 @@ def size_line(label, paths, goal):
 
 
 def process_tree_cpu(root_pid, kind):
-    """CPU seconds (user + system) of the descendants of root_pid whose
-    command line has --type=<kind>."""
+    """CPU seconds of all threads of the descendants of root_pid whose
+    command line has --type=<kind>, from the scheduler's own count
+    (/proc/PID/task/TID/schedstat, nanoseconds: the 10 ms ticks of
+    /proc/PID/stat miss or double short wakes that come with the ticks)."""
     children = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -47,7 +51,7 @@ def process_tree_cpu(root_pid, kind):
             children.setdefault(int(fields[1]), []).append(int(entry))
         except OSError:
             continue
-    total, todo, ticks = 0.0, [root_pid], os.sysconf("SC_CLK_TCK")
+    total, todo = 0, [root_pid]
     while todo:
         pid = todo.pop()
         todo.extend(children.get(pid, []))
@@ -55,12 +59,24 @@ def process_tree_cpu(root_pid, kind):
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 if f"--type={kind}".encode() not in f.read():
                     continue
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / ticks
+            for thread in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                    total += int(f.read().split()[0])
         except OSError:
             continue
-    return total
+    return total / 1e9
+
+
+def idle_line(browser, label, seconds=10):
+    """The renderer's CPU while the page waits `seconds` where it is."""
+    time.sleep(1.0)
+    root = browser.driver.service.process.pid
+    cpu0, task0, t0 = process_tree_cpu(root, "renderer"), task_duration(browser), time.monotonic()
+    time.sleep(seconds)
+    cpu1, task1, t1 = process_tree_cpu(root, "renderer"), task_duration(browser), time.monotonic()
+    elapsed = t1 - t0
+    print(f"  {label:24} main thread tasks (CDP) {(task1 - task0) * 1000 / elapsed:7.3f} ms/s   "
+          f"renderer processes (/proc) {(cpu1 - cpu0) * 1000 / elapsed:7.3f} ms/s")
 
 
 def task_duration(browser):
@@ -136,16 +152,16 @@ def main():
                 print("  no whole pass was seen")
             print()
 
+            print(f"Renderer CPU waiting ten seconds (goal <= 2 ms/s at the main menu and an answer prompt;"
+                  f" load average {os.getloadavg()[0]:.2f})")
+            idle_line(b, "title (letters blink)")
             pupil.title_to_menu(b)
-            time.sleep(1.0)
-            root = b.driver.service.process.pid
-            cpu0, task0, t0 = process_tree_cpu(root, "renderer"), task_duration(b), time.monotonic()
-            time.sleep(10)
-            cpu1, task1, t1 = process_tree_cpu(root, "renderer"), task_duration(b), time.monotonic()
-            seconds = t1 - t0
-            print(f"Renderer CPU waiting {seconds:.1f} s at the main menu (goal <= 2 ms/s)")
-            print(f"  renderer processes (/proc)   {(cpu1 - cpu0) * 1000 / seconds:7.3f} ms per second")
-            print(f"  main thread tasks (CDP)      {(task1 - task0) * 1000 / seconds:7.3f} ms per second")
+            idle_line(b, "main menu")
+            b.press("3")
+            b.wait_for_text("Choose an exercise:")
+            b.press("1")
+            b.wait(lambda: "?" in b.text(), "the first question")
+            idle_line(b, "answer prompt (cursor)")
         finally:
             b.quit()
     finally:

@@ -16,3 +16,10 @@ if (location.protocol === 'file:') {
     return {};
   };
 }
+
+// Served over https or from localhost, the page keeps itself for offline
+// starts and can be installed (service_worker.js, manifest.webmanifest).
+if (location.protocol !== 'file:' && window.isSecureContext && navigator.serviceWorker) {
+  window.addEventListener('load', () => navigator.serviceWorker.register('service_worker.js').catch(
+    error => console.warn('tutor: not kept for offline starts: ' + (error && error.message || error))));
+}

@@ -45,7 +45,7 @@ Module.page = (function () {
   // the largest fit, drawn as it is; otherwise the largest fit, drawn at the
   // next whole multiple and scaled down smoothly by the browser, so that
   // every stroke keeps one width. Placed on whole device pixels.
-  const fit = { scale: 1, whole: true };
+  const fit = { scale: 1, whole: true, ratio: 0 };
   let ratioQuery = null;
   function fitScreen() {
     const ratio = window.devicePixelRatio || 1;
@@ -61,6 +61,7 @@ Module.page = (function () {
     frame.style.top = Math.floor((box.clientHeight * ratio - h) / 2) / ratio + 'px';
     fit.scale = scale;
     fit.whole = scale === whole;
+    fit.ratio = ratio;
     canvas.classList.toggle('smooth', !fit.whole);
     const draw = fit.whole ? 1 : Math.ceil(scale);
     if (draw !== drawScale) {
@@ -70,8 +71,9 @@ Module.page = (function () {
       context = canvas.getContext('2d', { alpha: false });
       copy(0, 0, width, height);
     }
-    // A change of the device pixel ratio alone (a zoom, another monitor)
-    // fires no resize everywhere.
+    // A change of the device pixel ratio alone (another monitor) fires no
+    // resize; browsers tell it through this query (and the observer of the
+    // canvas's device pixels below), and every prompt checks it too.
     if (ratioQuery) ratioQuery.removeEventListener('change', fitScreen);
     ratioQuery = window.matchMedia('(resolution: ' + ratio + 'dppx)');
     ratioQuery.addEventListener('change', fitScreen);
@@ -82,7 +84,12 @@ Module.page = (function () {
     context.drawImage(source, x, y, w, h, x * d, y * d, w * d, h * d);
   }
   window.addEventListener('resize', fitScreen);
-  if (window.ResizeObserver) new ResizeObserver(fitScreen).observe(box);
+  if (window.ResizeObserver) {
+    const watch = new ResizeObserver(fitScreen);
+    watch.observe(box);
+    // The screen's size in device pixels changes with the ratio too.
+    try { watch.observe(canvas, { box: 'device-pixel-content-box' }); } catch (error) { /* an older browser */ }
+  }
   fitScreen();
 
   // Copies the pixels that changed onto the canvas; `cells` is the number
@@ -270,10 +277,13 @@ Module.page = (function () {
   window.addEventListener('pointerdown', event => { if (event.pointerType === 'touch') touched(); });
 
   // A tap (or a click) on the screen: Enter where the screen waits only for
-  // it or for any key, else the focus, and a soft keyboard for a name.
+  // it or for any key, or says "press [Enter]" (the title says it while its
+  // animation runs); else the focus, and a soft keyboard for a name.
   function onlyEnter() {
     if (awaited === null) return true;
-    if (!awaited || !takes(13)) return false;
+    if (awaited && !takes(13)) return false;
+    if (/press +\[Enter\]/.test(screenLines().join('\n'))) return true;
+    if (!awaited) return false;
     for (let code = 0; code < 256; code++) if (code !== 13 && code !== 27 && takes(code)) return false;
     return true;
   }
@@ -327,6 +337,7 @@ Module.page = (function () {
   // when any key will do.
   page.awaiting = function (keys) {
     awaited = keys ? HEAPU8.slice(keys, keys + 32) : null;
+    if ((window.devicePixelRatio || 1) !== fit.ratio) fitScreen();
     showKeys();
     tellScreen();
   };
@@ -626,7 +637,7 @@ Module.page = (function () {
     if (current && !base) { say('Not added: the table here is not whole; load one first.'); return; }
     const preview = withAdded(base || defaultTable(), chosen.bytes);
     if (!await confirmTable('Add the entries of ' + chosen.name + '? ' + preview.entered +
-                            ' of them enter; the table of the best players becomes:', preview.bytes, 'Add')) {
+                            ' of its entries enter; the table of the best players becomes:', preview.bytes, 'Add')) {
       say('Nothing added.');
       return;
     }
@@ -637,7 +648,7 @@ Module.page = (function () {
       entered = result.entered;
       return result.bytes;
     }));
-    say(entered + ' entries of ' + chosen.name + ' added.');
+    say(entered + (entered === 1 ? ' entry of ' : ' entries of ') + chosen.name + ' added.');
   }
   // The ten entries that scoreclean writes, where there is no table yet.
   function defaultTable() {

@@ -390,7 +390,8 @@ class Served(PageTest):
     def test_the_served_page_plays(self):
         pupil.title_to_menu(self.browser)
         sizes = {name: os.path.getsize(os.path.join(SERVED, name)) for name in os.listdir(SERVED)}
-        self.assertEqual(sorted(sizes), ["index.html", "tutor.wasm"])
+        self.assertEqual(sorted(sizes), ["icon-192.png", "icon-512.png", "index.html", "manifest.webmanifest",
+                                         "service_worker.js", "tutor.wasm"])
 
 
 class Table(unittest.TestCase):

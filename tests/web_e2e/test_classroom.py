@@ -1,0 +1,480 @@
+"""The page on a classroom's devices, in headless Chromium: a touch screen
+without a keyboard, windows of laptops and phones, browsers that keep no
+storage, the teacher's table tools, a screen reader's view, and the served
+page installed and started offline.
+
+    TUTOR_WEB_BUILD=build-web python3 -m unittest test_classroom     (in tests/web_e2e)
+"""
+import os
+import random
+import shutil
+import tempfile
+import time
+import unittest
+
+import pupil
+from page_driver import Browser, Server
+from test_page import (BUILD, SERVED, SINGLE_FILE, TABLE_SIZE, choose_file, load_through_teacher, message,
+                       table_records, teacher_table)
+
+PAGE_FOLDER = os.path.join(BUILD, "platform", "web")
+VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+NOT_KEPT = "This browser will not keep the best players: they last until the page is closed."
+
+
+def note(browser):
+    return browser.js("const n = document.getElementById('note'); return n.hidden ? '' : n.textContent")
+
+
+class OnePage(unittest.TestCase):
+    url = "tutor.html"
+
+    def setUp(self):
+        self.server = Server(PAGE_FOLDER)
+        self.addCleanup(self.server.close)
+        self.browser = Browser()
+        self.addCleanup(self.browser.quit)
+
+    def open(self, query=""):
+        self.browser.open(self.server.url(self.url + query))
+
+
+class Touch(OnePage):
+    """No keyboard: taps on the screen and on the on-screen keys, and a soft
+    keyboard's text for the name."""
+
+    def tap_key(self, key):
+        """Taps an on-screen key once a prompt waits and shows it (the row
+        changes with each prompt)."""
+        b = self.browser
+        selector = f'#keys button[data-key="{key}"]'
+        b.wait(lambda: b.js("const k = document.querySelector(arguments[0]);"
+                            "return window.tutor.awaited !== undefined && !!k && !k.hidden", selector),
+               f"the on-screen key {key!r}")
+        b.tap_element(selector)
+
+    def tap_text(self, text):
+        for ch in text:
+            self.tap_key(ch)
+
+    def shown_keys(self):
+        return self.browser.js("return [...document.querySelectorAll('#keys button')]"
+                               ".filter(k => !k.hidden).map(k => k.dataset.key)")
+
+    def test_a_pupil_plays_the_whole_tutor_by_taps_alone(self):
+        b = self.browser
+        b.touch_screen()
+        b.viewport(820, 1180, 2, mobile=True)  # a tablet upright
+        self.open()
+        b.wait_for_text("press [Enter]")
+        # The first touch brings the keys; a tap on the screen that waits
+        # for Enter is Enter.
+        b.tap_element("#screen")
+        b.wait_for_text("Otherwise, press")
+        self.assertFalse(b.js("return document.getElementById('keys').hidden"))
+        self.tap_key("Enter")
+        b.wait_for_text("Make a choise")
+        self.assertEqual(self.shown_keys(), ["1", "2", "3", "4", "5", "9", "Escape"],
+                         "the main menu's keys (5 the hidden joke's)")
+        # A theory page, turned with the page keys.
+        self.tap_text("21")
+        b.wait_for_text("What are powers of ten?")
+        self.assertIn("PageDown", self.shown_keys())
+        self.tap_key("PageDown")
+        b.wait_for_text("-2-")
+        self.tap_key("Escape")
+        b.wait_for_text("1   = Study the theory")
+        self.tap_key("Escape")
+        b.wait_for_text("Make a choise")
+        # A game: the name from the soft keyboard, every answer tapped.
+        self.tap_key("4")
+        b.wait_for_text("A lot of luck!")
+        b.tap_element("#screen")
+        b.wait_for_text("What is your name?")
+        self.tap_key("")  # the keyboard key: the hidden field takes the focus
+        self.assertTrue(b.js("return document.activeElement === document.getElementById('type-in')"))
+        b.insert_text("Zoé")
+        self.tap_key("Enter")
+        for problem in range(14):
+            b.wait(lambda: pupil.asks_for_an_answer(b.screen()), f"problem {problem + 1}")
+            for field in pupil.answer_fields(b.screen()):
+                self.tap_text(field)
+                self.tap_key("Enter")
+            b.wait_for_text("Right!")
+            self.tap_key("Enter")
+            b.wait(lambda: "Right!" not in b.text(), "the Right! box to close")
+        b.wait_for_text("You have solved all problems!")
+        b.tap_element("#screen")
+        b.wait_for_text("2   =  Print your score")
+        self.tap_key("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.assertIn("Zoé", b.text())
+        b.tap_element("#screen")
+        b.wait_for_text("2   =  Print your score")
+        self.tap_key("Escape")
+        b.wait_for_text("Make a choise")
+        self.tap_key("9")
+        b.wait(lambda: b.js("return window.tutor.ended"), "the end")
+
+    def test_a_soft_keyboards_text_and_an_input_methods_composition_reach_the_name(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        b.press("4")
+        b.wait_for_text("A lot of luck!")
+        b.press("Enter")
+        b.wait_for_text("What is your name?")
+        b.js("document.getElementById('type-in').focus()")
+        b.insert_text("Ana")
+        # An input method's composition gives its text when it ends.
+        b.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "ñ", "selectionStart": 1, "selectionEnd": 1})
+        b.insert_text("ñ")
+        b.wait(lambda: "Anañ" in b.text(), "the name typed")
+        self.assertEqual(b.js("return document.getElementById('type-in').value"), "")
+
+
+class Fit(OnePage):
+    """The screen as large as the window lets it be, every stroke even."""
+
+    def test_the_screen_fills_each_window_evenly(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        self.assertTrue(b.js("return document.getElementById('keys').hidden"), "no keys without a touch")
+        for width, height, scale, mobile in ((1366, 768, 1, False), (1440, 900, 1, False), (390, 844, 3, True)):
+            with self.subTest(window=f"{width}x{height}"):
+                b.viewport(width, height, scale, mobile)
+                b.wait(lambda: b.js("return window.innerWidth") == width, "the new window")
+                time.sleep(0.3)
+                r = b.rect("screen")
+                limiting = min(width / 640, height / 400)
+                shown = r["width"] / width if width / 640 == limiting else r["height"] / height
+                self.assertGreaterEqual(shown, 0.85, f"{r['width']}x{r['height']} in {width}x{height}")
+                # On whole device pixels, in the screen's proportions.
+                # (layout keeps positions in 64ths of a CSS pixel)
+                self.assertAlmostEqual(r["x"] * scale, round(r["x"] * scale), delta=scale / 64)
+                self.assertAlmostEqual(r["y"] * scale, round(r["y"] * scale), delta=scale / 64)
+                self.assertLess(abs(r["width"] / r["height"] - 1.6), 0.01)
+                self.assertEvenStrokes(r, scale)
+                # The links under the screen wrap rather than run off it.
+                self.assertTrue(b.js("const l = document.getElementById('links');"
+                                     "return l.scrollWidth <= l.clientWidth"))
+
+    def assertEvenStrokes(self, r, scale):
+        """The main menu's frame: the double lines down columns 12 and 68
+        (rows 4-19) and along row 3 (columns 13-67), yellow on blue: each
+        cell shows the same amount of its strokes, whatever its place on the
+        device pixels."""
+        b = self.browser
+        cell_w, cell_h = r["width"] / 80, r["height"] / 25
+        fg, bg = VGA[14], VGA[1]
+        span = [f - g for f, g in zip(fg, bg)]
+        norm = sum(c * c for c in span)
+
+        def amount(p):
+            return sum((p[i] - bg[i]) * span[i] for i in range(3)) / norm
+
+        down, along = [], []
+        for column in (12, 68):   # across the middle of each cell of the column
+            width, height, rgba = b.shot(r["x"] + (column - 1) * cell_w, r["y"] + 3 * cell_h, cell_w, 16 * cell_h)
+            for row in range(16):
+                y = int((row + 0.5) * height / 16)
+                down.append(sum(amount(rgba[(y * width + x) * 4:(y * width + x) * 4 + 3]) for x in range(width)))
+        width, height, rgba = b.shot(r["x"] + 12 * cell_w, r["y"] + 2 * cell_h, 55 * cell_w, cell_h)
+        for column in range(55):  # down the middle of each cell of the row
+            x = int((column + 0.5) * width / 55)
+            along.append(sum(amount(rgba[(y * width + x) * 4:(y * width + x) * 4 + 3]) for y in range(height)))
+        # The VGA glyphs: a vertical double line is two strokes two pixels
+        # wide, a horizontal one two strokes one pixel high (in the 640x400
+        # picture), times the device pixels a picture pixel takes.
+        pixel = r["width"] * scale / 640
+        for amounts, strokes in ((down, 4), (along, 2)):
+            expected = strokes * pixel
+            self.assertLess(max(amounts) - min(amounts), 0.15 * expected,
+                            f"strokes of {min(amounts):.2f} to {max(amounts):.2f} device pixels, {expected:.2f} expected")
+            self.assertLess(abs(sum(amounts) / len(amounts) - expected), 0.1 * expected)
+
+    def test_a_change_of_the_pixel_ratio_alone_refits_the_screen(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        sizes = []
+        for scale in (1.25, 1):
+            b.viewport(1000, 700, scale)
+            b.wait(lambda: b.js("return window.devicePixelRatio") == scale, "the new ratio")
+            # (Emulated, the change of ratio comes with no event of the
+            # kind a browser gives for another monitor: a key the menu
+            # refuses lets the page see it at the prompt.)
+            b.press("x")
+            b.wait(lambda: b.js("return window.tutor.fit.ratio") == scale, "the refit")
+            r = b.rect("screen")
+            canvas = b.js("const c = document.getElementById('screen'); return [c.width, c.height]")
+            fit = b.js("return window.tutor.fit")
+            # The canvas holds a whole multiple of the picture, and shows on
+            # whole device pixels.
+            self.assertEqual(canvas[0] % 640, 0)
+            self.assertLessEqual(abs(r["width"] * scale - int(640 * fit["scale"])), 0.5)
+            self.assertGreaterEqual(canvas[0], r["width"] * scale - 1)
+            sizes.append((fit["scale"], r["width"] * scale))
+        self.assertNotEqual(sizes[0], sizes[1])
+        self.assertAlmostEqual(sizes[0][1] / sizes[1][1], 1.25, delta=0.02)
+
+
+class Storage(unittest.TestCase):
+    """Browsers that keep no table: a line from the start, and play goes on."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tutor-storage-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        shutil.copy(SINGLE_FILE, os.path.join(self.folder, "tutor.html"))
+        with open(os.path.join(self.folder, "frame.html"), "w") as f:
+            f.write('<!doctype html><iframe id="tutor" src="tutor.html" width="900" height="560" '
+                    'sandbox="allow-scripts" onload="window.framed = true"></iframe>')
+        self.server = Server(self.folder)
+        self.addCleanup(self.server.close)
+        self.browser = Browser()
+        self.addCleanup(self.browser.quit)
+
+    def before_the_page(self, script):
+        self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+
+    def test_each_browser_that_keeps_nothing_gives_the_line_and_the_tutor_plays(self):
+        cases = {
+            "no IndexedDB": "Object.defineProperty(window, 'indexedDB', { value: undefined });",
+            "IndexedDB refused": "IDBFactory.prototype.open = function () {"
+                                 " throw new DOMException('The user denied permission', 'SecurityError'); };",
+            "a private window": "navigator.storage.estimate = () => Promise.resolve({ quota: 100e6, usage: 0 });",
+        }
+        b = self.browser
+        for case, script in cases.items():
+            with self.subTest(case=case):
+                b.driver.execute_cdp_cmd("Page.enable", {})
+                identifier = b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                                      {"source": script})["identifier"]
+                b.open(self.server.url("tutor.html"))
+                b.wait(lambda: note(b) == NOT_KEPT, "the line under the screen")
+                pupil.title_to_menu(b)
+                b.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+        # Where the browser keeps the table, no line.
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        self.assertEqual(note(b), "")
+
+    def test_a_sandboxed_frame_without_locks_or_storage_plays_a_game_into_the_table(self):
+        b = self.browser
+        b.driver.get(self.server.url("frame.html"))
+        b.wait(lambda: b.js("return !!window.framed"), "the frame's page")
+        b.driver.switch_to.frame(b.driver.find_element("id", "tutor"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor in the frame")
+        b.js("document.getElementById('screen').focus()")
+        b.wait(lambda: note(b) == NOT_KEPT, "the line under the screen")
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Eva")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score")
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.assertIn("Eva", b.text())
+        self.assertFalse(b.js("return window.tutor.ended"))
+
+    def test_a_tab_closed_while_the_table_is_written_asks_first(self):
+        # (WebDriver accepts the browser's question before leaving by itself,
+        # so the test asks the page's handler whether it would be asked.)
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        asks = """const e = new Event('beforeunload', { cancelable: true });
+                  window.dispatchEvent(e); return e.defaultPrevented;"""
+        self.assertFalse(b.js(asks))
+        b.js("""const sync = FS.syncfs;
+                FS.syncfs = (populate, done) => setTimeout(() => sync.call(FS, populate, done), 1500);
+                window.written = false;
+                Module.page.syncTable(false).then(() => { window.written = true; });""")
+        self.assertTrue(b.js(asks), "while the table is written")
+        b.wait(lambda: b.js("return window.written"), "the table written", timeout=10)
+        self.assertFalse(b.js(asks))
+
+
+class Teacher(unittest.TestCase):
+    """Load a table... and Add a table..., in the teacher's mode only."""
+
+    def setUp(self):
+        self.server = Server(PAGE_FOLDER)
+        self.addCleanup(self.server.close)
+        self.folder = tempfile.mkdtemp(prefix="tutor-teacher-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.browser = Browser(profile=os.path.join(self.folder, "profile"))
+        self.addCleanup(self.browser.quit)
+        downloads = os.path.join(self.folder, "downloads")
+        os.mkdir(downloads)
+        self.downloads = downloads
+        self.browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                            {"behavior": "allow", "downloadPath": downloads})
+
+    def file(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def table(self):
+        b = self.browser
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        b.driver.find_element("id", "download").click()
+        path = os.path.join(self.downloads, "pfile.dat")
+        b.wait(lambda: os.path.exists(path) and os.path.getsize(path) == TABLE_SIZE, "the download")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_a_pupils_page_has_no_loading(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        for button in ("load-button", "add-button"):
+            self.assertFalse(b.driver.find_element("id", button).is_displayed())
+
+    def test_a_bad_file_never_replaces_the_table_and_a_good_one_is_confirmed_and_undone(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html?teacher"))
+        pupil.title_to_menu(b)
+        defaults = self.table()
+        noise = random.Random(7)
+        over = bytearray(teacher_table(900))
+        over[0:2] = bytes([981 & 0xFF, 981 >> 8])
+        bad = {
+            "noise.dat": (bytes(noise.randrange(256) for _ in range(TABLE_SIZE)), "entry 1"),
+            "picture.png": (b"\x89PNG\r\n\x1a\n" + bytes(TABLE_SIZE - 8), "entry 1 has a name of 78 characters"),
+            "big.dat": (bytes(noise.randrange(256) for _ in range(1 << 20)), "it has 1048576 bytes"),
+            "short.dat": (bytes(teacher_table(900))[:TABLE_SIZE - 1], "it has 2579 bytes"),
+            "over.dat": (bytes(over), "981 points, more than a game gives"),
+        }
+        for name, (data, why) in bad.items():
+            with self.subTest(file=name):
+                choose_file(b, "load", self.file(name, data))
+                b.wait(lambda: name in message(b), "the answer")
+                self.assertTrue(message(b).startswith(f"Not loaded: {name} is no table of the best players"))
+                self.assertIn(why, message(b))
+                self.assertFalse(b.js("return document.getElementById('confirm').open"))
+                self.assertEqual(self.table(), defaults)
+        # A good table: shown before it is loaded; Cancel keeps the old one.
+        good = self.file("class.dat", bytes(teacher_table(700, "Class")))
+        choose_file(b, "load", good)
+        b.wait(lambda: b.js("return document.getElementById('confirm').open"), "the confirmation")
+        listed = b.js("return [...document.querySelectorAll('#confirm-list li')].map(li => li.textContent)")
+        self.assertEqual(len(listed), 10)
+        self.assertEqual(listed[0].split(), ["Class0", "700"])
+        b.driver.find_element("id", "confirm-no").click()
+        b.wait(lambda: message(b) == "Nothing loaded.", "the cancel")
+        self.assertEqual(self.table(), defaults)
+        load_through_teacher(b, good)
+        self.assertEqual(table_records(self.table())[0], (700, "Class0"))
+        # Undo is one click.
+        b.driver.find_element("id", "undo").click()
+        b.wait(lambda: message(b) == "The table is back as it was.", "the undo")
+        self.assertEqual(self.table(), defaults)
+        self.assertFalse(b.driver.find_element("id", "undo").is_displayed())
+
+    def test_adding_a_table_merges_its_entries_as_games_would(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html?teacher"))
+        pupil.title_to_menu(b)
+        defaults = self.table()
+        # 880 down to 871, one after another: each goes above the first
+        # lower score; the table keeps ten, so the last of them (871, below
+        # all the others by then) does not enter.
+        load_through_teacher(b, self.file("class.dat", bytes(teacher_table(880, "Class"))), action="add")
+        self.assertEqual(message(b), "9 entries of class.dat added.")
+        records = table_records(self.table())
+        self.assertEqual([name for _, name in records],
+                         ["Newton    "] + [f"Class{i}" for i in range(9)])
+        self.assertEqual([score for score, _ in records], [900] + list(range(880, 871, -1)))
+        once = self.table()
+        # The same table again: each entry goes below its twin, as a second
+        # game of the same score would; Undo takes back this addition only.
+        load_through_teacher(b, self.file("class.dat", bytes(teacher_table(880, "Class"))), action="add")
+        self.assertEqual(message(b), "4 entries of class.dat added.")
+        self.assertEqual([name for _, name in table_records(self.table())][:5],
+                         ["Newton    ", "Class0", "Class0", "Class1", "Class1"])
+        b.driver.find_element("id", "undo").click()
+        b.wait(lambda: message(b) == "The table is back as it was.", "the undo")
+        self.assertEqual(self.table(), once)
+        self.assertNotEqual(once, defaults)
+
+
+class Reader(OnePage):
+    """What a screen reader finds: the canvas named, the screen's text, the
+    changes announced, and Tab out of the screen."""
+
+    def ax_nodes(self):
+        return self.browser.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+
+    def test_the_accessibility_tree_carries_the_screens_text(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        nodes = self.ax_nodes()
+        named = [n for n in nodes if n.get("name", {}).get("value", "").startswith("The tutor's screen")]
+        self.assertTrue(named, "the canvas has a name")
+        self.assertEqual(named[0]["role"]["value"], "image")
+        texts = " ".join(n.get("name", {}).get("value", "") for n in nodes if n["role"]["value"] == "StaticText")
+        for line in ("TALLIVERONSKA", "1 = Instructions", "9 = End", "Make a choise"):
+            self.assertIn(line, texts)
+        self.assertNotIn("║", texts)
+        # The quiz's verdict is announced when it shows.
+        b.press("2")
+        b.wait_for_text("2   = Practise the theory")
+        b.press("2")
+        b.wait_for_text("Make your choise")
+        said = b.js("return document.getElementById('said').textContent")
+        self.assertIn("Make your choise", said)
+        b.press("1")
+        b.wait_for_text("Asnwer 1 is right!")
+        b.wait(lambda: "Asnwer 1 is right!" in b.js("return document.getElementById('said').textContent"),
+               "the verdict announced")
+        live = [n for n in self.ax_nodes() if any(p["name"] == "live" and p["value"]["value"] == "polite"
+                                                  for p in n.get("properties", []))]
+        self.assertTrue(live, "a polite live region")
+
+    def test_tab_leaves_the_screen_where_the_tutor_takes_no_tab(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        b.press("Tab")
+        self.assertEqual(b.js("return document.activeElement.id"), "download")
+        b.press("1")  # the link's, not the tutor's
+        time.sleep(0.3)
+        self.assertIn("Make a choise", b.text())
+        b.js("document.getElementById('screen').focus()")
+        b.press("1")
+        b.wait_for_text("1   = Working of the program")
+
+
+class Installable(unittest.TestCase):
+    """The served page: a manifest and a service worker, installable, and
+    started again with the server gone."""
+
+    def test_the_served_page_installs_and_starts_offline(self):
+        server = Server(SERVED)
+        b = Browser()
+        self.addCleanup(b.quit)
+        try:
+            b.open(server.url("index.html"))
+            b.wait(lambda: b.js("return !!navigator.serviceWorker.controller"), "the service worker", timeout=20)
+            errors = b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+            self.assertEqual(errors, [])
+            manifest = b.driver.execute_cdp_cmd("Page.getAppManifest", {})
+            self.assertEqual(manifest["errors"], [])
+            self.assertIn('"display": "standalone"', manifest["data"])
+        finally:
+            server.close()
+        b.driver.refresh()
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor offline", timeout=20)
+        pupil.title_to_menu(b)
+
+
+if __name__ == "__main__":
+    unittest.main()
