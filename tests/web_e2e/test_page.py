@@ -209,7 +209,7 @@ class Screens(PageTest):
                          "the picture differs from golden/theory_page_1.png")
         # What the browser shows, at the whole multiples 1 and 2, is the same
         # picture, each of its pixels a square of device pixels.
-        for size, scale in (((700, 470), 1), ((1440, 900), 2)):
+        for size, scale in (((700, 540), 1), ((1440, 900), 2)):
             b.viewport(*size)
             b.wait(lambda: b.js("return window.tutor.fit.scale") == scale, f"scale {scale}")
             r = b.rect("screen")
@@ -249,6 +249,7 @@ class Screens(PageTest):
         # What the browser shows there: the underline, yellow on every pixel
         # of rows 13-14 in one half of its blink, gone in the other; the
         # screen's own pixels stay as they are.
+        b.viewport(700, 540)  # room for the screen at scale 1, and no more
         b.wait(lambda: b.js("return window.tutor.fit.scale") == 1, "scale 1")
         r = b.rect("screen")
         copied = b.js("return window.tutor.figures.pixelsCopied")
