@@ -18,8 +18,11 @@ if (location.protocol === 'file:') {
 }
 
 // Served over https or from localhost, the page keeps itself for offline
-// starts and can be installed (service_worker.js, manifest.webmanifest).
+// starts and can be installed (service_worker.js, manifest.webmanifest); a
+// page that the class server serves (its sign-in bar above the screen) is
+// the server's to give.
 if (location.protocol !== 'file:' && window.isSecureContext && navigator.serviceWorker) {
-  window.addEventListener('load', () => navigator.serviceWorker.register('service_worker.js').catch(
+  window.addEventListener('load', () => !document.getElementById('server-bar') &&
+    navigator.serviceWorker.register('service_worker.js').catch(
     error => console.warn('tutor: not kept for offline starts: ' + (error && error.message || error))));
 }
