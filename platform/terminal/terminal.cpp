@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "kit/console.h"
+#include "kit/utf8.h"
 #include "platform/common/machine_program.h"
 #include "platform/terminal/real_device.h"
 #include "platform/terminal/speaker.h"
@@ -32,14 +33,25 @@ void for_each_ending_signal(F f) {
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
 
-// Puts the terminal back, then lets the signal do what it did before: a
-// signal that was sent ends the program as it would have (exit status 128 +
-// signal); a fault (a bad address, a bad instruction) happens again when the
-// handler returns, and meets the handler it had before.
+// Whether the signal is a fault of the program's own instruction (a bad
+// address, a bad instruction, a division by zero): the kernel raised it for
+// that instruction, which runs again when the handler returns. The same
+// signal sent with kill, and every signal the terminal's driver sends for a
+// typed Ctrl-C or Ctrl-\ (si_code SI_KERNEL), is no fault.
+bool is_fault(int signal_number, const siginfo_t* info) {
+    const bool fault_signal =
+        signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGILL || signal_number == SIGFPE;
+    return fault_signal && info != nullptr && info->si_code > 0;
+}
+
+// Puts the terminal back, then lets the signal do what it did before: every
+// signal but a fault ends the program as it would have (exit status 128 +
+// signal); a fault happens again when the handler returns, and meets the
+// handler it had before (the sanitizers' report, or the core dump).
 void on_ending_signal(int signal_number, siginfo_t* info, void*) {
     restore_terminal_in_signal_handler();
     sigaction(signal_number, &previous_actions[signal_number], nullptr);
-    if (info == nullptr || info->si_code <= 0) raise(signal_number);
+    if (!is_fault(signal_number, info)) raise(signal_number);
 }
 
 void on_continue(int) { resume_keypad_in_signal_handler(); }
@@ -49,7 +61,13 @@ void catch_ending_signals() {
     action.sa_sigaction = on_ending_signal;
     action.sa_flags = SA_SIGINFO;
     sigfillset(&action.sa_mask);
-    for_each_ending_signal([&](int s) { sigaction(s, &action, &previous_actions[s]); });
+    // A signal ignored by whoever started the program (nohup, a job started
+    // in the background by a script) stays ignored: caught, it would put the
+    // terminal back and then do nothing, and the program would run on unseen.
+    for_each_ending_signal([&](int s) {
+        sigaction(s, nullptr, &previous_actions[s]);
+        if (previous_actions[s].sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+    });
     struct sigaction resume {};
     resume.sa_handler = on_continue;
     resume.sa_flags = SA_RESTART;
@@ -83,7 +101,7 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
     catch_ending_signals();
     if (std::string problem = open_terminal_screen(); !problem.empty()) {
         release_ending_signals();
-        std::fprintf(stderr, "%s: %s\n", program_name, problem.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(problem).c_str());
         return 1;
     }
     real_device machine(table_path);
@@ -106,7 +124,7 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
             report = std::string("internal error: ") + failure.what();
         }
     }
-    if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, report.c_str());
+    if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(report).c_str());
     return code;
 }
 

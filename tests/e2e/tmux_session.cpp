@@ -216,12 +216,15 @@ std::string tmux_session::tmux(const std::string& arguments) {
 bool tmux_session::start(const std::string& command, const std::string& environment, int width, int height) {
     const std::string control = std::filesystem::path(folder_).parent_path().string();
     // The pane: the program, then its exit status and the tty state it left,
-    // then a sleep that keeps the pane (and its last screen) open.
-    const std::string script = "cd " + shell_quote(folder_) + " && env LANG=C.UTF-8 TERM=tmux-256color env " +
-                               environment + " " + command + "; code=$?; stty -a >" + shell_quote(control + "/stty") +
-                               " 2>&1; echo $code >" + shell_quote(control + "/exit.part") + "; mv " +
-                               shell_quote(control + "/exit.part") + " " + shell_quote(control + "/exit") +
-                               "; exec sleep 100000";
+    // then a sleep that keeps the pane (and its last screen) open. A typed
+    // Ctrl-C or Ctrl-\ reaches the shell too, which shares the program's
+    // process group: the shell lives on to tell (the program gets the
+    // signals' own actions, as a trap is not inherited).
+    const std::string script = "trap : INT QUIT; cd " + shell_quote(folder_) +
+                               " && env LANG=C.UTF-8 TERM=tmux-256color env " + environment + " " + command +
+                               "; code=$?; stty -a >" + shell_quote(control + "/stty") + " 2>&1; echo $code >" +
+                               shell_quote(control + "/exit.part") + "; mv " + shell_quote(control + "/exit.part") +
+                               " " + shell_quote(control + "/exit") + "; exec sleep 100000";
     return start_with(script, width, height);
 }
 
@@ -247,7 +250,7 @@ bool tmux_session::start_with(const std::string& script, int width, int height) 
     int status = 0;
     run("tmux -u -L " + socket_ + " -f " + shell_quote(control + "/tmux.conf") + " new-session -d -s e2e -x " +
             std::to_string(width) + " -y " + std::to_string(height) + " " +
-            shell_quote("sh -c " + shell_quote(script)) + " 2>&1",
+            shell_quote("exec sh -c " + shell_quote(script)) + " 2>&1",
         &status);
     started_ = status == 0;
     return started_;
