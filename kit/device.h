@@ -17,12 +17,16 @@ namespace kit {
 struct console_model;
 
 // A key as the keyboard delivers it: a character code 0..255, or an extended
-// key whose scan code is `scan` (then `code` is 0).
+// key whose scan code is `scan` (then `code` is 0). Both 0 is a key that has
+// no code (bytes from the terminal that are no character): the key readers
+// refuse it as one key.
 struct key_stroke {
     std::uint8_t code = 0;
     std::uint8_t scan = 0;
     bool extended() const { return code == 0 && scan != 0; }
 };
+
+constexpr key_stroke key_without_code{0, 0};
 
 struct clock_reading {
     int year = 2000, month = 1, day = 1, day_of_week = 6;  // day_of_week: 0 = Sunday

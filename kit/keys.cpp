@@ -28,10 +28,11 @@ class awaiting {
 enum class translation { full, stop_only, none };
 
 // One key in the reading mode of the set: in extended mode a leading 0 is
-// followed by its scan code, which is returned untranslated.
+// followed by its scan code, which is returned untranslated. A key without a
+// code (no scan code follows its 0) is 0 in either mode, which no set holds.
 std::uint8_t next_key(bool extended, translation tr) {
     std::uint8_t key = read_key();
-    if (extended && key == 0) return read_key();
+    if (extended && key == 0 && console.pending_scan != 0) return read_key();
     if (tr == translation::none) return key;
     if (key == '.') return ',';
     if (tr == translation::full && (key == 'h' || key == 'H')) return 'a';

@@ -17,6 +17,7 @@
 #include <deque>
 #include <optional>
 
+#include "kit/utf8.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/keymap.h"
 #include "platform/terminal/present_stats.h"
@@ -39,6 +40,13 @@ bool shown_valid = false;
 bool notice_shown = false;
 
 std::deque<key_stroke> waiting_keys;
+
+// Typed characters are decoded here, byte by byte, rather than by ncurses'
+// get_wch: that one waits for more bytes after one that is no UTF-8, and
+// swallows the keys that follow until its wait runs out.
+utf8_decoder typed_bytes;
+// A byte or key code that ended a malformed sequence, to be taken next.
+std::optional<int> held_input;
 
 // Whether the window is smaller than the screen; keys typed meanwhile, when
 // the pupil sees only the notice, are dropped.
@@ -268,6 +276,8 @@ void redraw_after_resize() {
     if (was_small && !window_small) {
         flushinp();
         waiting_keys.clear();
+        typed_bytes.cut_short();
+        held_input.reset();
     }
     shown_valid = false;
     notice_shown = false;
@@ -281,37 +291,74 @@ void redraw_after_resize() {
 // tutor was stopped. A wait that lasts its whole time is a timeout, not a
 // failure.
 constexpr int key_wait_ms = 60'000;
+// The bytes of one character come together; a sequence still unfinished
+// after this long ends there (a Latin-1 terminal's a-umlaut, a lone lead).
+constexpr int rest_of_character_ms = 50;
+
+// One byte or KEY_* code from ncurses within `wait_ms`; nothing when none came.
+std::optional<int> next_input(int wait_ms) {
+    if (held_input) {
+        const int input = *held_input;
+        held_input.reset();
+        return input;
+    }
+    timeout(wait_ms);
+    int failures = 0;
+    for (;;) {
+        errno = 0;
+        const auto asked = std::chrono::steady_clock::now();
+        const int input = getch();
+        if (input != ERR) return input;
+        // A signal (resize, resume) interrupts the wait; an input that keeps
+        // failing at once has gone away.
+        const bool waited_out = std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(wait_ms / 2);
+        if (waited_out || wait_ms == 0) return std::nullopt;
+        if (errno != EINTR && ++failures > 100) throw terminal_lost{};
+    }
+}
 
 // One key from ncurses; nothing when `wait` is false and no key is there.
 std::optional<key_stroke> take_key(bool wait) {
-    timeout(wait ? key_wait_ms : 0);
-    int failures = 0;
     for (;;) {
-        wint_t ch = 0;
-        errno = 0;
-        const auto asked = std::chrono::steady_clock::now();
-        const int result = get_wch(&ch);
-        if (result == ERR) {
-            if (!wait) return std::nullopt;
-            // A signal (resize, resume) interrupts the wait; an input that
-            // keeps failing at once has gone away.
-            const bool timed_out =
-                std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(key_wait_ms / 2);
-            if (errno != EINTR && !timed_out && ++failures > 100) throw terminal_lost{};
-            continue;
-        }
-        failures = 0;
-        if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
-            redraw_after_resize();
-            continue;
+        const int wait_ms = typed_bytes.in_sequence() ? rest_of_character_ms : wait ? key_wait_ms : 0;
+        const std::optional<int> input = next_input(wait_ms);
+        std::optional<key_stroke> key;
+        if (!input) {
+            if (typed_bytes.cut_short())
+                key = key_without_code;
+            else if (!wait)
+                return std::nullopt;
+            else
+                continue;  // the long wait ran out: wait again
+        } else if (*input > 0xFF) {
+            if (typed_bytes.cut_short()) {
+                held_input = input;
+                key = key_without_code;
+            } else if (*input == KEY_RESIZE) {
+                redraw_after_resize();
+                continue;
+            } else {
+                key = decode_function_key(*input);
+            }
+        } else {
+            switch (typed_bytes.feed(static_cast<unsigned char>(*input))) {
+                case utf8_decoder::step::more:
+                    continue;
+                case utf8_decoder::step::character:
+                    key = decode_typed_char(typed_bytes.character());
+                    break;
+                case utf8_decoder::step::malformed:
+                    key = key_without_code;
+                    break;
+                case utf8_decoder::step::malformed_before_it:
+                    held_input = input;
+                    key = key_without_code;
+                    break;
+            }
         }
         // The pupil sees only the notice: the key acts on nothing.
         if (window_small) continue;
-        if (result == KEY_CODE_YES) {
-            if (auto key = decode_function_key(static_cast<int>(ch))) return key;
-            continue;
-        }
-        if (auto key = decode_typed_char(static_cast<char32_t>(ch))) return key;
+        if (key) return key;
     }
 }
 
@@ -358,6 +405,8 @@ std::string open_terminal_screen() {
     have_frame = false;
     notice_shown = false;
     waiting_keys.clear();
+    typed_bytes.cut_short();
+    held_input.reset();
     return {};
 }
 

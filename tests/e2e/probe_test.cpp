@@ -93,6 +93,59 @@ TEST(probe, every_key_arrives_in_the_old_keyboards_codes) {
     }
 }
 
+// Bytes that are no UTF-8 are one key without a code ("0 "), and the key
+// after them arrives at once: sent together with them, or after a pause.
+TEST(probe, bytes_that_are_no_utf8_are_one_key_and_the_next_key_comes_at_once) {
+    struct form {
+        const char* what;
+        const char* hex;  // for send-keys -H
+    };
+    const form forms[] = {
+        {"a Latin-1 a-umlaut", "e4"},
+        {"a lone continuation byte", "80"},
+        {"an overlong form in two bytes", "c0 af"},
+        {"an overlong form in three bytes", "e0 80 af"},
+        {"an overlong form in four bytes", "f0 80 80 af"},
+        {"a surrogate", "ed a0 80"},
+        {"beyond U+10FFFF", "f4 90 80 80"},
+        {"a byte that leads nothing", "ff"},
+        {"a sequence cut short", "e2 82"},
+    };
+    struct then_key {
+        const char* hex;  // sent right after the bytes
+        const char* logged;
+    };
+    const then_key after[] = {{"41", "65"}, {"1b", "27"}, {"0d", "13"}, {"39", "57"}, {"1b 4f 41", "0:72"}};
+    tmux_session s;
+    start_probe(s);
+    if (HasFatalFailure()) return;
+    std::string expected;
+    auto expect_log = [&](const std::string& more) {
+        expected += more + " ";
+        const std::string want = expected.substr(0, expected.size() - 1);
+        ASSERT_TRUE(s.wait_until([&](const screen_capture& c) { return key_log(c) == want; }, std::chrono::seconds(2)))
+            << "log: " << key_log(s.capture());
+    };
+    for (const form& f : forms) {
+        SCOPED_TRACE(f.what);
+        for (const then_key& k : after) {
+            SCOPED_TRACE(k.hex);
+            s.tmux(std::string("send-keys -t e2e -H ") + f.hex + " " + k.hex);
+            expect_log(std::string("0 ") + k.logged);
+            if (HasFatalFailure()) return;
+        }
+        // Alone, the bytes are a key of their own; the next key is one too.
+        s.tmux(std::string("send-keys -t e2e -H ") + f.hex);
+        expect_log("0");
+        if (HasFatalFailure()) return;
+        s.type("a");
+        expect_log("97");
+        if (HasFatalFailure()) return;
+    }
+    s.send_keys({"C-d"});
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(probe, the_keypad_in_application_mode_gives_its_digits_and_signs_never_an_escape) {
     // tmux sends ESC O and a letter for each keypad key while the tutor has
     // the keypad in application mode. xterm's terminfo names the corners and

@@ -19,6 +19,7 @@ struct stroke {
     std::uint8_t scan = 0;  // an extended key when code is 0
 };
 constexpr stroke ext(std::uint8_t scan) { return {0, scan}; }
+constexpr stroke no_code{0, 0};  // bytes from the terminal that are no character
 
 const allowed_keys printable = key_range(32, 126);
 
@@ -71,6 +72,11 @@ TEST(key_reader, table_of_sets_modes_translations_and_tones) {
         {"reset reader rings the bell, no tone", reader::ringing, allowed_keys{'j', 'n'}, 1, {{'x'}, {'n'}}, 'n', 0, 0, 1, 0},
         {"reset reader translates nothing", reader::ringing, allowed_keys{'.', 'h'}, 1, {{'.'}, {'h'}}, '.', 0, 0, 0, 1},
         {"reset reader sets its flag on Esc", reader::ringing, allowed_keys{'j', 'n'}, 1, {{27}}, -1, 1, 0, 0, 0},
+        {"a key without a code is one refused key", reader::choice, esc_1_2, 1, {no_code, {'1'}, {'2'}}, '1', 0, 1, 0, 1},
+        {"extended mode: the key after it is a key", reader::choice, pages, 1, {no_code, ext(81)}, key_page_down, 0, 1, 0, 0},
+        {"extended mode: typed Q after it", reader::choice, pages, 1, {no_code, {'Q'}}, key_page_down, 0, 1, 0, 0},
+        {"text reader: one refused key too", reader::text, printable, 1, {no_code, no_code, {'x'}}, 'x', 0, 2, 0, 0},
+        {"reset reader: one bell for it", reader::ringing, allowed_keys{'j', 'n'}, 1, {no_code, {'n'}}, 'n', 0, 0, 1, 0},
     };
     // clang-format on
 

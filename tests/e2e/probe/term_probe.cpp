@@ -2,7 +2,7 @@
 // terminal layer. It shows every code page 437 glyph (rows 13-16, 64 a row),
 // every attribute byte on an X (rows 17-20, 64 a row), and writes the codes
 // of the keys it reads into the log window (rows 3-12): "27 " for Esc,
-// "0:72 " for Up. The cursor is hidden until Ctrl-T shows it at the start of
+// "0:72 " for Up, "0 " for a key without a code. The cursor is hidden until Ctrl-T shows it at the start of
 // row 21. Ctrl-D ends it normally, Ctrl-X with end_program(3), Ctrl-E with a
 // run-time error 2. The bottom-right cell of the screen holds a Z.
 #include "kit/console.h"
@@ -38,7 +38,7 @@ void probe() {
             set_cursor_shape({6, 7});
             continue;
         }
-        if (key == 0) {
+        if (key == 0 && console.pending_scan != 0) {
             write_text("0:");
             write_number(read_key());
         } else {
