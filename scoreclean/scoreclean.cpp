@@ -14,6 +14,7 @@
 #include "kit/palette.h"
 #include "kit/screen_kit.h"
 #include "kit/screen_table.h"
+#include "kit/utf8.h"
 
 using namespace kit;
 
@@ -143,7 +144,9 @@ screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::s
     screenless_run run;
     auto report = [&](const store_result& result, bool reading) {
         run.exit_code = file_error_number(result);
-        run.err = "scoreclean: " + report_line({run.exit_code, true, describe_file_failure(result, reading)}) + "\n";
+        // The line names paths and links from outside: shown on one line, without control bytes.
+        run.err = "scoreclean: " +
+                  terminal_safe_text(report_line({run.exit_code, true, describe_file_failure(result, reading)})) + "\n";
     };
     if (reset) {
         const store_result done = reset_high_score_file_keeping_old();
@@ -157,7 +160,7 @@ screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::s
         else
             report(listed, true);
     } else if (run.exit_code == 0) {
-        run.out = table_name + ": the ten default entries are in place\n";
+        run.out = terminal_safe_text(table_name) + ": the ten default entries are in place\n";
     }
     return run;
 }

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/utf8.h"
+
 using namespace kit;
 
 namespace {
 
-// The name of a long option as typed, without its value: "--help=x" is "--help".
+// The name of a long option as typed, without its value: "--help=x" is
+// "--help"; control bytes shown, as it goes to a terminal.
 std::string typed_option_name(const char* argument) {
     const char* equals = std::strchr(argument, '=');
-    return equals ? std::string(argument, equals) : std::string(argument);
+    return terminal_safe_text(equals ? std::string(argument, equals) : std::string(argument));
 }
 
 }  // namespace
@@ -56,7 +59,8 @@ command_line_outcome read_command_line(const program_command_line& program, int 
             if (typed_long && optopt != 0)
                 return refused_command_line(program, "option '" + typed_option_name(typed) + "' takes no value");
             if (typed_long) return refused_command_line(program, "unknown option '" + typed_option_name(typed) + "'");
-            return refused_command_line(program, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return refused_command_line(
+                program, "unknown option '-" + terminal_safe_text(std::string(1, static_cast<char>(optopt))) + "'");
         }
         if (got == ':') {
             // mingw-w64's getopt_long answers ':' for a value given to a long
@@ -76,7 +80,9 @@ command_line_outcome read_command_line(const program_command_line& program, int 
         else
             outcome.chosen.push_back({row->id, row->value_name && optarg ? optarg : ""});
     }
-    if (optind < argc) return refused_command_line(program, std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc)
+        return refused_command_line(program,
+                                    std::string("unexpected argument '") + terminal_safe_text(argv[optind]) + "'");
     if (help) {
         outcome.out = help_text(program);
         return outcome;
@@ -90,7 +96,7 @@ command_line_outcome read_command_line(const program_command_line& program, int 
 }
 
 void print_command_line_texts(const command_line_outcome& outcome) {
-    if (!outcome.out.empty()) std::fputs(outcome.out.c_str(), stdout);
-    if (!outcome.err.empty()) std::fputs(outcome.err.c_str(), stderr);
+    if (!outcome.out.empty()) std::fputs(terminal_safe_text(outcome.out, true).c_str(), stdout);
+    if (!outcome.err.empty()) std::fputs(terminal_safe_text(outcome.err, true).c_str(), stderr);
     std::fflush(stdout);
 }

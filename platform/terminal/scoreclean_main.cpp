@@ -7,6 +7,7 @@
 #include "game/high_score_file.h"
 #include "kit/console.h"
 #include "kit/table_option.h"
+#include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
 #include "platform/terminal/batch_device.h"
 #include "platform/terminal/terminal.h"
@@ -23,8 +24,8 @@ int run_without_screen(const table_command_line& line) {
     kit::set_device(&machine);
     const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
     kit::set_device(nullptr);
-    std::fputs(run.out.c_str(), stdout);
-    std::fputs(run.err.c_str(), stderr);
+    std::fputs(terminal_safe_text(run.out, true).c_str(), stdout);
+    std::fputs(terminal_safe_text(run.err, true).c_str(), stderr);
     return run.exit_code;
 }
 

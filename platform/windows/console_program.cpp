@@ -10,6 +10,7 @@
 
 #include "kit/console.h"
 #include "kit/table_option.h"
+#include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
@@ -50,12 +51,15 @@ struct console_guard {
 };
 
 void report(const char* program_name, const std::string& line) {
-    write_stream_text(std::string(program_name) + ": " + line + "\n", true);
+    write_stream_text(std::string(program_name) + ": " + terminal_safe_text(line) + "\n", true);
 }
 
 }  // namespace
 
-void write_stream_text(const std::string& utf8, bool to_stderr) {
+void write_stream_text(const std::string& outside_text, bool to_stderr) {
+    // Names, paths and messages from outside come here too: no control byte
+    // reaches the console (a console with VT processing would act on it).
+    const std::string utf8 = terminal_safe_text(outside_text, true);
     HANDLE stream = GetStdHandle(to_stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(stream, &mode)) {
