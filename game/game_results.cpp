@@ -18,8 +18,9 @@ using namespace kit;
 namespace {
 
 constexpr screen_rect results_box{14, 6, 64, 19};
-// The best players' names stand from column 7 of the list up to the score in column 35.
-constexpr std::size_t longest_listed_name = 35 - 7;
+// The best players' names stand from column 7 of the list, with at least one
+// blank before the score in column 35.
+constexpr std::size_t longest_listed_name = 35 - 7 - 1;
 
 void open_results_screen(int background, int text_colour) {
     draw_starfield();

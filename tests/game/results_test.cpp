@@ -133,18 +133,22 @@ TEST_F(results_in_folder, the_results_show_the_score_of_the_last_right_answer_no
     EXPECT_TRUE(text_is_at("  Of 14 problems you have solved 13", 17, 13));
 }
 
-TEST(results_screens, names_of_any_length_from_the_file_stay_on_their_row_before_the_score) {
+TEST(results_screens, names_of_any_length_from_the_file_stay_on_their_row_a_blank_before_the_score) {
     high_score_table table = default_high_score_table();
     table[1].name = std::string(255, 'N');  // the longest name a record can hold
+    table[2].name = std::string(27, 'S');   // the longest that is listed whole
+    table[3].name = std::string(28, 'L');   // one more, which would touch the score
     table[9].name = std::string(255, 'Z');
     fake_device dev;
     until_it_waits([&] { show_best_players(table); });
     EXPECT_TRUE(text_is_at("╔═══", 14, 5));
     EXPECT_TRUE(text_is_at("BEST PLAYERS:", 21, 7));
     EXPECT_TRUE(text_is_at("1  Newton", 17, 11));
-    EXPECT_TRUE(text_is_at("2  " + std::string(28, 'N') + "860  points     ║", 17, 12));
-    EXPECT_TRUE(text_is_at("3  Euler ", 17, 13));
-    EXPECT_TRUE(text_is_at("10 " + std::string(28, 'Z') + "540  points     ║", 17, 20));
+    EXPECT_TRUE(text_is_at("2  " + std::string(27, 'N') + " 860  points     ║", 17, 12));
+    EXPECT_TRUE(text_is_at("3  " + std::string(27, 'S') + " 820  points     ║", 17, 13));
+    EXPECT_TRUE(text_is_at("4  " + std::string(27, 'L') + " 780  points     ║", 17, 14));
+    EXPECT_TRUE(text_is_at("5  Pascal ", 17, 15));
+    EXPECT_TRUE(text_is_at("10 " + std::string(27, 'Z') + " 540  points     ║", 17, 20));
     EXPECT_TRUE(text_is_at("║                                                 ║", 14, 21));
     EXPECT_TRUE(text_is_at("press [Enter]", 19, 22));
 }
