@@ -73,6 +73,10 @@ command_line_outcome read_command_line(const program_command_line& program, int 
         }
         const option_row* row = row_of(got);
         if (!row) return refused_command_line(program, "unknown option '" + typed_option_name(typed) + "'");
+        // An empty value is no value: --table "" would otherwise fall back on
+        // the table the program takes without the option.
+        if (row->value_name && (!optarg || !*optarg))
+            return refused_command_line(program, std::string("option '--") + row->long_name + "' needs a value");
         if (row->id == option_help)
             help = true;
         else if (row->id == option_version)

@@ -62,6 +62,15 @@ TEST(table_option, the_tutor_takes_no_list_or_yes_and_a_table_needs_its_file) {
     // A reset without a question has no one-letter way to be typed by mistake.
     EXPECT_FALSE(read(scoreclean_command_line, {"-y"}).start);
     EXPECT_FALSE(read(scoreclean_command_line, {"--table"}).start);
+    // An empty value is refused, not taken as no option (which would mean
+    // TUTOR_TABLE or pfile.dat), whatever the environment holds.
+    for (const program_command_line* program : {&tutor_command_line, &scoreclean_command_line}) {
+        const command_line_outcome got = read(*program, {"--table", ""});
+        EXPECT_FALSE(got.start) << program->name;
+        EXPECT_EQ(got.exit_code, exit_bad_command_line) << program->name;
+        EXPECT_EQ(got.err.substr(0, got.err.find('\n')),
+                  std::string(program->name) + ": option '--table' needs a value");
+    }
     EXPECT_NE(help_text(tutor_command_line).find("TUTOR_TABLE"), std::string::npos);
     EXPECT_NE(help_text(scoreclean_command_line).find("--yes"), std::string::npos);
 }
