@@ -2,6 +2,7 @@
 // terminal sends arrives as, every glyph and colour, and the ways out.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -254,4 +255,24 @@ TEST(probe, ways_out_restore_the_terminal_and_report_on_stderr) {
         // The report comes after the restore: the screen is the shell's again.
         EXPECT_FALSE(s.capture().contains("probe ready"));
     }
+}
+
+// A fault of the program's own returns from the handler that gave the
+// terminal back, happens again and meets the handler it had before: the
+// system's (the shell sees 128 + SIGSEGV) or the address sanitizer's report.
+TEST(probe, a_fault_gives_the_terminal_back_and_meets_the_handler_it_had_before) {
+    tmux_session s;
+    ASSERT_TRUE(s.start(std::string(TERM_PROBE_BINARY) + " 2>err.txt"));
+    ASSERT_TRUE(s.wait_for_text("probe ready"));
+    s.send_keys({"C-f"});
+    const std::optional<int> code = s.wait_for_exit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+    EXPECT_FALSE(s.capture().contains("probe ready"));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(read_file(s.folder() + "/err.txt").find("AddressSanitizer: SEGV"), std::string::npos);
+#else
+    EXPECT_EQ(*code, 128 + SIGSEGV);
+#endif
 }
