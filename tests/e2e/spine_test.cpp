@@ -110,3 +110,24 @@ TEST(spine, every_ending_signal_at_the_menu_gives_back_the_tty_as_it_was_and_the
         EXPECT_EQ(s.tmux("display-message -p -t e2e '#{alternate_on}'"), "0\n") << "back on the main screen";
     }
 }
+
+// What a Latin-1 terminal sends for a-umlaut, and other bytes that are no
+// UTF-8, at the menu: each is one refused key, and the key after it acts at
+// once (2 opens the theory, Esc goes back), 9 at the end too.
+TEST(spine, bytes_that_are_no_utf8_at_the_menu_are_refused_and_the_next_key_acts_at_once) {
+    tmux_session s;
+    ASSERT_TRUE(s.start(TUTOR_BINARY));
+    title_to_menu(s);
+    if (HasFatalFailure()) return;
+    for (const char* hex : {"e4", "80", "c0 af", "e0 80 af", "f0 80 80 af", "ed a0 80", "f4 90 80 80"}) {
+        SCOPED_TRACE(hex);
+        s.tmux(std::string("send-keys -t e2e -H ") + hex + " 32");  // then 2
+        ASSERT_TRUE(s.wait_until([](const screen_capture& c) { return !menu_shown(c); }, std::chrono::seconds(2)))
+            << s.capture().text();
+        s.tmux(std::string("send-keys -t e2e -H ") + hex + " 1b");  // then Esc
+        ASSERT_TRUE(s.wait_until(menu_shown, std::chrono::seconds(2))) << s.capture().text();
+    }
+    s.tmux("send-keys -t e2e -H e4 39");  // then 9
+    EXPECT_EQ(s.wait_for_exit(std::chrono::seconds(2)), 0);
+    EXPECT_TRUE(s.tty_is_sane()) << s.tty_state();
+}
