@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "server_e2e"))
 from server_driver import PASSWORD, Client, Server, merge  # noqa: E402
 
 CLASS_SIZE = 200
-CONNECTIONS = 24
+CONNECTIONS = 24  # in all, shared out among the client processes
+CLIENTS = 6       # client processes: one event loop alone cannot offer 10,000 pupils' requests
 
 
 class Connection:
@@ -159,13 +160,29 @@ def set_up(server, pupils):
     return people
 
 
-async def run(server, people, seconds):
-    pool = Pool(server.port, CONNECTIONS)
+async def run_part(port, people, until, connections):
+    pool = Pool(port, connections)
     offered = [0]
-    start = time.monotonic()
-    until = start + seconds
     await asyncio.gather(*(pupil_life(pool, p, until, offered) for p in people))
-    return pool, offered[0], time.monotonic() - start
+    return pool.latencies, offered[0], pool.conflicts, pool.failures
+
+
+def client_process(job):
+    port, people, until_wall, connections = job
+    until = time.monotonic() + (until_wall - time.time())
+    return asyncio.run(run_part(port, people, until, connections))
+
+
+def run(server, people, seconds):
+    import multiprocessing
+    start = time.time()
+    parts = [people[k::CLIENTS] for k in range(CLIENTS)]
+    with multiprocessing.Pool(CLIENTS) as workers:
+        results = workers.map(client_process, [(server.port, part, start + seconds, CONNECTIONS // CLIENTS)
+                                               for part in parts])
+    latencies = [value for r in results for value in r[0]]
+    return latencies, sum(r[1] for r in results), sum(r[2] for r in results), sum(r[3] for r in results), \
+        time.time() - start
 
 
 def percentile(values, p):
@@ -180,12 +197,11 @@ def bench(binary, store, pupils, seconds, label):
     try:
         people = set_up(server, pupils)
         before = memory_kb(server.process.pid)
-        pool, offered, took = asyncio.run(run(server, people, seconds))
+        lat, offered, conflicts, failures, took = run(server, people, seconds)
         after = memory_kb(server.process.pid)
-        lat = pool.latencies
         print(f"| {label} | {pupils} | {len(lat) / took:.0f} of {offered / took:.0f} offered | "
               f"{percentile(lat, 0.5) * 1000:.2f} | {percentile(lat, 0.99) * 1000:.2f} | {max(lat) * 1000:.1f} | "
-              f"{pool.conflicts} | {pool.failures} | {after['VmRSS'] / 1024:.1f} (peak {after['VmHWM'] / 1024:.1f}; "
+              f"{conflicts} | {failures} | {after['VmRSS'] / 1024:.1f} (peak {after['VmHWM'] / 1024:.1f}; "
               f"{before['VmRSS'] / 1024:.1f} after sign-in) |", flush=True)
     finally:
         server.stop()
@@ -201,7 +217,8 @@ def main():
     binary = os.path.abspath(args.server)
     if not os.path.exists(binary):
         sys.exit(f"{args.server}: no such server (build it first)")
-    print(f"{os.cpu_count()} processors; {args.seconds:.0f} s a run; {CONNECTIONS} connections; loopback\n")
+    print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.0f}; {args.seconds:.0f} s a run; "
+          f"{CLIENTS} client processes, {CONNECTIONS} connections in all; loopback\n")
     print("| store | pupils | requests/s | p50 ms | p99 ms | max ms | conflicts (409) | failures | server memory MB |")
     print("|---|---|---|---|---|---|---|---|---|")
     state = None

@@ -79,7 +79,7 @@ class TeacherPages(PagesCase):
         bo.pupil_sign_in("4b", "Bo Li", codes["Bo Li"])
         bo.play("Bo", 760, when="2026-12-22,11:00:00")
 
-        b = self.browser()
+        b = self.browser(height=1500)
         b.driver.get(self.server.url("/teacher"))
         field = b.driver.find_element(By.NAME, "password")
         field.send_keys("wrong password")
