@@ -66,3 +66,5 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(TUTOR_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 endif()
 message(STATUS "Talliveronska ${TUTOR_VERSION}")
+# For scripts (./dev release): the version as this build has it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version.txt CONTENT "${TUTOR_VERSION}\n")
