@@ -1,5 +1,6 @@
 // After the fourteenth problem: the time played and the score, the table of
 // the best players in pfile.dat, the post-game menu and its two screens.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ void show_red_box(const std::vector<std::string>& lines) {
     open_results_screen(red, black);
     int row = 6;
     for (const std::string& line : lines) write_at(5, row++, line);
-    write_at(5, 10, "  press a key ");
+    // Under the last line; a table named by its path takes a line more.
+    write_at(5, std::max(10, row), "  press a key ");
     hide_cursor();
     wait_for_any_key();
 }
@@ -112,19 +114,28 @@ bool store_game_result(const game_session& game, high_score_table& table) {
             return inserted || file_was_missing;
         },
         show_table_busy, record);
+    // pfile.dat in the current folder is named in the text; a table elsewhere
+    // by its path on a line of its own.
+    const std::string path = shown_table_path(reason_width - 1);
     std::vector<std::string> lines;
     switch (result.outcome) {
         case file_outcome::ok:
             return true;
         case file_outcome::write_failed:
         case file_outcome::busy:
-            lines = reason_lines(result.reason);
-            lines.insert(lines.begin(), "  Your score could not be saved in pfile.dat.");
+            if (path.empty())
+                lines = {"  Your score could not be saved in pfile.dat."};
+            else
+                lines = {"  Your score could not be saved in", "  " + path + "."};
+            for (const std::string& line : reason_lines(result.reason)) lines.push_back(line);
             if (result.table == table_state::as_before) lines.push_back("  The file is as it was before the game.");
             break;
         default:
-            lines = reason_lines(result.reason);
-            lines.insert(lines.begin(), "  The file pfile.dat cannot be read.");
+            if (path.empty())
+                lines = {"  The file pfile.dat cannot be read."};
+            else
+                lines = {"  This file cannot be read:", "  " + path};
+            for (const std::string& line : reason_lines(result.reason)) lines.push_back(line);
             lines.push_back("  Your score has not been stored.");
             break;
     }

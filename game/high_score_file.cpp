@@ -245,3 +245,12 @@ std::string describe_file_failure(const store_result& result, bool reading) {
     }
     return name;
 }
+
+std::string shown_table_path(std::size_t width) {
+    const std::string name = current_device().store().name();
+    if (name == high_score_file_name) return {};
+    std::string shown = cp437(name);
+    const std::string cut = "...";
+    if (shown.size() > width && width > cut.size()) shown = cut + shown.substr(shown.size() - (width - cut.size()));
+    return shown;
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -116,3 +117,9 @@ int file_error_number(const kit::store_result& result);
 // One line for the run-time error report, such as "pfile.dat: cannot write: No space left on device";
 // `reading` when the failure stopped a read (a busy table could not be read).
 std::string describe_file_failure(const kit::store_result& result, bool reading = false);
+
+// The table's name for a screen, in code page 437: empty for pfile.dat in the
+// current folder, which the screens name in their own words; otherwise the
+// name it was given (a path such as /srv/class/pfile.dat), its start left out
+// for "..." where it is longer than `width`.
+std::string shown_table_path(std::size_t width);

@@ -96,6 +96,14 @@ void scoreclean_main() {
     draw_starfield();
     open_box();
     draw_screen_texts(question_texts);
+    // A table elsewhere than pfile.dat in the current folder is named by its
+    // path, within the box (up to column 65).
+    const std::string path = shown_table_path(65 - 19 + 1 - 6);
+    if (!path.empty()) {
+        std::string line = "file " + path + ".";
+        line.resize(std::max(line.size(), std::string("file pfile.dat.").size()), ' ');
+        write_at(8, 6, line);
+    }
     goto_xy(8, 13);  // the cursor stays visible here; nothing is echoed
     const std::uint8_t answer = read_choice_ringing(yes_no_keys, escape_flag);
     if (!escape_flag && (answer == 'Y' || answer == 'y')) reset_and_list();

@@ -389,6 +389,69 @@ TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_kee
     }
 }
 
+TEST_F(game_in_folder, a_table_elsewhere_is_named_by_its_path_in_the_red_boxes_and_pfile_dat_as_before) {
+    const store_result no_space{file_outcome::write_failed, store_fault::no_space, "No space left on device"};
+    const store_result unreadable{file_outcome::read_failed, store_fault::access_denied, "Permission denied"};
+    const std::string long_folder = "/srv/" + std::string(60, 'a');
+    struct named_case {
+        const char* what;
+        std::string name;                // the store's name: pfile.dat, or the path it was given
+        bool save_fails;                 // else the table cannot be read
+        std::vector<std::string> lines;  // from row 11 of the screen, then "press a key"
+    };
+    const named_case cases[] = {
+        {"pfile.dat here, a save that fails",
+         "pfile.dat",
+         true,
+         {"  Your score could not be saved in pfile.dat.", "  No space left on device",
+          "  The file is as it was before the game."}},
+        {"pfile.dat here, a table it cannot read",
+         "pfile.dat",
+         false,
+         {"  The file pfile.dat cannot be read.", "  Permission denied", "  Your score has not been stored."}},
+        {"a class table, a save that fails",
+         "/srv/class/pfile.dat",
+         true,
+         {"  Your score could not be saved in", "  /srv/class/pfile.dat.", "  No space left on device",
+          "  The file is as it was before the game."}},
+        {"a class table it cannot read",
+         "/srv/class/pfile.dat",
+         false,
+         {"  This file cannot be read:", "  /srv/class/pfile.dat", "  Permission denied",
+          "  Your score has not been stored."}},
+        {"a path too long for the box keeps its end",
+         long_folder + "/pfile.dat",
+         true,
+         {"  Your score could not be saved in",
+          "  ..." + (long_folder + "/pfile.dat").substr(long_folder.size() + 10 - 40) + ".",
+          "  No space left on device", "  The file is as it was before the game."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk = memory_store{};
+        disk.given_name = c.name;
+        write_file(ten_entries_file());
+        (c.save_fails ? disk.write_failure : disk.read_failure) = c.save_fails ? no_space : unreadable;
+        fake_device dev;
+        dev.table = &disk;
+        dev.type("x");
+        std::int16_t right = 14, final_score = 950;
+        game_session game{right, final_score};
+        game.player_name = "Di";
+        high_score_table table{};
+        EXPECT_FALSE(store_game_result(game, table));
+        const int press_row = std::max(15, 11 + static_cast<int>(c.lines.size()));
+        for (int row = 11; row < press_row; ++row) {
+            const std::size_t k = static_cast<std::size_t>(row - 11);
+            EXPECT_EQ(text_at(18, row, 46),
+                      k < c.lines.size() ? (c.lines[k] + std::string(46, ' ')).substr(0, 46) : std::string(46, ' '))
+                << "row " << row;
+        }
+        EXPECT_TRUE(text_is_at("  press a key ", 18, press_row));
+        EXPECT_EQ(file_bytes(), ten_entries_file());
+    }
+}
+
 TEST_F(game_in_folder, a_busy_table_is_said_under_the_results_after_a_second_and_the_save_goes_on_when_it_is_free) {
     write_file(ten_entries_file());
     // The table is locked for three seconds of the device's clock from the

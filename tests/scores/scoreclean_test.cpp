@@ -83,6 +83,42 @@ TEST_F(scoreclean, asks_in_a_yellow_on_blue_box_over_the_dots_with_the_cursor_sh
             }
 }
 
+TEST_F(scoreclean, a_table_elsewhere_is_named_by_its_path_in_the_question_and_the_rest_stays) {
+    const std::string long_path = "/srv/" + std::string(50, 'b') + "/pfile.dat";
+    struct named_case {
+        std::string name;
+        std::string row_8;  // from column 19 up to the frame (47 cells)
+    };
+    const named_case cases[] = {
+        {"/srv/class/pfile.dat", "file /srv/class/pfile.dat."},
+        {"a.dat", "file a.dat."},  // shorter than pfile.dat: nothing of it is left
+        {long_path, "file ..." + long_path.substr(long_path.size() - 38) + "."},
+    };
+    console_model as_drawn_for_pfile_dat;
+    {
+        fake_device plain;
+        plain.table = &disk;
+        run_until_waiting();
+        as_drawn_for_pfile_dat = console.screen;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk.given_name = c.name;
+        fake_device dev;
+        dev.table = &disk;
+        run_until_waiting();
+        EXPECT_EQ(text_at(19, 8, 47), (c.row_8 + std::string(47, ' ')).substr(0, 47));
+        EXPECT_TRUE(colours_are(19, 8, 47, 14, 1));
+        EXPECT_TRUE(text_is_at("║", 66, 8));
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col)
+                if (row != 8 || col < 19 || col > 65) {
+                    ASSERT_EQ(as_drawn_for_pfile_dat.at(col, row).ch, console.screen.at(col, row).ch)
+                        << col << "," << row;
+                }
+    }
+}
+
 TEST_F(scoreclean, two_runs_show_the_same_dots) {
     console_model first;
     {

@@ -26,7 +26,10 @@ class memory_store : public kit::table_store {
     std::optional<kit::table_bytes> kept_old;
     kit::store_capabilities can{true, true, true};
 
-    std::string name() const override { return "pfile.dat"; }
+    // The name the store was given: pfile.dat in the current folder, or a path.
+    std::string given_name = "pfile.dat";
+
+    std::string name() const override { return given_name; }
     kit::store_capabilities capabilities() const override { return can; }
 
     kit::store_result update(const change_fn& change, const kit::update_request& request) override {
