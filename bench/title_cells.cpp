@@ -23,6 +23,7 @@ class drawing_only : public device {
     clock_reading now() override { return {}; }
     std::int64_t monotonic_ms() override { return 0; }
     table_store& store() override { throw first_wait{}; }
+    std::string account_name() override { return {}; }
     bool printer_open(std::string_view) override { return false; }
     bool printer_write(std::string_view) override { return false; }
     bool printer_close(bool) override { return false; }

@@ -59,6 +59,7 @@ constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 4, "is "}
 constexpr screen_rect wrong_box{51, 2, 72, 6};
 
 const exercise_slots decimal1_slots{
+    .exercise = 1,
     .questions_per_run = questions_per_run[1],
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},

@@ -106,6 +106,7 @@ constexpr screen_rect wrong_box{51, 2, 72, 6};
 constexpr prompt_text answer_prompt{5, "  Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots decimal2_slots{
+    .exercise = 2,
     .questions_per_run = questions_per_run[2],
     .prompt_bar = {11, 21, 69, 23},
     .problem_window = {10, 3, 70, 19},

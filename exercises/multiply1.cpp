@@ -47,6 +47,7 @@ constexpr screen_rect wrong_box{51, 2, 72, 7};
 constexpr prompt_text answer_prompt{5, "  Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots multiply1_slots{
+    .exercise = 3,
     .questions_per_run = questions_per_run[3],
     .start_prompt = answer_prompt,
     .header = header,

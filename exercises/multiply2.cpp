@@ -257,6 +257,7 @@ constexpr screen_rect lower_wrong_box{51, 12, 73, 18};
 constexpr screen_rect top_wrong_box{51, 2, 73, 8};
 
 const exercise_slots multiply2_slots{
+    .exercise = 4,
     .questions_per_run = questions_per_run[4],
     .prompt_bar = {12, 22, 62, 24},
     .problem_window = {10, 3, 62, 20},

@@ -51,6 +51,7 @@ constexpr screen_rect lower_wrong_box{51, 11, 72, 17};
 constexpr prompt_text answer_prompt{7, "Please answer and press [Enter]  (H=help)"};
 
 const exercise_slots raise_slots{
+    .exercise = 7,
     .questions_per_run = questions_per_run[7],
     .start_prompt = answer_prompt,
     .header = header,

@@ -128,6 +128,7 @@ constexpr placed_text wrong_texts[] = {{3, 3, "The right answer"}, {3, 5, "is   
 constexpr screen_rect wrong_box{51, 2, 72, 7};
 
 const exercise_slots root_slots{
+    .exercise = 5,
     .questions_per_run = questions_per_run[5],
     .header = header,
     .grid = {{{0, 7}, {0, 10}, {0, 13}, {25, 7}, {25, 10}, {25, 13}}},

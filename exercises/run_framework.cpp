@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/palette.h"
 #include "theory/theory.h"
@@ -131,6 +132,7 @@ std::string read_answer(const exercise_slots& slots, const answer_field& field, 
 }
 
 void show_exercise_help(const exercise_slots& slots, const run_state& state) {
+    ++state.helps;
     const int keep_x = where_x(), keep_y = where_y();
     save_screen_chars(1, 1, screen_columns, screen_rows);
 
@@ -221,17 +223,37 @@ bool show_run_results(const exercise_slots& slots, std::int16_t score) {
     return key == 'Y' || key == 'y';
 }
 
+namespace {
+
+// The run's line in the record: `asked` questions answered, of which `score` right.
+void note_run(const exercise_slots& slots, const run_state& state, std::int64_t started, int asked) {
+    activity_record record;
+    record.kind = activity_kind::exercise;
+    record.item = slots.exercise;
+    record.right = state.score;
+    record.asked = asked;
+    record.helps = state.helps;
+    record.seconds = static_cast<long>((steady_ms() - started) / 1000);
+    record.left = asked < slots.questions_per_run;
+    note_activity(record);
+}
+
+}  // namespace
+
 void run_exercise(const exercise_slots& slots, std::int16_t& score) {
     run_state state{score, {}};
     for (;;) {
         state.right_flags.fill(true);
         state.distinct_texts.fill({});
+        state.helps = 0;
         score = 0;
+        const std::int64_t started = steady_ms();
         draw_run_screen(slots);
         for (int i = 1; i <= slots.questions_per_run; ++i) {
-            if (!slots.ask_question(slots, state, i)) return;
-            if (slots.stop_on_escape_after_result && console.escape_pressed) return;
+            if (!slots.ask_question(slots, state, i)) return note_run(slots, state, started, i - 1);
+            if (slots.stop_on_escape_after_result && console.escape_pressed) return note_run(slots, state, started, i);
         }
+        note_run(slots, state, started, slots.questions_per_run);
         const bool again = show_run_results(slots, score);
         if (console.escape_pressed || !again) return;
     }

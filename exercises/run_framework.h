@@ -92,6 +92,7 @@ struct results_box_slots {
 struct run_state;
 
 struct exercise_slots {
+    int exercise = 0;  // its number in the practice menu, 1..7, for the record
     int questions_per_run = 0;
     kit::screen_rect prompt_bar{13, 21, 67, 23};
     kit::screen_rect problem_window{12, 3, 68, 19};
@@ -137,9 +138,13 @@ struct run_state {
     std::array<bool, most_questions + 1> right_flags;  // [1..questions_per_run]
     // The distinct texts of the run's questions so far, by question number minus 1.
     std::array<std::string, most_questions> distinct_texts{};
+    // How often the help was opened in this run, for the record; the help
+    // counts itself, though the state is only given to it to read.
+    mutable int helps = 0;
 };
 
 // The run entry: repeats runs until the pupil declines another or Esc unwinds.
+// Each run leaves a line in the record, finished or left with what was answered.
 void run_exercise(const exercise_slots& slots, std::int16_t& score);
 
 // The problem of a one-field exercise: its own record and routines.

@@ -103,8 +103,8 @@ void show_time_played(const time_played& played, int shown_score, int right_answ
 
 bool store_game_result(const game_session& game, high_score_table& table) {
     const auto score = static_cast<std::uint16_t>(game.final_score < 0 ? 0 : game.final_score);
-    const std::string record =
-        game_record_line(current_device().now(), game.player_name, game.right_answers, score, game.seconds_played);
+    const std::string record = game_record_line(current_device().now(), game.player_name, game.right_answers, score,
+                                                game.seconds_played, current_device().account_name());
     const store_result result = update_high_score_table(
         [&](high_score_table& file_table, bool file_was_missing) {
             const bool inserted = merge_player(file_table, game.player_name, score);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/cp437.h"
 
@@ -159,7 +160,7 @@ store_result update_high_score_table(const std::function<bool(high_score_table& 
                                      const std::function<void()>& on_busy, const std::string& record_line) {
     update_request request;
     request.record_line = record_line;
-    request.record_header = game_record_header;
+    request.record_header = activity_record_header;
     return change_table_waiting(
         [&](const std::optional<found_table>& current) {
             high_score_table table = default_high_score_table();
@@ -178,25 +179,18 @@ store_result update_high_score_table(const std::function<bool(high_score_table& 
         request, on_busy);
 }
 
-const char* const game_record_header = "date,time,name,right answers,score,seconds\n";
-
 std::string game_record_line(const clock_reading& when, const std::string& name, int right_answers, int score,
-                             long seconds_played) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d,%02d:%02d:%02d", when.year, when.month, when.day, when.hour,
-                  when.minute, when.second);
-    // The name is always quoted, its quotes doubled; nothing else needs quotes.
-    // A name that a spreadsheet would take for a formula (=, +, - or @ first)
-    // gets an apostrophe before it, so that opening the record runs nothing.
-    std::string quoted = "\"";
-    if (!name.empty() && std::string_view("=+-@").find(name[0]) != std::string_view::npos) quoted += '\'';
-    for (const char c : cp437_to_utf8(name)) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return std::string(stamp) + "," + quoted + "," + std::to_string(right_answers) + "," + std::to_string(score) + "," +
-           std::to_string(seconds_played) + "\n";
+                             long seconds_played, const std::string& account) {
+    activity_record record;
+    record.when = when;
+    record.name = name;
+    record.right = right_answers;
+    record.score = score;
+    record.seconds = seconds_played;
+    record.kind = activity_kind::game;
+    record.asked = 14;
+    record.account = account;
+    return activity_record_line(record);
 }
 
 int file_error_number(const store_result& result) {

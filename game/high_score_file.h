@@ -93,13 +93,12 @@ kit::store_result update_high_score_table(
     const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
     const std::function<void()>& on_busy = {}, const std::string& record_line = {});
 
-// The record file: one line per finished game, comma-separated with the name
-// quoted, in UTF-8: date, time, name, right answers, score, seconds played. A
-// name that begins as a spreadsheet formula does (= + - @) starts with an
-// apostrophe there.
-extern const char* const game_record_header;
+// A finished game's line in the record file (kit/activity_record.h): date,
+// time, the name quoted in UTF-8, right answers, score, seconds played, then
+// the game's kind, the 14 problems asked and the account. A name that begins
+// as a spreadsheet formula does (= + - @) starts with an apostrophe there.
 std::string game_record_line(const kit::clock_reading& when, const std::string& name, int right_answers, int score,
-                             long seconds_played);
+                             long seconds_played, const std::string& account);
 
 // Record-by-record reading of the file, as the game's merge and scoreclean's
 // list read it: read once, then records 1 to 10 in sequence.

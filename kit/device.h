@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "kit/store.h"
@@ -56,6 +57,10 @@ class device {
     virtual std::int64_t monotonic_ms() = 0;
     // Where the high-score table is kept.
     virtual table_store& store() = 0;
+    // Who is using the tutor, for the record: the login name, the Windows
+    // user name, the pupil signed in to the class server; empty where the
+    // system names nobody.
+    virtual std::string account_name() = 0;
 
     // Printer. `printer_open` starts a print job and sends `probe` as its
     // first bytes; false when no printer is ready (nothing is printed).

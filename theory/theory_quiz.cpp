@@ -4,6 +4,7 @@
 // of right answers. Esc at any read ends the quiz at once.
 #include <string>
 
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "kit/palette.h"
@@ -175,12 +176,30 @@ void closing_screen(const quiz_score& score) {
 
 }  // namespace
 
+namespace {
+
+// The quiz's line in the record: finished when every question was answered
+// (also when Esc after the last verdict skips the closing screen).
+void note_quiz(const quiz_score& score, std::int64_t started) {
+    activity_record record;
+    record.kind = activity_kind::quiz;
+    record.right = score.right;
+    record.asked = score.right + score.wrong;
+    record.seconds = static_cast<long>((steady_ms() - started) / 1000);
+    record.left = record.asked < quiz_question_count;
+    note_activity(record);
+}
+
+}  // namespace
+
 void run_theory_quiz() {
     quiz_score score;
+    const std::int64_t started = steady_ms();
     draw_quiz_screen(quiz_footer);
     for (int q = 0; q < quiz_question_count; ++q) {
         if (q > 0) clear_window();
-        if (!ask(quiz_questions[static_cast<std::size_t>(q)], score)) return;
+        if (!ask(quiz_questions[static_cast<std::size_t>(q)], score)) return note_quiz(score, started);
     }
+    note_quiz(score, started);
     closing_screen(score);
 }

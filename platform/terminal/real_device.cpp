@@ -1,6 +1,8 @@
 #include "platform/terminal/real_device.h"
 
+#include <pwd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "kit/console.h"
 #include "kit/cp437.h"
@@ -35,6 +37,14 @@ void real_device::delay(int ms) {
 }
 
 clock_reading real_device::now() { return posix_local_time(); }
+
+// The account of the real user id, as the password database names it; the
+// environment (LOGNAME, USER) is the pupil's to set and is not asked.
+std::string real_device::account_name() {
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry && entry->pw_name) return entry->pw_name;
+    return std::to_string(::getuid());
+}
 
 std::int64_t real_device::monotonic_ms() {
     timespec now{};

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "kit/console.h"
@@ -118,6 +119,21 @@ kit::table_store& web_device::store() {
     static const bool from_class_server = served_by_class_server();
     if (from_class_server) return class_table;
     return table;
+}
+
+// The pupil signed in to the class server that served the page
+// (Module.page.account); a page opened on its own names nobody.
+EM_JS(char*, page_account, (), {
+    const account = Module.page&& typeof Module.page.account == = 'string' ? Module.page.account : '';
+    return account ? allocateUTF8(account) : 0;
+});
+
+std::string web_device::account_name() {
+    char* account = page_account();
+    if (!account) return {};
+    std::string text = account;
+    std::free(account);
+    return text;
 }
 
 bool web_device::printer_open(std::string_view probe) {

@@ -29,6 +29,7 @@ class web_device : public kit::device {
     kit::clock_reading now() override;
     std::int64_t monotonic_ms() override;
     kit::table_store& store() override;
+    std::string account_name() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;

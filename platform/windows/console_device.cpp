@@ -36,6 +36,19 @@ clock_reading console_device::now() {
 
 std::int64_t console_device::monotonic_ms() { return console_monotonic_ms(); }
 
+// The Windows user name of the process, in UTF-8.
+std::string console_device::account_name() {
+    wchar_t name[257] = {};
+    DWORD length = sizeof name / sizeof name[0];
+    if (!GetUserNameW(name, &length)) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return text;
+}
+
 bool console_device::printer_open(std::string_view probe) { return win_printer_start_job(probe); }
 bool console_device::printer_write(std::string_view bytes) { return win_printer_send(bytes); }
 bool console_device::printer_close(bool ok) { return win_printer_end_job(ok); }

@@ -21,6 +21,7 @@ class console_device : public kit::device {
     kit::clock_reading now() override;
     std::int64_t monotonic_ms() override;
     kit::table_store& store() override { return table; }
+    std::string account_name() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;

@@ -4,6 +4,7 @@
 // from being saved.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,10 +49,10 @@ TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_
     EXPECT_FALSE(fs::exists(folder / "pfile.dat"));
 
     const std::string record = file_bytes(folder / "class/scores.csv");
-    const std::string header = "date,time,name,right answers,score,seconds\n";
+    const std::string header = "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended\n";
     ASSERT_EQ(record.substr(0, header.size()), header) << record;
     const std::string line = record.substr(header.size());
-    // 2026-12-24,07:15:03,"Zoë, ""Z""",14,<score>,<seconds>
+    // 2026-12-24,07:15:03,"Zoë, ""Z""",14,<score>,<seconds>,game,,14,0,"<account>",finished
     EXPECT_EQ(line.size() > 20 ? line.substr(10, 1) + line.substr(13, 1) + line.substr(16, 1) + line.substr(19, 1) : "",
               ",::,");
     const std::string rest = line.substr(20);
@@ -60,7 +61,11 @@ TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_
     const int score = (static_cast<unsigned char>(table[0]) | static_cast<unsigned char>(table[1]) << 8);
     const std::string tail = rest.substr(quoted.size());
     EXPECT_EQ(tail.substr(0, tail.find(',')), std::to_string(score));
-    EXPECT_EQ(tail.back(), '\n');
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string ending = ",game,,14,0,\"" + std::string(account->pw_name) + "\",finished\n";
+    ASSERT_GT(tail.size(), ending.size());
+    EXPECT_EQ(tail.substr(tail.size() - ending.size()), ending) << "the login name of the pupil's account";
     EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game_internal.h"
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "tests/game/pupil_device.h"
@@ -511,6 +512,7 @@ TEST_F(game_in_folder, every_finished_game_leaves_one_line_in_the_record_whether
     for (const auto& [name, points] : {std::pair<std::string, int>{"Zo\x89 \"Z\", 2", 950}, {"Al", 100}}) {
         fake_device dev;
         dev.table = &disk;
+        dev.account = name == "Al" ? "al" : "zoe";
         dev.set_clock({2026, 3, 4, 3, 9, 7, 5, 0});
         std::int16_t right = 13, final_score = static_cast<std::int16_t>(points);
         game_session game{right, final_score};
@@ -519,9 +521,9 @@ TEST_F(game_in_folder, every_finished_game_leaves_one_line_in_the_record_whether
         high_score_table table{};
         ASSERT_TRUE(store_game_result(game, table));
     }
-    EXPECT_EQ(disk.record, std::string(game_record_header) +
-                               "2026-03-04,09:07:05,\"Zo\u00eb \"\"Z\"\", 2\",13,950,131\n"
-                               "2026-03-04,09:07:05,\"Al\",13,100,131\n");
+    EXPECT_EQ(disk.record, std::string(activity_record_header) +
+                               "2026-03-04,09:07:05,\"Zo\u00eb \"\"Z\"\", 2\",13,950,131,game,,14,0,\"zoe\",finished\n"
+                               "2026-03-04,09:07:05,\"Al\",13,100,131,game,,14,0,\"al\",finished\n");
 }
 
 TEST_F(game_in_folder, merge_places_the_player_strictly_above_the_first_lower_score) {

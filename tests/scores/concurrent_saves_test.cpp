@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "kit/activity_record.h"
 #include "tests/scores/scores_fixture.h"
 
 using namespace kit;
@@ -144,7 +145,7 @@ TEST_F(concurrent_saves, records_appended_at_once_where_no_table_is_locked_give_
         const auto codes = run_together([this](int i) {
             update_request request;
             request.record_line = "game " + std::to_string(i) + "\n";
-            request.record_header = game_record_header;
+            request.record_header = activity_record_header;
             const store_result result =
                 posix.update([](const std::optional<found_table>&) { return table_change::keep(); }, request);
             return result.ok() && result.record_written ? 0 : 1;
@@ -152,7 +153,7 @@ TEST_F(concurrent_saves, records_appended_at_once_where_no_table_is_locked_give_
         EXPECT_EQ(codes, std::vector<int>(processes, 0));
         EXPECT_FALSE(std::filesystem::exists(high_score_file_name));
         const std::string record = file_bytes("pfile.csv").value_or("");
-        const std::string header = game_record_header;
+        const std::string header = activity_record_header;
         ASSERT_EQ(record.compare(0, header.size(), header), 0) << record;
         std::set<std::string> lines;
         std::istringstream rest(record.substr(header.size()));

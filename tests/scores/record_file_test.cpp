@@ -3,6 +3,7 @@
 // written changes nothing for the game, and resetting the table leaves it.
 #include <sys/stat.h>
 
+#include "kit/activity_record.h"
 #include "platform/terminal/posix_store.h"
 #include "tests/scores/scores_fixture.h"
 
@@ -31,29 +32,32 @@ TEST(record_file_name, the_record_is_the_table_s_name_with_csv_for_dat) {
     EXPECT_EQ(record_file_path(".dat"), ".dat.csv");
 }
 
-TEST(game_record, a_line_is_date_time_the_quoted_name_in_utf8_right_answers_score_and_seconds) {
+TEST(game_record, a_line_keeps_the_six_columns_of_old_then_the_game_s_kind_the_problems_and_the_account) {
     const clock_reading when{2026, 12, 4, 5, 7, 8, 9, 0};
-    EXPECT_EQ(game_record_line(when, "Ada", 14, 974, 3), "2026-12-04,07:08:09,\"Ada\",14,974,3\n");
+    EXPECT_EQ(game_record_line(when, "Ada", 14, 974, 3, "ada"),
+              "2026-12-04,07:08:09,\"Ada\",14,974,3,game,,14,0,\"ada\",finished\n");
     // A comma, quotes and code page 437 letters and pictures.
-    EXPECT_EQ(game_record_line(when, "\x80\x81, \"x\" \x01", 0, 0, 4000),
-              "2026-12-04,07:08:09,\"\u00c7\u00fc, \"\"x\"\" \u263a\",0,0,4000\n");
-    // A pupil's name cannot make the teacher's spreadsheet run a formula.
+    EXPECT_EQ(game_record_line(when, "\x80\x81, \"x\" \x01", 0, 0, 4000, ""),
+              "2026-12-04,07:08:09,\"\u00c7\u00fc, \"\"x\"\" \u263a\",0,0,4000,game,,14,0,\"\",finished\n");
+    // Neither a pupil's name nor an account can make the teacher's spreadsheet run a formula.
     for (const char* formula : {"=HYPERLINK(1)", "+1", "-1", "@SUM(1)"})
-        EXPECT_EQ(game_record_line(when, formula, 1, 70, 5),
-                  "2026-12-04,07:08:09,\"'" + std::string(formula) + "\",1,70,5\n");
-    EXPECT_EQ(game_record_line(when, "a=b", 1, 70, 5), "2026-12-04,07:08:09,\"a=b\",1,70,5\n");
+        EXPECT_EQ(
+            game_record_line(when, formula, 1, 70, 5, formula),
+            "2026-12-04,07:08:09,\"'" + std::string(formula) + "\",1,70,5,game,,14,0,\"'" + formula + "\",finished\n");
+    EXPECT_EQ(game_record_line(when, "a=b", 1, 70, 5, "x"),
+              "2026-12-04,07:08:09,\"a=b\",1,70,5,game,,14,0,\"x\",finished\n");
 }
 
 TEST_F(record_file, every_game_appends_its_line_under_the_lock_and_the_record_starts_with_its_header) {
     write_file(file_of(default_high_score_table()));
     EXPECT_TRUE(finished_game("one\n", false).record_written) << "also when the player does not get in";
     EXPECT_TRUE(finished_game("two\n", true).record_written);
-    EXPECT_EQ(file_bytes("pfile.csv"), std::string(game_record_header) + "one\ntwo\n");
+    EXPECT_EQ(file_bytes("pfile.csv"), std::string(activity_record_header) + "one\ntwo\n");
     EXPECT_EQ(file_bytes()->substr(3, 2), "In");
 
     // Resetting the table leaves the record alone.
     ASSERT_TRUE(save_high_score_table(default_high_score_table()).ok());
-    EXPECT_EQ(file_bytes("pfile.csv"), std::string(game_record_header) + "one\ntwo\n");
+    EXPECT_EQ(file_bytes("pfile.csv"), std::string(activity_record_header) + "one\ntwo\n");
 }
 
 TEST_F(record_file, a_record_that_cannot_be_written_never_disturbs_the_game) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "kit/activity_record.h"
 #include "scoreclean/scoreclean.h"
 #include "tests/scores/scores_fixture.h"
 
@@ -145,7 +146,7 @@ TEST_F(shared_folder, a_class_in_a_setgid_folder_shares_the_table_with_and_witho
         EXPECT_EQ(record.st_gid, class_group);
         EXPECT_EQ(record.st_mode & 07777, 0664u);
         const auto lines = file_bytes((class_folder + "/pfile.csv").c_str());
-        EXPECT_EQ(lines, std::string(game_record_header) + "Ada\nBo\nRoot\nAda again\n");
+        EXPECT_EQ(lines, std::string(activity_record_header) + "Ada\nBo\nRoot\nAda again\n");
 
         std::vector<std::string> entries;
         for (const auto& e : std::filesystem::directory_iterator(class_folder))

@@ -60,6 +60,9 @@ class fake_device : public kit::device {
     memory_store memory;
     kit::table_store* table = &memory;
 
+    // The account the system names (the record's account column).
+    std::string account = "pupil";
+
     std::vector<tone_event> tones;  // every call of tone()
     int beeps = 0;
     int presents = 0;
@@ -75,6 +78,7 @@ class fake_device : public kit::device {
     kit::clock_reading now() override;
     std::int64_t monotonic_ms() override { return virtual_ms; }
     kit::table_store& store() override { return *table; }
+    std::string account_name() override { return account; }
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;

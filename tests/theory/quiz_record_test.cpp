@@ -1,0 +1,49 @@
+// The quiz in the record: one line when it ends, finished when all eleven
+// questions were answered, left (with the answers given) when Esc ended it
+// before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kit/activity_record.h"
+#include "tests/support/fake_device.h"
+#include "theory/theory.h"
+
+using namespace kit;
+
+TEST(quiz_record, the_quiz_leaves_one_line_with_the_right_answers_out_of_those_answered) {
+    struct quiz_case {
+        const char* what;
+        std::string keys;  // the last one ends the quiz
+        int right, asked;
+        bool left;
+    };
+    const std::string all_right = "1\r2\r2\r2\r1\r2\r2\r2\r1\r2\r1\r";
+    for (const auto& c : {
+             quiz_case{"all eleven right, then a key at the closing screen", all_right + "x", 11, 11, false},
+             quiz_case{"every answer 1", "1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\rx", 4, 11, false},
+             quiz_case{"Esc at the third question", "1\r1\r\x1b", 1, 2, true},
+             quiz_case{"Esc at the first question", "\x1b", 0, 0, true},
+             quiz_case{"Esc after the last verdict", all_right.substr(0, all_right.size() - 1) + "\x1b", 11, 11, false},
+         }) {
+        fake_device dev;
+        dev.account = "bo";
+        dev.type(c.keys);
+        run_theory_quiz();
+        ASSERT_TRUE(dev.memory.record) << c.what;
+        const std::string& record = *dev.memory.record;
+        ASSERT_EQ(record.substr(0, std::string(activity_record_header).size()), activity_record_header);
+        const std::string line = record.substr(std::string(activity_record_header).size());
+        ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.what;
+        read_activity a;
+        ASSERT_TRUE(parse_activity_line(line, a)) << line;
+        EXPECT_EQ(a.kind, activity_kind::quiz) << c.what;
+        EXPECT_EQ(a.item, 0);
+        EXPECT_EQ(a.score, -1) << "a quiz has no points";
+        EXPECT_EQ(a.right, c.right) << c.what;
+        EXPECT_EQ(a.asked, c.asked) << c.what;
+        EXPECT_EQ(a.left, c.left) << c.what;
+        EXPECT_EQ(a.account, "bo");
+    }
+}
