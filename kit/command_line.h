@@ -37,9 +37,11 @@ constexpr int option_version = 2;
 constexpr int first_program_option = 16;
 
 // The programs' own options.
-constexpr int option_table = first_program_option;     // both: --table FILE
-constexpr int option_list = first_program_option + 1;  // scoreclean: --list
-constexpr int option_yes = first_program_option + 2;   // scoreclean: --yes
+constexpr int option_table = first_program_option;       // both: --table FILE
+constexpr int option_list = first_program_option + 1;    // scoreclean: --list
+constexpr int option_yes = first_program_option + 2;     // scoreclean: --yes
+constexpr int option_report = first_program_option + 3;  // scoreclean: --report
+constexpr int option_csv = first_program_option + 4;     // scoreclean: --csv
 
 constexpr int exit_bad_command_line = 2;
 

@@ -18,11 +18,17 @@ namespace kit {
 
 struct table_command_line {
     std::string table = "pfile.dat";
-    bool list = false;  // scoreclean only
-    bool yes = false;   // scoreclean only
+    bool list = false;    // scoreclean only
+    bool yes = false;     // scoreclean only
+    bool report = false;  // scoreclean only
+    bool csv = false;     // scoreclean only, with report
 };
 
 // `environment_table` is the value of TUTOR_TABLE (nullptr when unset).
 table_command_line table_choice(const std::vector<chosen_option>& chosen, const char* environment_table);
+
+// Why options given together make no sense ("--csv goes with --report"), or
+// an empty text.
+std::string option_conflict(const table_command_line& line);
 
 }  // namespace kit
