@@ -32,7 +32,7 @@ constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
     {"list", 0, nullptr, "print the table as text, without a terminal", option_list},
     {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
-    {"report", 0, nullptr, "print what each account did, from the record beside the table", option_report},
+    {"report", 0, nullptr, "print what each account did, from the record", option_report},
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
 
@@ -48,23 +48,19 @@ constexpr const char* tutor_details =
     "Exit codes:\n"
     "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
 
+// scoreclean's help stays within one 80x25 screen; its manual page says the rest.
 constexpr const char* scoreclean_details =
-    "The table is the file pfile.dat in the current folder, or the FILE of\n"
-    "--table, or else of the environment variable TUTOR_TABLE; nothing is\n"
-    "changed unless Y is pressed at the question, or --yes is given.\n"
-    "--report reads the record beside the table (pfile.csv for pfile.dat), in\n"
-    "which the tutor writes a line for every game, exercise run and quiz, and\n"
-    "prints per account each exercise's runs with the best and the last result\n"
-    "(right answers out of those answered), the quiz's, the games and the best\n"
-    "score, and the last activity. Lines that are no record lines are skipped\n"
-    "and counted.\n"
+    "The table is pfile.dat in the current folder, or the FILE of --table or\n"
+    "of TUTOR_TABLE; nothing is changed unless Y is pressed, or --yes given.\n"
+    "--report reads the record beside it (pfile.csv); see scoreclean(6).\n"
     "\n"
     "Exit codes:\n"
-    "  0      a normal end, whether the table was reset or left; the report\n"
-    "         printed (also of a record that holds no activity yet)\n"
-    "  2      --report: there is no record beside the table\n"
-    "  100    --report: the record cannot be read, or not one of its lines\n"
-    "         is a record line\n" SHARED_EXIT_CODES;
+    "  0      a normal end (the table reset or left, the report printed)\n"
+    "  1      no usable terminal\n"
+    "  2      a wrong command line; nothing was started (2 is also the\n"
+    "         run-time error \"file not found\": no record for --report)\n"
+    "  other  a run-time error, after a line on standard error (5 access\n"
+    "         denied, 100 disk read error, 101 disk write error...)\n";
 
 #undef SHARED_EXIT_CODES
 
