@@ -26,10 +26,12 @@ constexpr option_row common_options[] = {
 
 constexpr option_row tutor_options[] = {
     {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
+    {"class", 'c', "NAME", "play on the table of the class NAME (see tutor(6))", option_class},
 };
 
 constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
+    {"class", 'c', "NAME", "the table of the class NAME (see scoreclean(6))", option_class},
     {"list", 0, nullptr, "print the table as text, without a terminal", option_list},
     {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
     {"report", 0, nullptr, "print what each account did, from the record", option_report},
@@ -38,9 +40,10 @@ constexpr option_row scoreclean_options[] = {
 
 constexpr const char* tutor_details =
     "The table of the ten best players is the file pfile.dat in the current\n"
-    "folder, or the FILE of --table, or else of the environment variable\n"
-    "TUTOR_TABLE; a game that finds none starts a new one (scoreclean resets\n"
-    "it). Every finished game adds a line to pfile.csv beside the table.\n"
+    "folder, or the FILE of --table or of TUTOR_TABLE, or the class's table of\n"
+    "--class or TUTOR_CLASS; a game that finds none starts a new one (scoreclean\n"
+    "resets it). Every game, exercise run and quiz adds a line to the record\n"
+    "beside the table (pfile.csv).\n"
     "The tutor needs a terminal of at least 80x25; a smaller window is asked\n"
     "once to become 80x25 and gets its size back at the end. A score is\n"
     "printed on the default CUPS printer.\n"

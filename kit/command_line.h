@@ -42,6 +42,7 @@ constexpr int option_list = first_program_option + 1;    // scoreclean: --list
 constexpr int option_yes = first_program_option + 2;     // scoreclean: --yes
 constexpr int option_report = first_program_option + 3;  // scoreclean: --report
 constexpr int option_csv = first_program_option + 4;     // scoreclean: --csv
+constexpr int option_class = first_program_option + 5;   // both: --class NAME
 
 constexpr int exit_bad_command_line = 2;
 

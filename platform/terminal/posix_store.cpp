@@ -623,3 +623,78 @@ store_result posix_table_store::append_record(const std::string& line, const std
     if (!result.record_written) result.record_failure = "not written";
     return result;
 }
+
+open_table_store::~open_table_store() {
+    if (table_fd_ >= 0) ::close(table_fd_);
+    if (record_fd_ >= 0) ::close(record_fd_);
+}
+
+namespace {
+
+// Releases the lock taken on `fd` (the descriptor stays open).
+struct lock_release {
+    int fd;
+    ~lock_release() {
+        struct flock lock {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLK, &lock);
+    }
+};
+
+}  // namespace
+
+bool open_table_store::append_to_record(const std::string& line, const std::string& header) {
+    if (record_fd_ < 0 || line.empty()) return false;
+    if (!lock_record_file(record_fd_)) return false;
+    const lock_release release{record_fd_};
+    struct stat status {};
+    if (::fstat(record_fd_, &status) != 0) return false;
+    const std::string text = (status.st_size == 0 ? header : std::string()) + line;
+    if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
+    return write_all(record_fd_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+store_result open_table_store::update(const change_fn& change, const update_request& request) {
+    switch (lock_file(table_fd_, F_WRLCK, request.wait_for_lock)) {
+        case lock_result::locked:
+            break;
+        case lock_result::busy:
+            return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+        case lock_result::failed:
+            return failed(file_outcome::read_failed, errno);
+    }
+    const lock_release release{table_fd_};
+    struct stat status {};
+    if (::fstat(table_fd_, &status) != 0) return failed(file_outcome::read_failed, errno);
+    if (!still_named({path_, folder_of(path_), false}, table_fd_))
+        return {file_outcome::write_failed, store_fault::other,
+                "the class table was replaced by another file; start the tutor again"};
+    std::optional<found_table> current;
+    if (request.read_first || request.keep_old) {
+        current.emplace();
+        store_result got = read_bytes(table_fd_, current->bytes);
+        if (!got.ok()) return got;
+        current->size = static_cast<std::uint64_t>(status.st_size);
+    }
+    const table_change decided = change(current);
+    if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
+    store_result result;
+    if (decided.bytes) {
+        result = write_in_place(table_fd_, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
+        if (!result.ok()) return result;
+        result.table = table_state::replaced;
+    }
+    if (!request.record_line.empty()) {
+        result.record_written = append_to_record(request.record_line, request.record_header);
+        if (!result.record_written) result.record_failure = "not written";
+    }
+    return result;
+}
+
+store_result open_table_store::append_record(const std::string& line, const std::string& header) {
+    store_result result;
+    result.record_written = append_to_record(line, header);
+    if (!result.record_written) result.record_failure = "not written";
+    return result;
+}

@@ -11,6 +11,8 @@ class real_device : public kit::device {
    public:
     // The table is kept in the file `table_path` (pfile.dat in the current folder).
     explicit real_device(std::string table_path = "pfile.dat") : table(std::move(table_path)) {}
+    // The table is kept in `store` (a class's table through its open files).
+    explicit real_device(kit::table_store& store) : in_use(&store) {}
     void present(const kit::console_model& model) override;
     kit::key_stroke read_key() override;
     bool key_waiting() override;
@@ -19,7 +21,7 @@ class real_device : public kit::device {
     void delay(int ms) override;
     kit::clock_reading now() override;
     std::int64_t monotonic_ms() override;
-    kit::table_store& store() override { return table; }
+    kit::table_store& store() override { return *in_use; }
     std::string account_name() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
@@ -27,4 +29,5 @@ class real_device : public kit::device {
 
    private:
     posix_table_store table;
+    kit::table_store* in_use = &table;
 };

@@ -1,19 +1,25 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "game/high_score_file.h"
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/table_option.h"
 #include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
 #include "platform/terminal/batch_device.h"
+#include "platform/terminal/class_start.h"
+#include "platform/terminal/posix_store.h"
 #include "platform/terminal/terminal.h"
 #include "scoreclean/record_report.h"
 #include "scoreclean/scoreclean.h"
@@ -22,11 +28,14 @@ using namespace kit;
 
 namespace {
 
-// --yes and --list, without a terminal.
-int run_without_screen(const table_command_line& line) {
+// --yes and --list, without a terminal, on the table of `store` (the file
+// of the command line when null).
+int run_without_screen(const table_command_line& line, kit::table_store* store) {
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of ending the program
-    batch_device machine(line.table);
-    kit::set_device(&machine);
+    batch_device file_machine(line.table);
+    std::optional<batch_device> class_machine;
+    if (store) class_machine.emplace(*store);
+    kit::set_device(store ? &*class_machine : &file_machine);
     const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
     kit::set_device(nullptr);
     std::fputs(terminal_safe_text(run.out, true).c_str(), stdout);
@@ -65,18 +74,85 @@ int print_report(const table_command_line& line) {
     return run.exit_code;
 }
 
+// A new class's folder and files, made by root: the folder root:games
+// 2775, the table (the ten default entries) and the record root:games,
+// writable by the group alone, so that only the tutor (set-group-id games)
+// adds to them and the pupils read none of the record. An empty text, or
+// why not.
+std::string make_class(const std::string& table_path) {
+    const group* games = ::getgrnam("games");
+    if (!games) return "there is no group games on this machine";
+    const std::string folder = table_path.substr(0, table_path.rfind('/'));
+    const std::string games_folder =
+        std::string(class_tables_folder).substr(0, std::string(class_tables_folder).rfind('/'));
+    if (::mkdir(games_folder.c_str(), 0755) != 0 && errno != EEXIST) return games_folder + ": " + std::strerror(errno);
+    for (const std::string& dir : {std::string(class_tables_folder), folder}) {
+        if (::mkdir(dir.c_str(), 02775) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+        struct stat status {};
+        if (::lstat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return dir + ": not a folder";
+        if (::chown(dir.c_str(), 0, games->gr_gid) != 0 || ::chmod(dir.c_str(), 02775) != 0)
+            return dir + ": " + std::strerror(errno);
+    }
+    struct file_to_make {
+        std::string path;
+        std::string bytes;
+        mode_t mode;
+    };
+    const table_bytes table = encode_high_score_table(default_high_score_table());
+    for (const file_to_make& file : {file_to_make{table_path, std::string(table.begin(), table.end()), 0664},
+                                     file_to_make{record_file_path(table_path), activity_record_header, 0660}}) {
+        const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return file.path + ": " + std::strerror(errno);
+        }
+        const bool written =
+            ::write(fd, file.bytes.data(), file.bytes.size()) == static_cast<ssize_t>(file.bytes.size()) &&
+            ::fchown(fd, 0, games->gr_gid) == 0 && ::fchmod(fd, file.mode) == 0 && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!written) return file.path + ": " + std::strerror(error);
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(scoreclean_command_line, argc, argv);
     print_command_line_texts(command);
     if (!command.start) return command.exit_code;
-    const table_command_line line = table_choice(command.chosen, std::getenv("TUTOR_TABLE"));
-    if (const std::string conflict = option_conflict(line); !conflict.empty()) {
+    table_command_line line = table_choice(command.chosen, std::getenv("TUTOR_TABLE"));
+    const std::optional<std::string> class_name = class_choice(command.chosen, std::getenv("TUTOR_CLASS"));
+    std::string conflict = option_conflict(line);
+    if (conflict.empty()) conflict = class_problem(command.chosen, class_name);
+    if (!conflict.empty()) {
         print_command_line_texts(refused_command_line(scoreclean_command_line, conflict));
         return exit_bad_command_line;
     }
+    if (!class_name) {
+        if (line.report) return print_report(line);
+        if (line.list || line.yes) return run_without_screen(line, nullptr);
+        return run_on_terminal(scoreclean_main, "scoreclean", line.table);
+    }
+
+    // A class's table is changed in place through its open file, so that
+    // the tutors playing on it go on writing into the same file.
+    line.table = class_table_path(*class_name);
     if (line.report) return print_report(line);
-    if (line.list || line.yes) return run_without_screen(line);
-    return run_on_terminal(scoreclean_main, "scoreclean", line.table);
+    if (line.yes && ::geteuid() == 0 && ::access(line.table.c_str(), F_OK) != 0) {
+        if (const std::string failure = make_class(line.table); !failure.empty()) {
+            std::fprintf(stderr, "scoreclean: class %s: %s\n", class_name->c_str(), failure.c_str());
+            return 5;
+        }
+    }
+    class_files files;
+    if (const std::string failure = open_class_files(line.table, files); !failure.empty()) {
+        std::fprintf(stderr, "scoreclean: class %s: %s%s\n", class_name->c_str(), failure.c_str(),
+                     files.error == 5 ? " (resetting a class's table takes root: sudo scoreclean)" : "");
+        return files.error;
+    }
+    open_table_store store(files.table, files.record, line.table);
+    if (line.list || line.yes) return run_without_screen(line, &store);
+    return run_on_terminal(scoreclean_main, "scoreclean", store);
 }

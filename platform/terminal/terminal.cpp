@@ -93,9 +93,8 @@ struct terminal_guard {
     }
 };
 
-}  // namespace
-
-int run_on_terminal(void (*program)(), const char* program_name, const std::string& table_path) {
+// Runs `program` on `machine` in the terminal.
+int run_with_device(void (*program)(), const char* program_name, real_device& machine) {
     // The handlers are in place before ncurses starts, so that it leaves
     // these signals to us (it still handles resize and suspend).
     catch_ending_signals();
@@ -104,7 +103,6 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
         std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(problem).c_str());
         return 1;
     }
-    real_device machine(table_path);
     int code = 0;
     std::string report;
     {
@@ -126,6 +124,18 @@ int run_on_terminal(void (*program)(), const char* program_name, const std::stri
     }
     if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(report).c_str());
     return code;
+}
+
+}  // namespace
+
+int run_on_terminal(void (*program)(), const char* program_name, const std::string& table_path) {
+    real_device machine(table_path);
+    return run_with_device(program, program_name, machine);
+}
+
+int run_on_terminal(void (*program)(), const char* program_name, kit::table_store& store) {
+    real_device machine(store);
+    return run_with_device(program, program_name, machine);
 }
 
 int run_on_machine(void (*program)(), const char* program_name, const std::string& table_path) {

@@ -123,10 +123,12 @@ kit::table_store& web_device::store() {
 
 // The pupil signed in to the class server that served the page
 // (Module.page.account); a page opened on its own names nobody.
+// clang-format off
 EM_JS(char*, page_account, (), {
-    const account = Module.page&& typeof Module.page.account == = 'string' ? Module.page.account : '';
+    const account = Module.page && Module.page.account ? String(Module.page.account) : "";
     return account ? allocateUTF8(account) : 0;
 });
+// clang-format on
 
 std::string web_device::account_name() {
     char* account = page_account();

@@ -1,0 +1,280 @@
+// A class table as a Debian maintainer checks a set-group-id game: the tutor
+// installed root:games 2755 as the package installs it, a class made by root
+// with scoreclean, pupil accounts made here. The group is gone once the tutor
+// has started, class names that could lead elsewhere are refused, a hostile
+// environment (a terminal description, LD_PRELOAD, a planted pfile.dat and
+// TUTOR_TABLE) changes nothing, and a pupil cannot reset, truncate, forge or
+// delete the table or the record, while a game of theirs still enters both.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_game/game_steps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const pupils[] = {"tvtest-pupil1", "tvtest-pupil2"};
+
+std::string class_folder(const std::string& name) { return "/var/games/talliveronska/" + name; }
+
+// The gid of a group, or -1.
+long group_id(const char* name) {
+    const group* g = ::getgrnam(name);
+    return g ? static_cast<long>(g->gr_gid) : -1;
+}
+
+long user_group(const char* name) {
+    const passwd* p = ::getpwnam(name);
+    return p ? static_cast<long>(p->pw_gid) : -1;
+}
+
+// The processes running `exe` with `argument` on their command line.
+std::vector<pid_t> processes_of(const std::string& exe, const std::string& argument) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != exe) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string command{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (command.find(std::string(1, '\0') + argument + '\0') != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// A line of /proc/PID/status, after its name: "Gid:" gives "1001\t1001\t1001\t1001".
+std::string status_line(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return line.substr(field.size() + 1);
+    return {};
+}
+
+std::vector<long> numbers_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<long> numbers;
+    long n;
+    while (in >> n) numbers.push_back(n);
+    return numbers;
+}
+
+// Plays fourteen right answers as `name` up to the results' Enter.
+void play_to_the_save(tmux_session& tutor, const std::string& name) {
+    start_a_game(tutor, name);
+    if (testing::Test::HasFatalFailure()) return;
+    answer_fourteen_right(tutor);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
+    tutor.send_keys({"Enter"});
+}
+
+class class_table : public testing::Test {
+   protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "the class tables need root to set up (a set-group-id program, pupil accounts): run as root";
+        if (group_id("games") < 0) GTEST_SKIP() << "this machine has no group games";
+        for (const char* pupil : pupils)
+            if (!::getpwnam(pupil)) {
+                ASSERT_EQ(std::system(("useradd -M -U -s /bin/sh " + std::string(pupil)).c_str()), 0) << pupil;
+            }
+        name =
+            "e2e-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        name = name.substr(0, 32);
+        const command_result made =
+            run_without_terminal(std::string(SCORECLEAN_BINARY) + " --class " + name + " --yes");
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+        table = class_folder(name) + "/pfile.dat";
+        record = class_folder(name) + "/pfile.csv";
+        // The tutor as the package installs it, where the pupils can run it.
+        char pattern[] = "/tmp/talliveronska-setgid-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        installed = pattern;
+        ::chmod(installed.c_str(), 0755);
+        tutor = installed + "/tutor";
+        fs::copy_file(TUTOR_BINARY, tutor);
+        ASSERT_EQ(::chown(tutor.c_str(), 0, static_cast<gid_t>(group_id("games"))), 0);
+        ASSERT_EQ(::chmod(tutor.c_str(), 02755), 0);
+        fs::copy_file(PRELOAD_MARKER, installed + "/marker.so");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        if (!name.empty()) fs::remove_all(class_folder(name), ignored);
+        if (!installed.empty()) fs::remove_all(installed, ignored);
+    }
+
+    // `command` run as `pupil` (a login shell's rights, no terminal).
+    command_result as_pupil(const char* pupil, const std::string& command) {
+        return run_without_terminal("runuser -u " + std::string(pupil) + " -- sh -c " + shell_quote(command));
+    }
+
+    std::string name, table, record, installed, tutor;
+};
+
+}  // namespace
+
+TEST_F(class_table, the_group_is_gone_after_the_start_a_hostile_environment_changes_nothing_and_the_game_enters) {
+    // A terminal description that would write HACKED wherever the cursor moves,
+    // a library that marks the process it is loaded into, a planted table.
+    const std::string hostile = installed + "/terminfo";
+    {
+        std::ofstream(installed + "/hostile.src")
+            << "tmux-256color|hostile,\n\tclear=HACKED, cup=HACKED%p1%d;%p2%d, use=xterm-256color,\n";
+        ASSERT_EQ(std::system(("tic -x -o " + hostile + " " + installed + "/hostile.src").c_str()), 0);
+        ASSERT_EQ(std::system(("chmod -R a+rX " + hostile).c_str()), 0);
+    }
+    const std::string marker = installed + "/marked";
+    ::chmod(installed.c_str(), 0777);
+    const std::string environment = "TERMINFO=" + hostile + " LD_PRELOAD=" + installed + "/marker.so MARKER=" + marker +
+                                    " TUTOR_TABLE=" + installed + "/planted.dat";
+
+    // The hostile description is real: a tutor without a class (its rights
+    // its own) takes it.
+    {
+        tmux_session plain;
+        ASSERT_TRUE(plain.start("runuser -u " + std::string(pupils[0]) + " -- env " + environment + " " + tutor));
+        EXPECT_TRUE(plain.wait_for_text("HACKED")) << plain.capture().text();
+    }  // the session's end hangs the tutor up
+    std::error_code ignored;
+    fs::remove(marker, ignored);
+
+    tmux_session s;
+    ::chmod(fs::path(s.folder()).parent_path().c_str(), 0755);
+    ::chmod(s.folder().c_str(), 0777);
+    const std::string planted(2580, 'P');
+    std::ofstream(fs::path(s.folder()) / "pfile.dat", std::ios::binary) << planted;
+    std::ofstream(installed + "/planted.dat", std::ios::binary) << planted;
+    ::chmod((fs::path(s.folder()) / "pfile.dat").c_str(), 0666);
+    ::chmod((installed + "/planted.dat").c_str(), 0666);
+    const std::string before = file_bytes(table);
+
+    ASSERT_TRUE(
+        s.start("runuser -u " + std::string(pupils[0]) + " -- env " + environment + " " + tutor + " --class " + name));
+    ASSERT_TRUE(s.wait_for_text("press [Enter]")) << s.capture().text();
+    const std::vector<pid_t> running = processes_of(tutor, "--class");
+    ASSERT_EQ(running.size(), 1u);
+    const long pupil_group = user_group(pupils[0]);
+    EXPECT_EQ(numbers_of(status_line(running[0], "Gid:")), std::vector<long>(4, pupil_group))
+        << "real, effective, saved and file-system group are the pupil's own";
+    for (const long g : numbers_of(status_line(running[0], "Groups:"))) EXPECT_NE(g, group_id("games"));
+    EXPECT_FALSE(s.capture().contains("HACKED")) << "the pupil's terminal description is not read";
+    EXPECT_FALSE(fs::exists(marker)) << "LD_PRELOAD is not loaded into the tutor";
+
+    play_to_the_save(s, "Pupil one");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s.wait_for_text("1   =  The best players")) << s.capture().text();
+    s.type("1");
+    ASSERT_TRUE(s.wait_for_text("Pupil one")) << s.capture().text();
+    s.send_keys({"Enter"});
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("Make a choise"));
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+
+    const std::string after = file_bytes(table);
+    ASSERT_EQ(after.size(), 2580u);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.substr(3, 9), "Pupil one") << "the game entered the class table at place 1";
+    struct stat status {};
+    ASSERT_EQ(::stat(table.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u) << "the table stays root's";
+    EXPECT_EQ(static_cast<long>(status.st_gid), group_id("games"));
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    const std::string lines = file_bytes(record);
+    EXPECT_NE(lines.find(",game,,14,0,\"" + std::string(pupils[0]) + "\",finished\n"), std::string::npos) << lines;
+    EXPECT_EQ(file_bytes(fs::path(s.folder()) / "pfile.dat"), planted) << "the planted table is left alone";
+    EXPECT_EQ(file_bytes(installed + "/planted.dat"), planted) << "TUTOR_TABLE means nothing with a class";
+    EXPECT_FALSE(fs::exists(fs::path(s.folder()) / "pfile.csv"));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(class_table, a_class_name_that_could_lead_elsewhere_is_refused_before_anything_is_opened) {
+    for (const std::string& bad : std::vector<std::string>{"../x", "..", ".", "a/b", "/etc", "", " ", "x y",
+                                                           "e\xcc\x81", "x\ny", std::string(33, 'a')}) {
+        for (const bool from_environment : {false, true}) {
+            const std::string command = from_environment ? "TUTOR_CLASS=" + shell_quote(bad) + " " + tutor
+                                                         : tutor + " --class " + shell_quote(bad);
+            if (from_environment && bad.empty()) continue;  // an empty TUTOR_CLASS names no class
+            const command_result got = as_pupil(pupils[0], command);
+            EXPECT_EQ(got.exit_code, 2) << bad << ": " << got.err;
+            EXPECT_NE(got.err.find("a class name is 1 to 32 letters"), std::string::npos) << got.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists("/var/games/x"));
+    EXPECT_FALSE(fs::exists("/var/games/talliveronska/a"));
+    // A name that is right but names no class.
+    const command_result missing = as_pupil(pupils[0], tutor + " --class no-such-class");
+    EXPECT_EQ(missing.exit_code, 2) << missing.err;
+    EXPECT_NE(missing.err.find("no-such-class/pfile.dat: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST_F(class_table, a_pupil_cannot_reset_truncate_forge_or_delete_the_table_or_the_record) {
+    // A line of the pupil's own in the record first, through the tutor: the
+    // quiz left at once.
+    {
+        tmux_session s;
+        ASSERT_TRUE(s.start("runuser -u " + std::string(pupils[1]) + " -- " + tutor + " --class " + name));
+        ASSERT_TRUE(s.wait_for_text("press [Enter]"));
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_for_text("Otherwise, press"));
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_for_text("Make a choise"));
+        s.type("2");
+        ASSERT_TRUE(s.wait_for_text("2   = Practise the theory"));
+        s.type("2");
+        ASSERT_TRUE(s.wait_for_text("Make your choise"));
+        s.send_keys({"Escape"});
+        s.send_keys({"Escape"});
+        ASSERT_TRUE(s.wait_for_text("Make a choise"));
+        s.type("9");
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+    const std::string table_before = file_bytes(table), record_before = file_bytes(record);
+    ASSERT_NE(record_before.find(",quiz,,0,0,\"" + std::string(pupils[1]) + "\",left\n"), std::string::npos)
+        << record_before;
+
+    const std::string scoreclean = SCORECLEAN_BINARY;
+    const std::string attempts[] = {
+        scoreclean + " --class " + name + " --yes",
+        scoreclean + " --table " + table + " --yes",
+        "truncate -s 0 " + table,
+        "truncate -s 0 " + record,
+        "printf '\\377\\377' | dd of=" + table + " bs=1 count=2 conv=notrunc",
+        "echo '2026-12-25,09:00:00,\"\",14,980,1,game,,14,0,\"forged\",finished' >> " + record,
+        "rm -f " + table,
+        "rm -f " + record,
+        "mv " + table + " " + table + ".old",
+        "cp /dev/null " + table,
+        "chmod 666 " + table,
+        "ln -sf /dev/null " + class_folder(name) + "/pfile.dat~",
+        tutor + " --table " + table + " --class " + name,
+    };
+    for (const std::string& attempt : attempts) {
+        const command_result got = as_pupil(pupils[1], attempt);
+        EXPECT_NE(got.exit_code, 0) << attempt;
+        EXPECT_EQ(file_bytes(table), table_before) << attempt;
+        EXPECT_EQ(file_bytes(record), record_before) << attempt;
+    }
+    EXPECT_FALSE(fs::exists(class_folder(name) + "/pfile.dat~"));
+    // Reading the record is the teacher's: the pupils do not see each other's results.
+    EXPECT_NE(as_pupil(pupils[1], "cat " + record).exit_code, 0);
+    // The reset takes root, who may.
+    const command_result reset = run_without_terminal(scoreclean + " --class " + name + " --yes");
+    EXPECT_EQ(reset.exit_code, 0) << reset.err;
+    EXPECT_EQ(file_bytes(record), record_before) << "a reset leaves the record";
+}
