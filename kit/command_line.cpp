@@ -39,31 +39,26 @@ constexpr option_row scoreclean_options[] = {
 };
 
 constexpr const char* tutor_details =
-    "The table of the ten best players is the file pfile.dat in the current\n"
-    "folder, or the FILE of --table or of TUTOR_TABLE, or the class's table of\n"
-    "--class or TUTOR_CLASS; a game that finds none starts a new one (scoreclean\n"
-    "resets it). Every game, exercise run and quiz adds a line to the record\n"
-    "beside the table (pfile.csv).\n"
-    "The tutor needs a terminal of at least 80x25; a smaller window is asked\n"
-    "once to become 80x25 and gets its size back at the end. A score is\n"
-    "printed on the default CUPS printer.\n"
+    "The table of the ten best players is pfile.dat in the current folder, the\n"
+    "FILE of --table or TUTOR_TABLE, or the class's of --class or TUTOR_CLASS;\n"
+    "a game that finds none starts a new one. Every game, exercise run and quiz\n"
+    "adds a line to the record beside it (pfile.csv). The tutor needs 80x25 (a\n"
+    "smaller window is asked to grow); a score is printed through CUPS.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
 
 // scoreclean's help stays within one 80x25 screen; its manual page says the rest.
 constexpr const char* scoreclean_details =
-    "The table is pfile.dat in the current folder, or the FILE of --table or\n"
-    "of TUTOR_TABLE; nothing is changed unless Y is pressed, or --yes given.\n"
-    "--report reads the record beside it (pfile.csv); see scoreclean(6).\n"
+    "The table is pfile.dat in the current folder, the FILE of --table or of\n"
+    "TUTOR_TABLE, or a class's; --report reads pfile.csv beside it. Nothing is\n"
+    "changed unless Y is pressed or --yes given. More in scoreclean(6).\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end (the table reset or left, the report printed)\n"
     "  1      no usable terminal\n"
-    "  2      a wrong command line; nothing was started (2 is also the\n"
-    "         run-time error \"file not found\": no record for --report)\n"
-    "  other  a run-time error, after a line on standard error (5 access\n"
-    "         denied, 100 disk read error, 101 disk write error...)\n";
+    "  2      a wrong command line, or the run-time error \"file not found\"\n"
+    "  other  a run-time error (5 access denied, 100 disk read error...)\n";
 
 #undef SHARED_EXIT_CODES
 

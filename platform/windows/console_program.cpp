@@ -93,6 +93,12 @@ bool read_windows_command_line(const program_command_line& program, int argc, wc
     std::string variable;
     if (const wchar_t* value = _wgetenv(L"TUTOR_TABLE")) variable = utf8_of(value);
     line = table_choice(outcome.chosen, variable.empty() ? nullptr : variable.c_str());
+    if (const std::string conflict = option_conflict(line); !conflict.empty()) {
+        const command_line_outcome refused = refused_command_line(program, conflict);
+        write_stream_text(refused.err, true);
+        exit_code = refused.exit_code;
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,8 @@
 // scoreclean.exe: the reset utility in the Windows console, and without a
 // screen with --list and --yes, as on the terminal.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/high_score_file.h"
@@ -9,6 +12,7 @@
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
 #include "platform/windows/windows_command_line.h"
+#include "scoreclean/record_report.h"
 #include "scoreclean/scoreclean.h"
 
 using namespace kit;
@@ -26,6 +30,28 @@ int run_without_screen(const table_command_line& line) {
     return run.exit_code;
 }
 
+// --report: the record beside the table, read whole.
+int print_report(const table_command_line& line) {
+    const std::wstring path = record_file_path(wide_of(line.table));
+    std::string text, failure;
+    bool found = true, denied = false;
+    if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[65536];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        if (std::ferror(file)) failure = std::strerror(errno);
+        std::fclose(file);
+    } else {
+        found = errno != ENOENT;
+        denied = errno == EACCES;
+        failure = std::strerror(errno);
+    }
+    const report_run run = run_record_report(utf8_of(path), found, text, failure, denied, line.csv);
+    write_stream_text(run.out, false);
+    if (!run.err.empty()) write_stream_text(run.err, true);
+    return run.exit_code;
+}
+
 }  // namespace
 
 // The arguments come as the system has them, in UTF-16 (-municode).
@@ -33,6 +59,7 @@ int wmain(int argc, wchar_t** argv) {
     table_command_line line;
     int code = 0;
     if (!read_windows_command_line(windows_scoreclean_command_line, argc, argv, line, code)) return code;
+    if (line.report) return print_report(line);
     if (line.list || line.yes) return run_without_screen(line);
     return run_on_console(scoreclean_main, "scoreclean", wide_of(line.table));
 }

@@ -20,6 +20,8 @@ constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
     {"list", 0, nullptr, "print the table as text, without a console", option_list},
     {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
+    {"report", 0, nullptr, "print what each account did, from the record", option_report},
+    {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
 
 constexpr const char* tutor_details =
@@ -39,7 +41,8 @@ constexpr const char* scoreclean_details =
     "The table is the file pfile.dat in the current folder, or the FILE of\n"
     "--table, or else of the environment variable TUTOR_TABLE, for example\n"
     "\\\\school\\class4b\\pfile.dat; nothing is changed unless Y is pressed at\n"
-    "the question, or --yes is given. /? is --help.\n"
+    "the question, or --yes is given. --report reads pfile.csv beside it.\n"
+    "/? is --help.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end, whether the table was reset or left\n" SHARED_EXIT_CODES;

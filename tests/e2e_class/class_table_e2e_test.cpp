@@ -26,6 +26,10 @@ namespace {
 
 const char* const pupils[] = {"tvtest-pupil1", "tvtest-pupil2"};
 
+// A program that cannot be traced (as a set-group-id one) cannot have its
+// leaks looked for at its end: the sanitizer build's check is off for it.
+constexpr const char* no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
+
 std::string class_folder(const std::string& name) { return "/var/games/talliveronska/" + name; }
 
 // The gid of a group, or -1.
@@ -120,7 +124,8 @@ class class_table : public testing::Test {
 
     // `command` run as `pupil` (a login shell's rights, no terminal).
     command_result as_pupil(const char* pupil, const std::string& command) {
-        return run_without_terminal("runuser -u " + std::string(pupil) + " -- sh -c " + shell_quote(command));
+        return run_without_terminal("runuser -u " + std::string(pupil) + " -- sh -c " +
+                                    shell_quote(std::string(no_leak_check) + " " + command));
     }
 
     std::string name, table, record, installed, tutor;
@@ -140,8 +145,8 @@ TEST_F(class_table, the_group_is_gone_after_the_start_a_hostile_environment_chan
     }
     const std::string marker = installed + "/marked";
     ::chmod(installed.c_str(), 0777);
-    const std::string environment = "TERMINFO=" + hostile + " LD_PRELOAD=" + installed + "/marker.so MARKER=" + marker +
-                                    " TUTOR_TABLE=" + installed + "/planted.dat";
+    const std::string environment = std::string(no_leak_check) + " TERMINFO=" + hostile + " LD_PRELOAD=" + installed +
+                                    "/marker.so MARKER=" + marker + " TUTOR_TABLE=" + installed + "/planted.dat";
 
     // The hostile description is real: a tutor without a class (its rights
     // its own) takes it.
@@ -228,7 +233,8 @@ TEST_F(class_table, a_pupil_cannot_reset_truncate_forge_or_delete_the_table_or_t
     // quiz left at once.
     {
         tmux_session s;
-        ASSERT_TRUE(s.start("runuser -u " + std::string(pupils[1]) + " -- " + tutor + " --class " + name));
+        ASSERT_TRUE(s.start("runuser -u " + std::string(pupils[1]) + " -- env " + no_leak_check + " " + tutor +
+                            " --class " + name));
         ASSERT_TRUE(s.wait_for_text("press [Enter]"));
         s.send_keys({"Enter"});
         ASSERT_TRUE(s.wait_for_text("Otherwise, press"));
