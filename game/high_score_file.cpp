@@ -150,6 +150,14 @@ store_result save_high_score_table(const high_score_table& table, const std::fun
     update_request request;
     request.read_first = keep_old;
     request.keep_old = keep_old;
+    if (keep_old) {
+        // The old table is also kept under the date and time, the last seven of them.
+        const clock_reading t = current_device().now();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+        request.backup_stamp = stamp;
+    }
     request.linked_size = high_score_file_size;
     return change_table_waiting(
         [&](const std::optional<found_table>&) { return table_change::replace(encode_high_score_table(table)); },

@@ -79,7 +79,9 @@ kit::store_result change_table_waiting(const kit::table_store::change_fn& change
 
 // Replaces the file with the ten entries, under the lock: a regular file of
 // any content, but through a symbolic link only a whole table. With
-// `keep_old` the old file is kept as <name>~ first. The record file is left alone.
+// `keep_old` the old file is kept first as <name>~ and as <name>.YYYY-MM-DD-HHMMSS~
+// (the device's date and time), of which the last seven stay. The record
+// file is left alone.
 kit::store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy = {},
                                         bool keep_old = false);
 

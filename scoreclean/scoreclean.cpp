@@ -57,7 +57,7 @@ void show_table_busy() {
 }
 
 void reset_and_list() {
-    const store_result saved = save_high_score_table(default_high_score_table(), show_table_busy);
+    const store_result saved = save_high_score_table(default_high_score_table(), show_table_busy, true);
     if (!saved.ok()) stop_on(saved);
     write_line_end();
     list_high_score_file();

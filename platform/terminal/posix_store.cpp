@@ -43,11 +43,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace kit;
 
@@ -386,11 +389,11 @@ store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, co
     return {};
 }
 
-// Keeps `bytes` (the old table) as <path>~, replacing an older copy: the copy
-// is put in place by rename, which replaces a link of that name itself, never
-// what it leads to.
-store_result keep_old_copy(const std::string& path, const struct stat& old, const table_bytes& bytes) {
-    const std::string copy = path + "~";
+// Writes `bytes` (the old table) as `copy`, replacing an older file of that
+// name: the copy is put in place by rename, which replaces a link of that
+// name itself, never what it leads to.
+store_result write_copy(const std::string& path, const std::string& copy, const struct stat& old,
+                        const table_bytes& bytes) {
     prepared_file file;
     store_result result = open_temporary(folder_of(path), copy, old.st_mode & 0666, file);
     if (result.ok()) result = fill_temporary(file, bytes);
@@ -402,6 +405,41 @@ store_result keep_old_copy(const std::string& path, const struct stat& old, cons
             result = failed(file_outcome::write_failed, errno);
     }
     if (!result.ok()) result.reason = "cannot keep the old table as " + base_of(copy) + ": " + result.reason;
+    return result;
+}
+
+// Whether `name` is a dated backup of the table named `base`: <base>.YYYY-MM-DD-HHMMSS~.
+bool is_dated_backup(const std::string& base, const std::string& name) {
+    constexpr std::string_view shape = "9999-99-99-999999";
+    if (name.size() != base.size() + 1 + shape.size() + 1 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.' || name.back() != '~')
+        return false;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const char c = name[base.size() + 1 + k];
+        if (shape[k] == '9' ? (c < '0' || c > '9') : c != shape[k]) return false;
+    }
+    return true;
+}
+
+// Keeps the old table as <path>~ and, with the request's stamp, as
+// <path>.<stamp>~, of which the newest `backups_kept` stay. With a stamp,
+// the dated copy is enough where the "~" one cannot be replaced (it belongs
+// to another account in a sticky folder). `kept_as` names the copy kept.
+store_result keep_old_copy(const std::string& path, const struct stat& old, const table_bytes& bytes,
+                           const update_request& request, std::string& kept_as) {
+    if (request.backup_stamp.empty()) {
+        kept_as = path + "~";
+        return write_copy(path, kept_as, old, bytes);
+    }
+    const std::string dated = path + "." + request.backup_stamp + "~";
+    store_result result = write_copy(path, dated, old, bytes);
+    if (!result.ok()) return result;
+    kept_as = dated;
+    write_copy(path, path + "~", old, bytes);
+    std::vector<std::string> backups = table_backups(path);
+    for (std::size_t k = static_cast<std::size_t>(request.backups_kept > 0 ? request.backups_kept : 1);
+         k < backups.size(); ++k)
+        ::unlink(backups[k].c_str());
     return result;
 }
 
@@ -518,6 +556,19 @@ int open_regular(const file_place& place, int access) {
 
 }  // namespace
 
+std::vector<std::string> table_backups(const std::string& table_path) {
+    const std::string folder = folder_of(table_path), base = base_of(table_path);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (is_dated_backup(base, entry->d_name)) names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.rbegin(), names.rend());  // the stamps sort as they read: newest first
+    for (std::string& name : names) name = table_path.substr(0, table_path.size() - base.size()) + name;
+    return names;
+}
+
 std::string record_file_path(const std::string& table_path) {
     const std::string suffix = ".dat";
     const std::string base = base_of(table_path);
@@ -597,10 +648,11 @@ store_result posix_table_store::update(const change_fn& change, const update_req
         if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
         store_result result;
         bool kept = false;
+        std::string kept_as;
         if (decided.bytes) {
             if (!writable) return failed(file_outcome::write_failed, open_error);
             if (request.keep_old) {
-                result = keep_old_copy(place.path, status, current->bytes);
+                result = keep_old_copy(place.path, status, current->bytes, request, kept_as);
                 kept = result.ok();
             }
             if (result.ok() &&
@@ -610,7 +662,7 @@ store_result posix_table_store::update(const change_fn& change, const update_req
         }
         if (kept) {
             result.kept_old = true;
-            result.kept_as = place.path + "~";
+            result.kept_as = kept_as;
         }
         return noted(result);
     }
@@ -680,9 +732,17 @@ store_result open_table_store::update(const change_fn& change, const update_requ
     const table_change decided = change(current);
     if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
     store_result result;
-    if (decided.bytes) {
-        result = write_in_place(table_fd_, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
+    if (decided.bytes && request.keep_old && current) {
+        std::string kept_as;
+        result = keep_old_copy(path_, status, current->bytes, request, kept_as);
         if (!result.ok()) return result;
+        result.kept_old = true;
+        result.kept_as = kept_as;
+    }
+    if (decided.bytes) {
+        const store_result written =
+            write_in_place(table_fd_, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
+        if (!written.ok()) return written;
         result.table = table_state::replaced;
     }
     if (!request.record_line.empty()) {

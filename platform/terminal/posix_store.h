@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kit/store.h"
 
@@ -20,6 +21,9 @@ class posix_table_store : public kit::table_store {
     std::string path_;
     std::string last_place_;
 };
+
+// The dated backups of a table (<name>.YYYY-MM-DD-HHMMSS~ beside it), newest first.
+std::vector<std::string> table_backups(const std::string& table_path);
 
 // The record file beside a table: its name with ".dat" replaced by (or,
 // without ".dat", followed by) ".csv".
@@ -42,7 +46,7 @@ class open_table_store : public kit::table_store {
     open_table_store& operator=(const open_table_store&) = delete;
 
     std::string name() const override { return path_; }
-    kit::store_capabilities capabilities() const override { return {true, false, record_fd_ >= 0}; }
+    kit::store_capabilities capabilities() const override { return {true, true, record_fd_ >= 0}; }
     kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
     kit::store_result append_record(const std::string& line, const std::string& header) override;
 
