@@ -103,7 +103,10 @@ TEST(scoreclean_shared_table, a_file_size_limit_fails_the_reset_with_its_message
     s.type("y");
     EXPECT_EQ(s.wait_for_exit(), 101);
     EXPECT_TRUE(s.tty_is_sane());
-    EXPECT_TRUE(s.wait_for_text("run-time error 101: pfile.dat: cannot write: File too large")) << s.capture().text();
+    // The old table is kept before the reset, and that copy is the first write the limit stops.
+    EXPECT_TRUE(s.wait_for_text("run-time error 101: pfile.dat: cannot write: cannot keep the old tab"))
+        << s.capture().text();
+    EXPECT_TRUE(s.wait_for_text("File too large")) << s.capture().text();
     EXPECT_EQ(bytes_of(s.folder() + "/pfile.dat"), old_table());
     EXPECT_EQ(std::distance(fs::directory_iterator(s.folder()), {}), 1) << "no temporary file is left";
 }
