@@ -153,7 +153,7 @@ TEST(table_rules, removing_an_entry_moves_the_ones_below_up_with_their_accounts)
 
 TEST(record_rules, the_games_own_line_and_the_agreed_columns_are_read) {
     const kit::clock_reading when{2026, 12, 25, 5, 9, 5, 7, 0};
-    parsed_record game = parse_record_line(game_record_line(when, "=SUM(A1)", 14, 812, 94));
+    parsed_record game = parse_record_line(game_record_line(when, "=SUM(A1)", 14, 812, 94, "ada"));
     ASSERT_EQ(game.reason, "");
     EXPECT_EQ(game.row.date, "2026-12-25");
     EXPECT_EQ(game.row.time, "09:05:07");
