@@ -217,7 +217,9 @@ TEST_F(class_table, a_class_name_that_could_lead_elsewhere_is_refused_before_any
             if (from_environment && bad.empty()) continue;  // an empty TUTOR_CLASS names no class
             const command_result got = as_pupil(pupils[0], command);
             EXPECT_EQ(got.exit_code, 2) << bad << ": " << got.err;
-            EXPECT_NE(got.err.find("a class name is 1 to 32 letters"), std::string::npos) << got.err;
+            // An empty value is no value at all to the command line.
+            const char* says = bad.empty() ? "option '--class' needs a value" : "a class name is 1 to 32 letters";
+            EXPECT_NE(got.err.find(says), std::string::npos) << got.err;
         }
     }
     EXPECT_FALSE(fs::exists("/var/games/x"));
