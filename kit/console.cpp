@@ -204,14 +204,17 @@ std::string report_line(const program_end& end) {
     return line;
 }
 
-void end_program(int code) {
-    console.ending = program_end{code, false, {}};
-    throw *console.ending;
+namespace {
+
+[[noreturn]] void end_with(const program_end& end) {
+    if (console.dev) console.dev->end(end);
+    throw end;
 }
 
-void run_time_error(int code, std::string detail) {
-    console.ending = program_end{code, true, std::move(detail)};
-    throw *console.ending;
-}
+}  // namespace
+
+void end_program(int code) { end_with({code, false, {}}); }
+
+void run_time_error(int code, std::string detail) { end_with({code, true, std::move(detail)}); }
 
 }  // namespace kit

@@ -55,8 +55,9 @@ struct console_model {
     bool cursor_hidden() const { return cursor_start >= 32; }
 };
 
-// How a program ends from deep inside: main() catches it, restores the
-// terminal, prints the report line of a run-time error, and exits with `code`.
+// How a program ends from deep inside: the device ends it (device::end),
+// the edition restores its machine, prints the report line of a run-time
+// error, and exits with `code`.
 struct program_end {
     int code;
     bool run_time_error;
@@ -92,10 +93,6 @@ struct console_context {
     std::uint32_t random_seed = 0;
     // The device in use, installed by the program or a test before anything draws.
     device* dev = nullptr;
-    // How the program is ending, set just before end_program or run_time_error
-    // throws it: for an edition that cannot catch the throw itself (the
-    // browser page is built without exception catching).
-    std::optional<program_end> ending;
     // The keys the prompt now reading takes (read_choice and its kin); null
     // while no prompt reads, or any key will do. For a device that offers the
     // keys itself (the browser's on-screen keys).
@@ -164,7 +161,8 @@ calendar_date get_date();
 // does not move: the measure of every duration.
 std::int64_t steady_ms();
 
-// How a program ends from deep inside (the console context keeps it too).
+// How a program ends from deep inside: through the device's `end`, or
+// thrown as program_end when no device is installed.
 [[noreturn]] void end_program(int code);
 [[noreturn]] void run_time_error(int code, std::string detail = {});
 

@@ -13,4 +13,6 @@ device& current_device() {
 
 void set_device(device* d) { console.dev = d; }
 
+void device::end(const program_end& end) { throw end; }
+
 }  // namespace kit

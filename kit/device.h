@@ -16,6 +16,7 @@
 namespace kit {
 
 struct console_model;
+struct program_end;
 
 // A key as the keyboard delivers it: a character code 0..255, or an extended
 // key whose scan code is `scan` (then `code` is 0). Both 0 is a key that has
@@ -69,6 +70,12 @@ class device {
     virtual bool printer_write(std::string_view bytes) = 0;
     // Ends the job; `ok` false cancels it. Returns whether the job went out.
     virtual bool printer_close(bool ok) = 0;
+
+    // Ends the program from deep inside (end_program, run_time_error) and
+    // never returns. This one throws `end`, which unwinds every screen to
+    // the edition's harness (platform/common/run_program.h); the browser
+    // page, built without exception catching, ends the program here itself.
+    [[noreturn]] virtual void end(const program_end& end);
 };
 
 // The device in use; set once by the program (or a test) before anything draws.

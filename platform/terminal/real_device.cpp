@@ -14,19 +14,7 @@
 
 using namespace kit;
 
-void real_device::present(const console_model& model) {
-    terminal_frame frame;
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column) {
-            const screen_cell& cell = model.at(column, row);
-            frame.cells[cell_index(column, row)] = {cell.ch, cell.attr};
-        }
-    frame.cursor_column = model.win_x1 + model.cursor_x - 1;
-    frame.cursor_row = model.win_y1 + model.cursor_y - 1;
-    frame.cursor_hidden = model.cursor_hidden();
-    frame.block_cursor = model.cursor_start <= 2;  // a cursor from the top line down is a block
-    show_frame(frame);
-}
+void real_device::present(const console_model& model) { show_frame(frame_of(model)); }
 key_stroke real_device::read_key() { return wait_for_key(); }
 bool real_device::key_waiting() { return terminal_key_waiting(); }
 void real_device::tone(int hz) { speaker_set_tone(hz); }

@@ -17,6 +17,7 @@
 #include "kit/table_option.h"
 #include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
+#include "platform/common/run_program.h"
 #include "platform/terminal/batch_device.h"
 #include "platform/terminal/class_start.h"
 #include "platform/terminal/posix_store.h"
@@ -35,9 +36,14 @@ int run_without_screen(const table_command_line& line, kit::table_store* store) 
     batch_device file_machine(line.table);
     std::optional<batch_device> class_machine;
     if (store) class_machine.emplace(*store);
-    kit::set_device(store ? &*class_machine : &file_machine);
-    const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
-    kit::set_device(nullptr);
+    kit::device& machine = store ? static_cast<kit::device&>(*class_machine) : file_machine;
+    screenless_run run;
+    const program_outcome outcome =
+        run_program(machine, [&] { run = run_scoreclean_without_screen(line.yes, line.list, line.table); });
+    if (!outcome.report.empty()) {
+        run.err += "scoreclean: " + outcome.report + "\n";
+        run.exit_code = outcome.code;
+    }
     std::fputs(terminal_safe_text(run.out, true).c_str(), stdout);
     std::fputs(terminal_safe_text(run.err, true).c_str(), stderr);
     return run.exit_code;

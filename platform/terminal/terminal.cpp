@@ -3,16 +3,15 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <exception>
 
-#include "kit/console.h"
 #include "kit/utf8.h"
 #include "platform/common/machine_program.h"
+#include "platform/common/run_program.h"
 #include "platform/terminal/real_device.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_screen.h"
 
-using namespace kit;
+using kit::terminal_safe_text;
 
 namespace {
 
@@ -89,7 +88,6 @@ struct terminal_guard {
         close_terminal_screen();
         speaker_close();
         release_ending_signals();
-        set_device(nullptr);
     }
 };
 
@@ -103,27 +101,15 @@ int run_with_device(void (*program)(), const char* program_name, real_device& ma
         std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(problem).c_str());
         return 1;
     }
-    int code = 0;
-    std::string report;
+    program_outcome outcome;
     {
         terminal_guard guard;
-        set_device(&machine);
         speaker_open();
-        try {
-            program();
-        } catch (const program_end& end) {
-            code = end.code;
-            report = report_line(end);
-        } catch (const terminal_lost&) {
-            code = 1;
-            report = "the terminal closed";
-        } catch (const std::exception& failure) {
-            code = 1;
-            report = std::string("internal error: ") + failure.what();
-        }
+        outcome = run_program(machine, program);
     }
-    if (!report.empty()) std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(report).c_str());
-    return code;
+    if (!outcome.report.empty())
+        std::fprintf(stderr, "%s: %s\n", program_name, terminal_safe_text(outcome.report).c_str());
+    return outcome.code;
 }
 
 }  // namespace

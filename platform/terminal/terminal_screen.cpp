@@ -16,8 +16,10 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "kit/utf8.h"
+#include "platform/common/run_program.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/keymap.h"
 #include "platform/terminal/present_stats.h"
@@ -31,11 +33,11 @@ bool unicode = true;
 int colour_mode = 0;  // 0: no colours, 8 or 16
 
 // What the terminal shows now, to send only the cells that changed.
-constexpr int screen_columns = terminal_frame::width;
-constexpr int screen_rows = terminal_frame::height;
-terminal_frame last_frame{};
+constexpr int screen_columns = screen_frame::width;
+constexpr int screen_rows = screen_frame::height;
+screen_frame last_frame{};
 bool have_frame = false;
-terminal_frame shown{};
+screen_frame shown{};
 bool shown_valid = false;
 bool notice_shown = false;
 
@@ -133,11 +135,10 @@ void ask_for_a_large_enough_window() {
     size_back_length = 0;
     int height = 0, width = 0;
     if (!window_size(height, width)) return;
-    if (height >= terminal_frame::height && width >= terminal_frame::width) return;
+    if (height >= screen_frame::height && width >= screen_frame::width) return;
     char request[32];
-    const int length =
-        std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(height, +terminal_frame::height),
-                      std::max(width, +terminal_frame::width));
+    const int length = std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(height, +screen_frame::height),
+                                     std::max(width, +screen_frame::width));
     write_all(request, static_cast<std::size_t>(length));
     const int back = std::snprintf(size_back_bytes, sizeof size_back_bytes, "\033[8;%d;%dt", height, width);
     size_back_length = static_cast<std::size_t>(back);
@@ -185,7 +186,7 @@ void set_up_colours() {
     }
 }
 
-void draw_cell(int row, int column, const terminal_frame::cell& cell) {
+void draw_cell(int row, int column, const frame_cell& cell) {
     wchar_t glyph[2] = {static_cast<wchar_t>(terminal_glyph(cell.ch, unicode)), 0};
     attr_t attrs = A_NORMAL;
     short pair = 0;
@@ -227,7 +228,7 @@ void show_size_notice() {
     notice_shown = true;
 }
 
-void present_frame(const terminal_frame& frame) {
+void present_frame(const screen_frame& frame) {
     if (COLS < screen_columns || LINES < screen_rows) {
         if (!notice_shown) show_size_notice();
         shown_valid = false;
@@ -244,27 +245,20 @@ void present_frame(const terminal_frame& frame) {
         erase();
         notice_shown = false;
     }
-    int changed = 0;
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column) {
-            const auto index =
-                static_cast<std::size_t>(row - 1) * screen_columns + static_cast<std::size_t>(column - 1);
-            const terminal_frame::cell& cell = frame.cells[index];
-            terminal_frame::cell& was = shown.cells[index];
-            if (shown_valid && was == cell) continue;
-            draw_cell(top + row - 1, left + column - 1, cell);
-            was = cell;
-            ++changed;
-        }
+    const std::vector<cell_run> runs = shown_valid ? changed_runs(shown, frame) : whole_rows();
+    for (const cell_run& run : runs)
+        for (int column = run.first_column; column <= run.last_column; ++column)
+            draw_cell(top + run.row - 1, left + column - 1, frame.at(column, run.row));
+    shown = frame;
     shown_valid = true;
     if (frame.cursor_hidden) {
         curs_set(0);
     } else {
-        curs_set(frame.block_cursor ? 2 : 1);
+        curs_set(frame.block_cursor() ? 2 : 1);
         move(top + frame.cursor_row - 1, left + frame.cursor_column - 1);
     }
     refresh();
-    stats_note_present(changed);
+    stats_note_present(cells_in(runs));
 }
 
 bool window_too_small() { return COLS < screen_columns || LINES < screen_rows; }
@@ -313,7 +307,7 @@ std::optional<int> next_input(int wait_ms) {
         // failing at once has gone away.
         const bool waited_out = std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(wait_ms / 2);
         if (waited_out || wait_ms == 0) return std::nullopt;
-        if (errno != EINTR && ++failures > 100) throw terminal_lost{};
+        if (errno != EINTR && ++failures > 100) throw machine_lost{"the terminal closed"};
     }
 }
 
@@ -437,7 +431,7 @@ void resume_keypad_in_signal_handler() {
     (void)ignored;
 }
 
-void show_frame(const terminal_frame& frame) {
+void show_frame(const screen_frame& frame) {
     last_frame = frame;
     have_frame = true;
     present_frame(frame);

@@ -9,28 +9,10 @@
 // old keyboard's codes (platform/keymap.h).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "kit/device.h"
-
-// One picture of the 80x25 screen: each cell a code page 437 character and
-// an old text-mode attribute byte, and the cursor in absolute coordinates.
-struct terminal_frame {
-    static constexpr int width = 80, height = 25;
-    struct cell {
-        std::uint8_t ch = ' ', attr = 0x07;
-        bool operator==(const cell&) const = default;
-    };
-    std::array<cell, width * height> cells{};
-    int cursor_column = 1, cursor_row = 1;
-    bool cursor_hidden = false;
-    bool block_cursor = false;
-};
-
-// The terminal went away under the program (its input ended).
-struct terminal_lost {};
+#include "platform/common/screen_frame.h"
 
 // Opens the terminal: checks it, sets up the locale, ncurses, colours and
 // keys. Returns an empty text on success, else the reason it cannot be used,
@@ -46,7 +28,7 @@ void restore_terminal_in_signal_handler();
 // this puts it back, safely inside a signal handler.
 void resume_keypad_in_signal_handler();
 
-void show_frame(const terminal_frame& frame);
+void show_frame(const screen_frame& frame);
 kit::key_stroke wait_for_key();
 bool terminal_key_waiting();
 void ring_terminal_bell();

@@ -3,9 +3,11 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kit/console.h"
+#include "platform/common/run_program.h"
 #include "platform/web/web_device.h"
 #include "platform/web/web_store.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 EM_JS(void, page_started, (), { Module.page.started(); });
 EM_JS(void, page_end, (int code, const char* report), { Module.page.end(code, UTF8ToString(report)); });
+// The program's last wait: one that nothing ends.
+EM_ASYNC_JS(void, page_halt, (), { await new Promise(function(resolve){}); });
 
 const char* running_program = "tutor";
 
@@ -34,24 +38,22 @@ int run_in_browser(void (*program)(), const char* program_name) {
         std::fprintf(stderr, "%s: the table lasts only until the page is closed: %s\n", program_name, problem.c_str());
     static web_device page;  // it outlives main: the page talks to it while the program sleeps
     set_page_device(&page);
-    kit::set_device(&page);
     page_started();
-    program();
-    finish(0, {});
-    return 0;
+    const program_outcome outcome = run_program(page, program);
+    finish(outcome.code, outcome.report);
+    return outcome.code;
+}
+
+void end_in_browser(const kit::program_end& end) {
+    finish(end.code, kit::report_line(end));
+    page_halt();
+    std::abort();  // the wait above never ends
 }
 
 }  // namespace web
 
-// The page is built without C++ exception catching (platform/web/CMakeLists.txt):
-// an exception thrown in the program ends up in the page, which calls this.
-// The program's own way to end (end_program, run_time_error) leaves the
-// ending in the console context before it throws; anything else is an
-// internal error.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw() {
-    if (!kit::console.ending) {
-        web::finish(1, "internal error");
-        return;
-    }
-    web::finish(kit::console.ending->code, kit::report_line(*kit::console.ending));
-}
+// The page is built without C++ exception catching (platform/web/CMakeLists.txt),
+// and the program's own ways to end do not throw there (end_in_browser). A
+// throw that still comes (a failed allocation) leaves the program as a
+// JavaScript exception, which the page takes and calls this for.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_program_threw() { web::finish(1, "internal error"); }

@@ -30,13 +30,13 @@ text_screen::text_screen() {
 }
 
 void text_screen::draw_cell(int column, int row) {
-    const text_cell cell = shown.cells[(row - 1) * text_columns + (column - 1)];
+    const frame_cell cell = shown.at(column, row);
     const std::uint32_t background = vga_palette[(cell.attr >> 4) & 0x07];
     const std::uint32_t foreground = vga_palette[cell.attr & 0x0F];
-    const bool text = !(cell.attr & 0x80) || text_shown();
+    const bool text = !(cell.attr & 0x80) || phase.text_shown();
     const auto& glyph = vga_font[cell.ch].rows;
     const bool cursor_here =
-        !shown.cursor_hidden && cursor_shown() && shown.cursor_column == column && shown.cursor_row == row;
+        !shown.cursor_hidden && phase.cursor_shown() && shown.cursor_column == column && shown.cursor_row == row;
     const int top = cursor_top(shown.cursor_start), bottom = cursor_bottom(shown.cursor_end);
     std::uint32_t* out = image.data() + (row - 1) * cell_height * pixel_width + (column - 1) * cell_width;
     for (int y = 0; y < cell_height; ++y, out += pixel_width) {
@@ -61,45 +61,46 @@ void text_screen::add(pixel_rect& rect, int column, int row) const {
     rect.height = bottom - rect.y;
 }
 
-pixel_rect text_screen::present(const text_frame& frame) {
+void text_screen::draw_runs(const std::vector<cell_run>& runs, pixel_rect& changed) {
+    for (const cell_run& run : runs)
+        for (int column = run.first_column; column <= run.last_column; ++column) {
+            draw_cell(column, run.row);
+            add(changed, column, run.row);
+        }
+}
+
+// The cursor is part of its cell's pixels: the cell is drawn again.
+void text_screen::draw_cursor_cell(int column, int row, pixel_rect& changed) {
+    if (column < 1 || column > text_columns || row < 1 || row > text_rows) return;
+    draw_cell(column, row);
+    add(changed, column, row);
+}
+
+pixel_rect text_screen::present(const screen_frame& frame) {
     pixel_rect changed;
-    const text_frame old = shown;
+    const screen_frame old = shown;
     shown = frame;
+    draw_runs(changed_runs(old, frame), changed);
     const bool cursor_moved = old.cursor_hidden != frame.cursor_hidden || old.cursor_column != frame.cursor_column ||
                               old.cursor_row != frame.cursor_row || old.cursor_start != frame.cursor_start ||
                               old.cursor_end != frame.cursor_end;
-    for (int row = 1; row <= text_rows; ++row)
-        for (int column = 1; column <= text_columns; ++column) {
-            const int i = (row - 1) * text_columns + (column - 1);
-            const bool cursor_cell = (column == old.cursor_column && row == old.cursor_row) ||
-                                     (column == frame.cursor_column && row == frame.cursor_row);
-            if (old.cells[i] == frame.cells[i] && !(cursor_moved && cursor_cell)) continue;
-            draw_cell(column, row);
-            add(changed, column, row);
-        }
+    if (cursor_moved) {
+        draw_cursor_cell(old.cursor_column, old.cursor_row, changed);
+        draw_cursor_cell(frame.cursor_column, frame.cursor_row, changed);
+    }
     return changed;
 }
 
 pixel_rect text_screen::tick() {
-    const bool text_before = text_shown(), cursor_before = cursor_shown();
-    phase = (phase + 1) % ticks_per_blink;
+    const blink_phase before = phase;
+    phase = phase.next();
     pixel_rect changed;
-    for (int row = 1; row <= text_rows; ++row)
-        for (int column = 1; column <= text_columns; ++column) {
-            const bool blinks =
-                (shown.cells[(row - 1) * text_columns + (column - 1)].attr & 0x80) && text_before != text_shown();
-            const bool cursor = !shown.cursor_hidden && column == shown.cursor_column && row == shown.cursor_row &&
-                                cursor_before != cursor_shown();
-            if (!blinks && !cursor) continue;
-            draw_cell(column, row);
-            add(changed, column, row);
-        }
+    draw_runs(changed_runs(as_shown(shown, before), as_shown(shown, phase)), changed);
+    if (!shown.cursor_hidden && before.cursor_shown() != phase.cursor_shown())
+        draw_cursor_cell(shown.cursor_column, shown.cursor_row, changed);
     return changed;
 }
 
-bool text_screen::blinking() const {
-    if (!shown.cursor_hidden) return true;
-    return std::any_of(shown.cells.begin(), shown.cells.end(), [](const text_cell& c) { return c.attr & 0x80; });
-}
+bool text_screen::blinking() const { return !shown.cursor_hidden || any_cell_blinks(shown); }
 
 }  // namespace web

@@ -2,8 +2,9 @@
 // font and palette, the way the old text mode showed them.
 //
 // The pixels live here (RGBA, row by row) and the page copies the rectangle
-// that changed onto its canvas. A present draws only the cells whose
-// character or attribute changed, and the cells the cursor left or entered.
+// that changed onto its canvas. A present draws only the runs of cells that
+// changed (platform/common/screen_frame.h), and the cells the cursor left or
+// entered.
 // Blinking cells (attribute bit 7) show their character in the first half of
 // the blink period and only their background in the second; the cursor, an
 // underline in the colour of its cell's foreground (or a block), blinks twice
@@ -12,27 +13,18 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/common/screen_frame.h"
 
 namespace web {
 
 constexpr int cell_width = 8, cell_height = 16;
-constexpr int text_columns = 80, text_rows = 25;
+constexpr int text_columns = screen_frame::width, text_rows = screen_frame::height;
 constexpr int pixel_width = text_columns * cell_width, pixel_height = text_rows * cell_height;
 
 // The 16 colours of the VGA text palette as RGBA words (red in the low byte).
 extern const std::array<std::uint32_t, 16> vga_palette;
-
-struct text_cell {
-    std::uint8_t ch = ' ', attr = 0x07;
-    bool operator==(const text_cell&) const = default;
-};
-
-struct text_frame {
-    std::array<text_cell, text_columns * text_rows> cells{};
-    int cursor_column = 1, cursor_row = 1;  // from 1
-    bool cursor_hidden = true;
-    std::uint8_t cursor_start = 6, cursor_end = 7;  // scan lines 0-7 of the old 8-line cell
-};
 
 // Pixels that changed: x, y, width, height; empty when width is 0.
 struct pixel_rect {
@@ -50,7 +42,7 @@ class text_screen {
     text_screen();
 
     // Shows `frame`; returns the pixels that changed.
-    pixel_rect present(const text_frame& frame);
+    pixel_rect present(const screen_frame& frame);
     // One blink step (a quarter of the character blink's period); returns
     // the pixels that changed.
     pixel_rect tick();
@@ -64,17 +56,17 @@ class text_screen {
     std::uint32_t pixel(int x, int y) const { return image[y * pixel_width + x]; }
 
     // Ticks per blink period of the characters (shown, then hidden).
-    static constexpr int ticks_per_blink = 4;
+    static constexpr int ticks_per_blink = blink_phase::steps;
 
    private:
     void draw_cell(int column, int row);
     void add(pixel_rect& rect, int column, int row) const;
-    bool text_shown() const { return phase < ticks_per_blink / 2; }
-    bool cursor_shown() const { return phase % 2 == 0; }
+    void draw_runs(const std::vector<cell_run>& runs, pixel_rect& changed);
+    void draw_cursor_cell(int column, int row, pixel_rect& changed);
 
     std::array<std::uint32_t, pixel_width * pixel_height> image{};
-    text_frame shown{};
-    int phase = 0;
+    screen_frame shown{};
+    blink_phase phase{};
     long drawn = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "kit/cp437.h"
 #include "kit/keys.h"
 #include "platform/common/posix_clock.h"
+#include "platform/web/browser.h"
 
 namespace web {
 
@@ -16,7 +17,7 @@ namespace {
 
 web_device* current = nullptr;
 // The cells as last presented, kept for the page after the program ends.
-text_frame last_presented;
+screen_frame last_presented;
 
 // The page's side of each call lives in tutor_page.js (Module.page).
 // `cells`: the cells drawn, or -1 for a blink step (no present).
@@ -64,17 +65,7 @@ void web_device::show(const pixel_rect& changed, bool presented) {
 }
 
 void web_device::present(const kit::console_model& model) {
-    text_frame frame;
-    for (int row = 1; row <= text_rows; ++row)
-        for (int column = 1; column <= text_columns; ++column) {
-            const kit::screen_cell& cell = model.at(column, row);
-            frame.cells[(row - 1) * text_columns + (column - 1)] = {cell.ch, cell.attr};
-        }
-    frame.cursor_column = model.win_x1 + model.cursor_x - 1;
-    frame.cursor_row = model.win_y1 + model.cursor_y - 1;
-    frame.cursor_hidden = model.cursor_hidden();
-    frame.cursor_start = model.cursor_start;
-    frame.cursor_end = model.cursor_end;
+    screen_frame frame = frame_of(model);
     last_presented = frame;
     // The page draws the blinking cursor over the screen, so that its blink
     // leaves the screen's pixels alone (a blink costs no redraw of them).
@@ -157,6 +148,8 @@ bool web_device::printer_close(bool ok) {
     return page_print(sheet_text(sheet).c_str()) != 0;
 }
 
+void web_device::end(const kit::program_end& end) { end_in_browser(end); }
+
 }  // namespace web
 
 // Called by the page.
@@ -177,7 +170,7 @@ EMSCRIPTEN_KEEPALIVE void web_blink_tick() {
 // The screen as last presented: character and attribute of each cell.
 EMSCRIPTEN_KEEPALIVE int web_cell(int index) {
     if (index < 0 || index >= web::text_columns * web::text_rows) return 0;
-    const web::text_cell cell = web::last_presented.cells[index];
+    const frame_cell cell = web::last_presented.cells[static_cast<std::size_t>(index)];
     return cell.ch | (cell.attr << 8);
 }
 

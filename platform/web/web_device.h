@@ -33,6 +33,7 @@ class web_device : public kit::device {
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
     bool printer_close(bool ok) override;
+    [[noreturn]] void end(const kit::program_end& end) override;
 
     // A key from the page; false when it is no key of ours.
     bool take_key(std::string_view dom_key, key_modifiers modifiers);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "kit/table_option.h"
 #include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
+#include "platform/common/run_program.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/wave_speaker.h"
@@ -46,7 +46,6 @@ struct console_guard {
         SetConsoleCtrlHandler(on_console_event, FALSE);
         close_console_screen();
         wave_speaker_close();
-        set_device(nullptr);
     }
 };
 
@@ -110,25 +109,12 @@ int run_on_console(void (*program)(), const char* program_name, const std::wstri
         return 1;
     }
     console_device machine(table_path);
-    int code = 0;
-    std::string failure;
+    program_outcome outcome;
     {
         console_guard guard;
-        set_device(&machine);
         wave_speaker_open();
-        try {
-            program();
-        } catch (const program_end& end) {
-            code = end.code;
-            failure = report_line(end);
-        } catch (const console_lost&) {
-            code = 1;
-            failure = "the console closed";
-        } catch (const std::exception& e) {
-            code = 1;
-            failure = std::string("internal error: ") + e.what();
-        }
+        outcome = run_program(machine, program);
     }
-    if (!failure.empty()) report(program_name, failure);
-    return code;
+    if (!outcome.report.empty()) report(program_name, outcome.report);
+    return outcome.code;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kit/cp437.h"
+#include "platform/common/run_program.h"
+#include "platform/common/screen_frame.h"
 #include "platform/windows/console_dump.h"
 #include "platform/windows/console_keys.h"
 
@@ -18,7 +20,6 @@ using namespace kit;
 namespace {
 
 constexpr int columns = screen_columns, rows = screen_rows;
-constexpr int blink_half_period_ms = 267;
 
 // Serialises the console's output between the program and the control
 // handler, which restores the console from a thread of its own.
@@ -48,13 +49,14 @@ saved_console saved;
 HANDLE screen = INVALID_HANDLE_VALUE;  // our 80x25 buffer
 bool open = false;
 
-// The last model and what the buffer shows now.
-console_model model{};
-bool have_model = false;
-std::array<CHAR_INFO, columns * rows> shown{};
+// The last picture presented, and what the buffer shows now: that picture
+// in the blink's phase (console_look).
+screen_frame frame{};
+bool have_frame = false;
+bool frame_blinks = false;
+screen_frame shown{};
 bool shown_valid = false;
-bool blink_visible = true;
-int blinking_cells = 0;
+blink_phase phase{};
 COORD shown_cursor{-1, -1};
 CONSOLE_CURSOR_INFO shown_cursor_info{0, FALSE};
 
@@ -68,18 +70,19 @@ LARGE_INTEGER counter_frequency() {
     return f;
 }
 
-bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
-    return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+// What the buffer holds for `picture` in `now`: a blinking cell blanked in
+// the hidden half, and no blink bit, which is a bright background here.
+screen_frame console_look(const screen_frame& picture, blink_phase now) {
+    screen_frame look = as_shown(picture, now);
+    for (frame_cell& cell : look.cells) cell.attr &= 0x7F;
+    return look;
 }
 
-bool blink_phase_visible(std::int64_t now_ms) { return (now_ms / blink_half_period_ms) % 2 == 0; }
-
-CHAR_INFO cell_look(const screen_cell& cell) {
+CHAR_INFO char_info(const frame_cell& cell) {
     CHAR_INFO c{};
-    const bool blank = (cell.attr & 0x80) && !blink_visible;
-    c.Char.UnicodeChar = blank ? L' ' : static_cast<WCHAR>(cp437_to_unicode(cell.ch));
+    c.Char.UnicodeChar = static_cast<WCHAR>(cp437_to_unicode(cell.ch));
     // The old colour numbers are the console's: blue 1, green 2, red 4, bright 8.
-    c.Attributes = static_cast<WORD>(cell.attr & 0x7F);
+    c.Attributes = cell.attr;
     return c;
 }
 
@@ -145,52 +148,36 @@ void write_dump() {
     if (ok) MoveFileExW(part.c_str(), dump_path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-// Writes the model's cells that differ from the buffer, one run per row.
+// Writes the runs of cells that differ from the buffer, then the cursor.
 void draw(bool all) {
-    if (!open || !have_model) return;
+    if (!open || !have_frame) return;
     if (all || !shown_valid) {
         size_buffer();
         clear_buffer();
         shown_valid = false;
     }
-    std::array<CHAR_INFO, columns * rows> wanted;
-    bool changed = !shown_valid;
-    blinking_cells = 0;
-    for (int row = 1; row <= rows; ++row)
-        for (int column = 1; column <= columns; ++column) {
-            const screen_cell& cell = model.at(column, row);
-            if (cell.attr & 0x80) ++blinking_cells;
-            wanted[static_cast<std::size_t>((row - 1) * columns + column - 1)] = cell_look(cell);
-        }
-    for (int row = 0; row < rows; ++row) {
-        int first = -1, last = -1;
-        for (int column = 0; column < columns; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row * columns + column);
-            if (shown_valid && same(shown[i], wanted[i])) continue;
-            if (first < 0) first = column;
-            last = column;
-        }
-        if (first < 0) continue;
-        changed = true;
-        SMALL_RECT area{static_cast<SHORT>(first), static_cast<SHORT>(row), static_cast<SHORT>(last),
-                        static_cast<SHORT>(row)};
-        WriteConsoleOutputW(screen, &wanted[static_cast<std::size_t>(row * columns + first)],
-                            COORD{static_cast<SHORT>(last - first + 1), 1}, COORD{0, 0}, &area);
-        for (int column = first; column <= last; ++column)
-            shown[static_cast<std::size_t>(row * columns + column)] =
-                wanted[static_cast<std::size_t>(row * columns + column)];
+    const screen_frame look = console_look(frame, phase);
+    const std::vector<cell_run> runs = shown_valid ? changed_runs(shown, look) : whole_rows();
+    bool changed = !runs.empty();
+    std::array<CHAR_INFO, columns> line;
+    for (const cell_run& run : runs) {
+        for (int column = run.first_column; column <= run.last_column; ++column)
+            line[static_cast<std::size_t>(column - run.first_column)] = char_info(look.at(column, run.row));
+        SMALL_RECT area{static_cast<SHORT>(run.first_column - 1), static_cast<SHORT>(run.row - 1),
+                        static_cast<SHORT>(run.last_column - 1), static_cast<SHORT>(run.row - 1)};
+        WriteConsoleOutputW(screen, line.data(), COORD{static_cast<SHORT>(run.length()), 1}, COORD{0, 0}, &area);
     }
+    shown = look;
     shown_valid = true;
 
-    const bool hidden = model.cursor_hidden();
-    CONSOLE_CURSOR_INFO cursor{model.cursor_start <= 2 ? 100u : 25u, hidden ? FALSE : TRUE};
+    const bool hidden = frame.cursor_hidden;
+    CONSOLE_CURSOR_INFO cursor{frame.block_cursor() ? 100u : 25u, hidden ? FALSE : TRUE};
     if (cursor.dwSize != shown_cursor_info.dwSize || cursor.bVisible != shown_cursor_info.bVisible || all) {
         SetConsoleCursorInfo(screen, &cursor);
         shown_cursor_info = cursor;
         changed = true;
     }
-    const COORD at{static_cast<SHORT>(model.win_x1 + model.cursor_x - 2),
-                   static_cast<SHORT>(model.win_y1 + model.cursor_y - 2)};
+    const COORD at{static_cast<SHORT>(frame.cursor_column - 1), static_cast<SHORT>(frame.cursor_row - 1)};
     if (!hidden && (at.X != shown_cursor.X || at.Y != shown_cursor.Y || all)) {
         SetConsoleCursorPosition(screen, at);
         shown_cursor = at;
@@ -201,19 +188,18 @@ void draw(bool all) {
 
 // Turns the blinking cells when their half period has passed.
 void serve_blink() {
-    const bool visible = blink_phase_visible(console_monotonic_ms());
-    if (visible == blink_visible) return;
-    blink_visible = visible;
-    if (blinking_cells == 0) return;
+    const blink_phase now = blink_phase_at(console_monotonic_ms());
+    if (now.text_shown() == phase.text_shown()) return;
+    phase = now;
+    if (!frame_blinks) return;
     locked l;
     draw(false);
 }
 
 // Milliseconds until the blinking cells turn; -1 when nothing blinks.
 int ms_to_blink() {
-    if (blinking_cells == 0) return -1;
-    const std::int64_t now = console_monotonic_ms();
-    return static_cast<int>(blink_half_period_ms - now % blink_half_period_ms);
+    if (!frame_blinks) return -1;
+    return ms_until_text_turns(console_monotonic_ms());
 }
 
 // Takes what the console has waiting, without waiting: keys into the
@@ -223,11 +209,11 @@ void drain_input() {
     WaitForSingleObject(saved.input, 0);
     for (;;) {
         DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(saved.input, &waiting)) throw console_lost{};
+        if (!GetNumberOfConsoleInputEvents(saved.input, &waiting)) throw machine_lost{"the console closed"};
         if (waiting == 0) return;
         INPUT_RECORD records[64];
         DWORD got = 0;
-        if (!ReadConsoleInputW(saved.input, records, 64, &got)) throw console_lost{};
+        if (!ReadConsoleInputW(saved.input, records, 64, &got)) throw machine_lost{"the console closed"};
         for (DWORD i = 0; i < got; ++i) {
             const INPUT_RECORD& r = records[i];
             if (r.EventType == KEY_EVENT) {
@@ -289,8 +275,8 @@ std::string open_console_screen() {
     size_buffer();
     clear_buffer();
     shown_valid = false;
-    have_model = false;
-    blinking_cells = 0;
+    have_frame = false;
+    frame_blinks = false;
     shown_cursor = COORD{-1, -1};
     shown_cursor_info = CONSOLE_CURSOR_INFO{0, FALSE};
     keys.clear();
@@ -325,9 +311,10 @@ void close_console_screen() {
 
 void show_model(const console_model& m) {
     locked l;
-    model = m;
-    have_model = true;
-    blink_visible = blink_phase_visible(console_monotonic_ms());
+    frame = frame_of(m);
+    have_frame = true;
+    frame_blinks = any_cell_blinks(frame);
+    phase = blink_phase_at(console_monotonic_ms());
     draw(false);
 }
 
@@ -349,7 +336,7 @@ std::optional<key_stroke> take_console_key(int wait_ms) {
         if (blink >= 0 && (timeout == INFINITE || static_cast<DWORD>(blink) < timeout))
             timeout = static_cast<DWORD>(blink);
         const DWORD result = WaitForSingleObject(saved.input, timeout);
-        if (result == WAIT_FAILED) throw console_lost{};
+        if (result == WAIT_FAILED) throw machine_lost{"the console closed"};
     }
 }
 

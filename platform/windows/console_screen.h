@@ -50,6 +50,3 @@ std::int64_t console_monotonic_ms();
 
 // The console's bell.
 void ring_console_bell();
-
-// The console went away under the program (its input fails).
-struct console_lost {};

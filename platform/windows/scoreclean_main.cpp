@@ -8,6 +8,7 @@
 #include "game/high_score_file.h"
 #include "kit/command_line.h"
 #include "kit/device.h"
+#include "platform/common/run_program.h"
 #include "platform/windows/console_batch_device.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
@@ -22,9 +23,13 @@ namespace {
 // --yes and --list, without a screen.
 int run_without_screen(const table_command_line& line) {
     console_batch_device machine(wide_of(line.table));
-    kit::set_device(&machine);
-    const screenless_run run = run_scoreclean_without_screen(line.yes, line.list, line.table);
-    kit::set_device(nullptr);
+    screenless_run run;
+    const program_outcome outcome =
+        run_program(machine, [&] { run = run_scoreclean_without_screen(line.yes, line.list, line.table); });
+    if (!outcome.report.empty()) {
+        run.err += "scoreclean: " + outcome.report + "\n";
+        run.exit_code = outcome.code;
+    }
     write_stream_text(run.out, false);
     if (!run.err.empty()) write_stream_text(run.err, true);
     return run.exit_code;

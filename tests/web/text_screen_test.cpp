@@ -10,12 +10,11 @@
 namespace {
 
 using web::pixel_rect;
-using web::text_frame;
 using web::text_screen;
 using web::vga_palette;
 
-text_frame frame_with(int column, int row, std::uint8_t ch, std::uint8_t attr) {
-    text_frame frame;
+screen_frame frame_with(int column, int row, std::uint8_t ch, std::uint8_t attr) {
+    screen_frame frame;
     frame.cells[(row - 1) * web::text_columns + (column - 1)] = {ch, attr};
     return frame;
 }
@@ -68,7 +67,7 @@ TEST(WebScreen, ACellShowsItsGlyphInItsColoursAndOnlyItIsRedrawn) {
     EXPECT_TRUE(screen.present(frame_with(3, 2, 'A', 0x1E)).empty());
     EXPECT_EQ(screen.cells_drawn() - before, 1);
     // Two far cells: both drawn, the rectangle spans them.
-    text_frame two = frame_with(3, 2, 'A', 0x1E);
+    screen_frame two = frame_with(3, 2, 'A', 0x1E);
     two.cells[24 * 80 + 79] = {'B', 0x4F};
     changed = screen.present(two);
     EXPECT_EQ(screen.cells_drawn() - before, 2);
@@ -90,7 +89,7 @@ TEST(WebScreen, PaletteIsTheVgaTextPalette) {
 
 TEST(WebScreen, BlinkingTextShowsHalfThePeriodAndOnlyBlinkingCellsAreRedrawn) {
     text_screen screen;
-    text_frame frame = frame_with(10, 5, 'X', 0x80 | 0x2F);  // blinking white on green
+    screen_frame frame = frame_with(10, 5, 'X', 0x80 | 0x2F);  // blinking white on green
     frame.cells[0] = {'Y', 0x07};
     screen.present(frame);
     EXPECT_TRUE(screen.blinking());
@@ -113,7 +112,7 @@ TEST(WebScreen, BlinkingTextShowsHalfThePeriodAndOnlyBlinkingCellsAreRedrawn) {
 
 TEST(WebScreen, CursorIsABlinkingUnderlineWhereShownAndGoneWhenHidden) {
     text_screen screen;
-    text_frame frame = frame_with(7, 3, ' ', 0x1E);
+    screen_frame frame = frame_with(7, 3, ' ', 0x1E);
     frame.cursor_column = 7;
     frame.cursor_row = 3;
     frame.cursor_hidden = false;
