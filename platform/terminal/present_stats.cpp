@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,14 +57,6 @@ stats_log& the_log() {
 bool stats_on() {
     static const bool on = !the_log().file.empty();
     return on;
-}
-
-bool full_redraw_wanted() {
-    static const bool wanted = [] {
-        const char* value = std::getenv("TUTOR_FULL_REDRAW");
-        return value && std::strcmp(value, "1") == 0;
-    }();
-    return wanted;
 }
 
 void stats_note_present(int changed_cells) {

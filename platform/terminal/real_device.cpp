@@ -7,7 +7,6 @@
 #include "kit/console.h"
 #include "kit/cp437.h"
 #include "platform/common/posix_clock.h"
-#include "platform/terminal/present_stats.h"
 #include "platform/terminal/printer.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_screen.h"
@@ -19,10 +18,7 @@ key_stroke real_device::read_key() { return wait_for_key(); }
 bool real_device::key_waiting() { return terminal_key_waiting(); }
 void real_device::tone(int hz) { speaker_set_tone(hz); }
 void real_device::beep() { ring_terminal_bell(); }
-void real_device::delay(int ms) {
-    stats_note_delay(ms);
-    speaker_play(ms);
-}
+void real_device::delay(int ms) { speaker_play(ms); }
 
 clock_reading real_device::now() { return posix_local_time(); }
 

@@ -22,7 +22,6 @@
 #include "platform/common/run_program.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/keymap.h"
-#include "platform/terminal/present_stats.h"
 
 using namespace kit;
 
@@ -236,10 +235,6 @@ void present_frame(const screen_frame& frame) {
     }
     const int top = (LINES - screen_rows) / 2;
     const int left = (COLS - screen_columns) / 2;
-    if (full_redraw_wanted()) {
-        shown_valid = false;
-        clearok(curscr, TRUE);
-    }
     if (!shown_valid) {
         bkgdset(COLOR_PAIR(0) | ' ');
         erase();
@@ -258,7 +253,6 @@ void present_frame(const screen_frame& frame) {
         move(top + frame.cursor_row - 1, left + frame.cursor_column - 1);
     }
     refresh();
-    stats_note_present(cells_in(runs));
 }
 
 bool window_too_small() { return COLS < screen_columns || LINES < screen_rows; }
@@ -429,6 +423,11 @@ void resume_keypad_in_signal_handler() {
     if (!terminal || !keypad_length) return;
     ssize_t ignored = write(STDOUT_FILENO, keypad_bytes, keypad_length);
     (void)ignored;
+}
+
+void redraw_whole_screen_at_next_present() {
+    shown_valid = false;
+    if (terminal) clearok(curscr, TRUE);
 }
 
 void show_frame(const screen_frame& frame) {

@@ -29,6 +29,9 @@ void restore_terminal_in_signal_handler();
 void resume_keypad_in_signal_handler();
 
 void show_frame(const screen_frame& frame);
+// Forgets what the terminal shows: the next present draws every cell, and
+// ncurses sends the whole screen.
+void redraw_whole_screen_at_next_present();
 kit::key_stroke wait_for_key();
 bool terminal_key_waiting();
 void ring_terminal_bell();

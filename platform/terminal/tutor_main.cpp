@@ -15,6 +15,15 @@
 #include "platform/terminal/terminal.h"
 #include "shell/tutor.h"
 
+// The test variant, tutor_testing, is this program built with
+// TUTOR_TESTING_VARIANT: watched for the benchmarks (figures_device.h).
+#ifdef TUTOR_TESTING_VARIANT
+#include "platform/terminal/figures_device.h"
+constexpr void (*tutor_program)() = watched_for_figures<tutor_main>;
+#else
+constexpr void (*tutor_program)() = tutor_main;
+#endif
+
 using namespace kit;
 
 int main(int argc, char** argv) {
@@ -48,5 +57,5 @@ int main(int argc, char** argv) {
         return run_on_terminal(tutor_main, "tutor", store);
     }
     const table_command_line line = table_choice(command.chosen, std::getenv("TUTOR_TABLE"));
-    return run_on_terminal(tutor_main, "tutor", line.table);
+    return run_on_terminal(tutor_program, "tutor", line.table);
 }

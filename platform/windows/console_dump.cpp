@@ -1,8 +1,12 @@
 #include "platform/windows/console_dump.h"
 
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/cp437.h"
+#include "platform/windows/console_screen.h"
 
 using kit::append_utf8;
 
@@ -30,4 +34,56 @@ std::string format_console_dump(const console_dump& dump) {
         out += '\n';
     }
     return out;
+}
+
+namespace {
+
+std::wstring dump_path;
+unsigned long pictures = 0;
+
+void write_dump(void* screen_buffer) {
+    const HANDLE screen = screen_buffer;
+    constexpr int columns = console_dump::width, rows = console_dump::height;
+    std::array<CHAR_INFO, columns * rows> buffer{};
+    SMALL_RECT area{0, 0, columns - 1, rows - 1};
+    if (!ReadConsoleOutputW(screen, buffer.data(), COORD{columns, rows}, COORD{0, 0}, &area)) return;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    GetConsoleCursorInfo(screen, &cursor);
+    console_dump dump;
+    dump.picture = ++pictures;
+    dump.cursor_column = info.dwCursorPosition.X + 1;
+    dump.cursor_row = info.dwCursorPosition.Y + 1;
+    dump.cursor_visible = cursor.bVisible != 0;
+    dump.cursor_size = static_cast<int>(cursor.dwSize);
+    dump.buffer_width = info.dwSize.X;
+    dump.buffer_height = info.dwSize.Y;
+    dump.window_left = info.srWindow.Left + 1;
+    dump.window_top = info.srWindow.Top + 1;
+    dump.window_right = info.srWindow.Right + 1;
+    dump.window_bottom = info.srWindow.Bottom + 1;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        dump.cells[i].glyph = buffer[i].Char.UnicodeChar;
+        dump.cells[i].attr = buffer[i].Attributes;
+    }
+    const std::string text = format_console_dump(dump);
+    const std::wstring part = dump_path + L".part";
+    HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+    CloseHandle(file);
+    if (ok) MoveFileExW(part.c_str(), dump_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+void dump_console_when_asked() {
+    const wchar_t* path = _wgetenv(L"TUTOR_CONSOLE_DUMP");
+    if (!path || !*path) return;
+    dump_path = path;
+    pictures = 0;
+    watch_console_pictures(write_dump);
 }

@@ -1,4 +1,8 @@
-// The picture of the console buffer that the screen writes for tests.
+// The picture of the console buffer that the programs' test variants
+// (tutor_testing.exe, scoreclean_testing.exe; never in the zip) write for
+// the tests under wine: with the environment variable TUTOR_CONSOLE_DUMP
+// naming a file, every picture that changes the buffer is read back from it
+// (ReadConsoleOutputW) and written to that file.
 //
 // A text file in UTF-8:
 //     picture <n>                       (1 for the first picture, then counting)
@@ -29,3 +33,7 @@ struct console_dump {
 };
 
 std::string format_console_dump(const console_dump& dump);
+
+// Starts dumping when TUTOR_CONSOLE_DUMP names a file (console_screen.h's
+// watcher); does nothing otherwise.
+void dump_console_when_asked();

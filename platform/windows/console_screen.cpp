@@ -12,7 +12,6 @@
 #include "kit/cp437.h"
 #include "platform/common/run_program.h"
 #include "platform/common/screen_frame.h"
-#include "platform/windows/console_dump.h"
 #include "platform/windows/console_keys.h"
 
 using namespace kit;
@@ -61,8 +60,7 @@ COORD shown_cursor{-1, -1};
 CONSOLE_CURSOR_INFO shown_cursor_info{0, FALSE};
 
 std::deque<key_stroke> keys;
-std::wstring dump_path;
-unsigned long pictures = 0;
+picture_watcher watcher = nullptr;
 
 LARGE_INTEGER counter_frequency() {
     LARGE_INTEGER f{};
@@ -112,42 +110,6 @@ void clear_buffer() {
     FillConsoleOutputAttribute(screen, 0x07, all, COORD{0, 0}, &written);
 }
 
-void write_dump() {
-    if (dump_path.empty()) return;
-    std::array<CHAR_INFO, columns * rows> buffer{};
-    SMALL_RECT area{0, 0, columns - 1, rows - 1};
-    if (!ReadConsoleOutputW(screen, buffer.data(), COORD{columns, rows}, COORD{0, 0}, &area)) return;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    CONSOLE_CURSOR_INFO cursor{};
-    GetConsoleScreenBufferInfo(screen, &info);
-    GetConsoleCursorInfo(screen, &cursor);
-    console_dump dump;
-    dump.picture = ++pictures;
-    dump.cursor_column = info.dwCursorPosition.X + 1;
-    dump.cursor_row = info.dwCursorPosition.Y + 1;
-    dump.cursor_visible = cursor.bVisible != 0;
-    dump.cursor_size = static_cast<int>(cursor.dwSize);
-    dump.buffer_width = info.dwSize.X;
-    dump.buffer_height = info.dwSize.Y;
-    dump.window_left = info.srWindow.Left + 1;
-    dump.window_top = info.srWindow.Top + 1;
-    dump.window_right = info.srWindow.Right + 1;
-    dump.window_bottom = info.srWindow.Bottom + 1;
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        dump.cells[i].glyph = buffer[i].Char.UnicodeChar;
-        dump.cells[i].attr = buffer[i].Attributes;
-    }
-    const std::string text = format_console_dump(dump);
-    const std::wstring part = dump_path + L".part";
-    HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-    CloseHandle(file);
-    if (ok) MoveFileExW(part.c_str(), dump_path.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
 // Writes the runs of cells that differ from the buffer, then the cursor.
 void draw(bool all) {
     if (!open || !have_frame) return;
@@ -183,7 +145,7 @@ void draw(bool all) {
         shown_cursor = at;
         changed = true;
     }
-    if (changed) write_dump();
+    if (changed && watcher) watcher(screen);
 }
 
 // Turns the blinking cells when their half period has passed.
@@ -280,9 +242,6 @@ std::string open_console_screen() {
     shown_cursor = COORD{-1, -1};
     shown_cursor_info = CONSOLE_CURSOR_INFO{0, FALSE};
     keys.clear();
-    pictures = 0;
-    dump_path.clear();
-    if (const wchar_t* dump = _wgetenv(L"TUTOR_CONSOLE_DUMP"); dump && *dump) dump_path = dump;
     return {};
 }
 
@@ -308,6 +267,8 @@ void close_console_screen() {
     CloseHandle(screen);
     screen = INVALID_HANDLE_VALUE;
 }
+
+void watch_console_pictures(picture_watcher watch) { watcher = watch; }
 
 void show_model(const console_model& m) {
     locked l;

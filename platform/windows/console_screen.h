@@ -11,10 +11,9 @@
 // blank in its background colour. A resize of the buffer is answered by
 // setting it back to 80x25 and drawing every cell again.
 //
-// When the environment variable TUTOR_CONSOLE_DUMP names a file, every
-// picture that changes the buffer is read back from it (ReadConsoleOutputW)
-// and written to that file, so that tests can check the colours that the
-// console really holds (console_dump.h).
+// A watcher set with watch_console_pictures sees the buffer after each
+// picture that changes it: the programs' test variants write it out, so
+// that tests can check the colours the console really holds (console_dump.h).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +33,11 @@ void close_console_screen();
 
 // Shows `model` (the cells that changed, the cursor).
 void show_model(const kit::console_model& model);
+
+// Called with the screen buffer's handle after every picture that changed
+// it (cells, cursor, a blink step); none by default.
+using picture_watcher = void (*)(void* screen_buffer);
+void watch_console_pictures(picture_watcher watch);
 
 // The next key. With `wait_ms` < 0 waits as long as it takes; otherwise
 // nothing when no key came within `wait_ms`. Blinking and resizes are served

@@ -7,6 +7,12 @@
 
 #include "game/high_score_file.h"
 #include "kit/command_line.h"
+// The test variant (tutor_testing.exe, scoreclean_testing.exe) is this
+// program built with TUTOR_TESTING_VARIANT: it dumps the console's pictures
+// for the tests under wine (console_dump.h).
+#ifdef TUTOR_TESTING_VARIANT
+#include "platform/windows/console_dump.h"
+#endif
 #include "kit/device.h"
 #include "platform/common/run_program.h"
 #include "platform/windows/console_batch_device.h"
@@ -61,6 +67,9 @@ int print_report(const table_command_line& line) {
 
 // The arguments come as the system has them, in UTF-16 (-municode).
 int wmain(int argc, wchar_t** argv) {
+#ifdef TUTOR_TESTING_VARIANT
+    dump_console_when_asked();
+#endif
     table_command_line line;
     int code = 0;
     if (!read_windows_command_line(windows_scoreclean_command_line, argc, argv, line, code)) return code;

@@ -45,7 +45,8 @@ int score_of(const std::string& file) {
 // scoreclean.exe in a session of its own with `arguments`, answered Y.
 bool run_windows_scoreclean(const std::string& arguments, const std::string& environment, std::string& folder_out,
                             wine_session& w) {
-    if (!w.start_windows(windows_program("platform/windows/scoreclean.exe"), arguments, environment)) return false;
+    if (!w.start_windows(windows_program("platform/windows/scoreclean_testing.exe"), arguments, environment))
+        return false;
     folder_out = w.folder();
     if (!w.wait_for_text("(Y/N)", wine_start_timeout)) return false;
     w.type("y");
@@ -59,7 +60,7 @@ bool run_windows_scoreclean(const std::string& arguments, const std::string& env
 TEST(wine_play, exercise_7_answered_all_right) {
     REQUIRE_WINE();
     wine_session s;
-    ASSERT_TRUE(s.start_windows(windows_program("platform/windows/tutor.exe")));
+    ASSERT_TRUE(s.start_windows(windows_program("platform/windows/tutor_testing.exe")));
     ASSERT_TRUE(s.wait_for_text("press [Enter]", wine_start_timeout)) << s.capture().text();
     title_to_menu(s);
     if (HasFatalFailure()) return;
@@ -126,7 +127,7 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     ASSERT_TRUE(printing.made());
     wine_session w;
     w.use_prefix(printing);
-    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor_testing.exe"), "",
                                 "CUPS_SERVER=" + shell_quote(cupsd.socket_path()) +
                                     " HOME=" + shell_quote(fs::path(cupsd.socket_path()).parent_path().string())));
     std::ofstream(fs::path(w.folder()) / "pfile.dat", std::ios::binary) << windows_defaults;
@@ -225,7 +226,8 @@ TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
         const command_result on_linux =
             run_without_terminal(shell_quote(SCORECLEAN_BINARY) + " --yes --list", linux_folder.string());
         const command_result on_windows = run_without_terminal(
-            environment + "wine " + shell_quote(windows_program("platform/windows/scoreclean.exe")) + " --yes --list",
+            environment + "wine " + shell_quote(windows_program("platform/windows/scoreclean_testing.exe")) +
+                " --yes --list",
             windows_folder.string());
         ASSERT_EQ(on_linux.exit_code, 0) << on_linux.err;
         ASSERT_EQ(on_windows.exit_code, 0) << on_windows.err;
@@ -251,7 +253,7 @@ TEST(wine_play, without_a_printer_printing_shows_the_red_box) {
     ASSERT_TRUE(no_printer.made());
     wine_session w;
     w.use_prefix(no_printer);
-    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe"), "",
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor_testing.exe"), "",
                                 "CUPS_SERVER=" + shell_quote(w.folder() + "/no-such-socket")));
     ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout));
     start_a_game(w, "Ada");
@@ -310,7 +312,7 @@ TEST(wine_play, scoreclean_writes_the_table_that_the_option_or_the_variable_name
     {
         // A wrong option: one line and the usage, as on the terminal; nothing drawn, status 2.
         wine_session w;
-        ASSERT_TRUE(w.start_windows(windows_program("platform/windows/scoreclean.exe"), "--tabel x"));
+        ASSERT_TRUE(w.start_windows(windows_program("platform/windows/scoreclean_testing.exe"), "--tabel x"));
         EXPECT_EQ(w.wait_for_exit(wine_start_timeout), 2);
         EXPECT_TRUE(w.capture().contains("scoreclean: unknown option '--tabel'")) << w.capture().text();
         EXPECT_TRUE(w.capture().contains("Usage: scoreclean [OPTION]...")) << w.capture().text();

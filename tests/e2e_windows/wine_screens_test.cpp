@@ -71,7 +71,7 @@ console_picture console_showing(wine_session& w, const std::string& text) {
 TEST(wine_screens, title_welcome_menu_and_theory_page_as_on_the_terminal) {
     REQUIRE_WINE();
     wine_session w;
-    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor.exe")));
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor_testing.exe")));
     tmux_session t;
     ASSERT_TRUE(t.start(TUTOR_BINARY));
 
@@ -267,8 +267,8 @@ TEST(wine_probe, without_a_console_it_says_so_and_draws_nothing) {
     REQUIRE_WINE();
     const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
                                     " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
-    const command_result run =
-        run_without_terminal(environment + "wine " + shell_quote(windows_program("platform/windows/tutor.exe")));
+    const command_result run = run_without_terminal(environment + "wine " +
+                                                    shell_quote(windows_program("platform/windows/tutor_testing.exe")));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("tutor: standard input and output must be a console"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");

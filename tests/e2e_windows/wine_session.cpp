@@ -47,7 +47,7 @@ std::string wine_unusable() {
     if (environment_value("TUTOR_WINDOWS_BUILD").empty())
         return "TUTOR_WINDOWS_BUILD is not set (run the Windows build's ctest)";
     if (environment_value("TUTOR_WINEPREFIX").empty()) return "TUTOR_WINEPREFIX is not set";
-    if (!fs::exists(windows_program("platform/windows/tutor.exe"))) return "tutor.exe is not built";
+    if (!fs::exists(windows_program("platform/windows/tutor_testing.exe"))) return "tutor.exe is not built";
     if (std::system("command -v wine >/dev/null 2>&1") != 0) return "wine is not installed";
     return {};
 }

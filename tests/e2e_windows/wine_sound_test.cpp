@@ -31,8 +31,8 @@ void refuse_two_keys_at_the_menu(wine_session& w, const private_wine_prefix& pre
     fs::create_directory(home);
     std::ofstream(home / ".asoundrc") << asoundrc;
     w.use_prefix(prefix);
-    ASSERT_TRUE(
-        w.start_windows(windows_program("platform/windows/tutor.exe"), "", "HOME=" + shell_quote(home.string())));
+    ASSERT_TRUE(w.start_windows(windows_program("platform/windows/tutor_testing.exe"), "",
+                                "HOME=" + shell_quote(home.string())));
     ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout)) << w.capture().text();
     w.send_keys({"Enter"});
     ASSERT_TRUE(w.wait_for_text("Welcome in this program!")) << w.capture().text();
