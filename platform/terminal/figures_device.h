@@ -9,6 +9,7 @@
 //                          what sending only the changed cells saves
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "kit/device.h"
@@ -28,6 +29,7 @@ class figures_device : public kit::device {
     kit::clock_reading now() override { return machine.now(); }
     std::int64_t monotonic_ms() override { return machine.monotonic_ms(); }
     kit::table_store& store() override { return machine.store(); }
+    std::string account_name() override { return machine.account_name(); }
     bool printer_open(std::string_view probe) override { return machine.printer_open(probe); }
     bool printer_write(std::string_view bytes) override { return machine.printer_write(bytes); }
     bool printer_close(bool ok) override { return machine.printer_close(ok); }
