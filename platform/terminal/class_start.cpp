@@ -53,8 +53,10 @@ std::string drop_installed_rights() {
         ::getresuid(&real_user, &effective_user, &saved_user) != 0 || effective_group != group ||
         saved_group != group || effective_user != user || saved_user != user)
         return "the installed rights are still held";
-    // There is no way back: the saved group is the caller's own now.
-    if (installed_group != group && ::setegid(installed_group) == 0) return "the group could be taken back";
+    // There is no way back: the saved group is the caller's own now. Root may
+    // take any group at all, so for root there is nothing to check.
+    if (user != 0 && installed_group != group && ::setegid(installed_group) == 0)
+        return "the group could be taken back";
     return {};
 }
 

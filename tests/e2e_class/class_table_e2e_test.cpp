@@ -208,6 +208,16 @@ TEST_F(class_table, the_group_is_gone_after_the_start_a_hostile_environment_chan
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// Root may take any group back, so the check that the group is gone is no
+// reason to refuse root: the installed tutor starts for root as for a pupil.
+TEST_F(class_table, root_runs_the_installed_tutor_too) {
+    const command_result as_root = run_without_terminal(tutor + " --version");
+    EXPECT_EQ(as_root.exit_code, 0) << as_root.err;
+    EXPECT_NE(as_root.out.find("tutor (Talliveronska)"), std::string::npos) << as_root.out;
+    const command_result as_a_pupil = as_pupil(pupils[0], tutor + " --version");
+    EXPECT_EQ(as_a_pupil.exit_code, 0) << as_a_pupil.err;
+}
+
 TEST_F(class_table, a_class_name_that_could_lead_elsewhere_is_refused_before_anything_is_opened) {
     for (const std::string& bad : std::vector<std::string>{"../x", "..", ".", "a/b", "/etc", "", " ", "x y",
                                                            "e\xcc\x81", "x\ny", std::string(33, 'a')}) {
