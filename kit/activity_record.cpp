@@ -29,18 +29,6 @@ std::string quoted_field(std::string_view text) {
     return field + '"';
 }
 
-const char* kind_word(activity_kind kind) {
-    switch (kind) {
-        case activity_kind::exercise:
-            return "exercise";
-        case activity_kind::quiz:
-            return "quiz";
-        case activity_kind::game:
-            break;
-    }
-    return "game";
-}
-
 bool whole_number(const std::string& text, int least, int most, int& value) {
     if (text.empty() || text.size() > 9) return false;
     const char* end = text.data() + text.size();
@@ -80,7 +68,7 @@ std::string activity_record_line(const activity_record& record) {
     line += std::to_string(record.right) + ",";
     line += (record.score >= 0 ? std::to_string(record.score) : std::string()) + ",";
     line += std::to_string(record.seconds) + ",";
-    line += std::string(kind_word(record.kind)) + ",";
+    line += std::string(activity_kind_word(record.kind)) + ",";
     line += (record.item > 0 ? std::to_string(record.item) : std::string()) + ",";
     line += std::to_string(record.asked) + "," + std::to_string(record.helps) + ",";
     line += quoted_field(record.account) + ",";
@@ -94,6 +82,18 @@ void note_activity(activity_record record) {
     record.account = machine.account_name();
     // The table is left alone, not even locked: the pupil never waits for a record.
     machine.store().append_record(activity_record_line(record), activity_record_header);
+}
+
+const char* activity_kind_word(activity_kind kind) {
+    switch (kind) {
+        case activity_kind::exercise:
+            return "exercise";
+        case activity_kind::quiz:
+            return "quiz";
+        case activity_kind::game:
+            break;
+    }
+    return "game";
 }
 
 bool split_record_fields(std::string_view line, std::vector<std::string>& fields) {

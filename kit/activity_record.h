@@ -54,6 +54,9 @@ std::string activity_record_line(const activity_record& record);
 // not shown.
 void note_activity(activity_record record);
 
+// The record's word for a kind of activity: "game", "exercise" or "quiz".
+const char* activity_kind_word(activity_kind kind);
+
 // The fields of one comma-separated line (without its line end), quotes
 // taken off; false when a quote is left open.
 bool split_record_fields(std::string_view line, std::vector<std::string>& fields);

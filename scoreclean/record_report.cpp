@@ -78,18 +78,6 @@ std::string out_of(const activity_result& r) { return std::to_string(r.right) + 
 
 std::string when(const activity_result& r) { return r.date + " " + r.time; }
 
-const char* kind_word(activity_kind kind) {
-    switch (kind) {
-        case activity_kind::exercise:
-            return "exercise";
-        case activity_kind::quiz:
-            return "quiz";
-        case activity_kind::game:
-            break;
-    }
-    return "game";
-}
-
 // One row of an account's block or sheet: what, and its summary.
 struct report_row {
     activity_kind kind;
@@ -221,7 +209,7 @@ std::string record_report_text(const record_summary& summary, const std::string&
     for (const account_summary& account : summary.accounts) {
         text += "\n" + account_label(account.account) + "  (last activity " + when(account.last) + ", " +
                 (account.last_kind == activity_kind::exercise ? "exercise " + std::to_string(account.last_item)
-                                                              : std::string(kind_word(account.last_kind))) +
+                                                              : std::string(activity_kind_word(account.last_kind))) +
                 ")\n";
         text += line(heads, "last run");
         for (const report_row& row : rows_of(account)) {
@@ -243,7 +231,7 @@ std::string record_report_sheet(const record_summary& summary) {
         for (const report_row& row : rows_of(account)) {
             const activity_summary& s = *row.summary;
             const bool game = row.kind == activity_kind::game;
-            sheet += sheet_text(account.account) + "," + kind_word(row.kind) + "," +
+            sheet += sheet_text(account.account) + "," + activity_kind_word(row.kind) + "," +
                      (row.item > 0 ? std::to_string(row.item) : std::string()) + "," +
                      sheet_text(activity_name(row.kind, row.item)) + "," + std::to_string(s.runs) + "," +
                      std::to_string(s.left) + ",";

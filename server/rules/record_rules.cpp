@@ -2,36 +2,12 @@
 
 #include <charconv>
 
+#include "kit/activity_record.h"
 #include "server/rules/class_rules.h"
 
 namespace server {
 
 const char* const record_header = "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended\n";
-
-bool split_csv_line(std::string_view line, std::vector<std::string>& fields) {
-    fields.assign(1, {});
-    bool quoted = false;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        const char c = line[k];
-        if (quoted) {
-            if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') {
-                fields.back() += '"';
-                ++k;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return !quoted;
-}
 
 std::string csv_field(std::string_view text) {
     std::string field = "\"";
@@ -88,7 +64,7 @@ parsed_record parse_record_line(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::vector<std::string> f;
-    if (!split_csv_line(line, f)) {
+    if (!kit::split_record_fields(line, f)) {
         parsed.reason = "a record line has an open quote";
         return parsed;
     }

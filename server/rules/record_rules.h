@@ -45,8 +45,6 @@ parsed_record parse_record_line(std::string_view line);
 // an apostrophe before one that a spreadsheet would take for a formula.
 std::string record_line(const record_row& row);
 
-// The fields of one CSV line; false when a quote is left open.
-bool split_csv_line(std::string_view line, std::vector<std::string>& fields);
 // A field as written to a sheet: quoted, quotes doubled, formula-guarded.
 std::string csv_field(std::string_view text);
 
