@@ -88,6 +88,12 @@ void play_to_the_save(tmux_session& tutor, const std::string& name) {
 class class_table : public testing::Test {
    protected:
     void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' runtime reads its options and writes its reports as
+        // a set-group-id program must not: these tests are for the tutor as
+        // the package builds it.
+        GTEST_SKIP() << "a set-group-id tutor is not tried in the sanitizer build";
+#endif
         if (::geteuid() != 0)
             GTEST_SKIP()
                 << "the class tables need root to set up (a set-group-id program, pupil accounts): run as root";

@@ -16,6 +16,7 @@ import time
 
 import png
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 
 CHROMIUM = "/usr/bin/chromium"
@@ -93,7 +94,11 @@ class Browser:
     def wait(self, condition, what, timeout=10.0):
         deadline = time.monotonic() + timeout
         while True:
-            value = condition()
+            try:
+                value = condition()
+            except StaleElementReferenceException:
+                # The page replaced the element between finding and reading it.
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:
