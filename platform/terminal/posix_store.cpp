@@ -565,7 +565,8 @@ std::vector<std::string> table_backups(const std::string& table_path) {
         ::closedir(dir);
     }
     std::sort(names.rbegin(), names.rend());  // the stamps sort as they read: newest first
-    for (std::string& name : names) name = table_path.substr(0, table_path.size() - base.size()) + name;
+    const std::string prefix = table_path.substr(0, table_path.size() - base.size());
+    for (std::string& name : names) name.insert(0, prefix);
     return names;
 }
 
@@ -740,7 +741,7 @@ store_result open_table_store::update(const change_fn& change, const update_requ
         result.kept_as = kept_as;
     }
     if (decided.bytes) {
-        const store_result written =
+        store_result written =
             write_in_place(table_fd_, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
         if (!written.ok()) return written;
         result.table = table_state::replaced;
