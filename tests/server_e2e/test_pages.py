@@ -139,9 +139,21 @@ class ServedPage(PagesCase):
         b.driver.get(self.server.url(f"/c/{klass}/"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "the names")
-        Select(b.driver.find_element(By.NAME, "name")).select_by_visible_text(name)
-        field = b.driver.find_element(By.NAME, "code")
-        field.send_keys(code)
+
+        # The bar may be drawn anew while the names arrive: each step finds
+        # its element again until it holds (the wait reads a stale one again).
+        def choose():
+            Select(b.driver.find_element(By.NAME, "name")).select_by_visible_text(name)
+            return True
+
+        def type_code():
+            field = b.driver.find_element(By.NAME, "code")
+            field.clear()
+            field.send_keys(code)
+            return True
+
+        b.wait(choose, "the name chosen")
+        b.wait(type_code, "the code typed")
         b.driver.find_element(By.CSS_SELECTOR, "#server-bar button").click()
         b.wait(lambda: b.driver.find_elements(By.ID, "server-pupil"), "signed in")
         self.assertEqual(b.driver.find_element(By.ID, "server-pupil").text, name)
