@@ -186,11 +186,14 @@ class ServedPage(PagesCase):
         self.assertEqual(sorted(e["name"] for e in table[:2]), ["Ana", "Bea"])
         sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
         self.assertEqual(sheet.count(",game,"), 2)
-        # The list of the best players in one browser shows the other's entry.
-        b = players[0][1]
-        b.press("1")
-        b.wait_for_text("BEST PLAYERS:")
-        self.assertIn("Bea", b.text())
+        # Each browser lists the table as its own save left it: whichever
+        # pupil's save came second merged the other's entry and shows both.
+        lists = []
+        for _, b in players:
+            b.press("1")
+            b.wait_for_text("BEST PLAYERS:")
+            lists.append(b.text())
+        self.assertTrue(any("Ana" in text and "Bea" in text for text in lists), lists)
 
     def test_a_game_while_the_server_is_away_is_kept_and_sent_when_it_is_back(self):
         codes = self.make_class("4b", ["Ana"])
