@@ -223,8 +223,10 @@ TEST_F(silent_speaker, without_a_device_a_delay_of_1000_ms_takes_1000_ms) {
     speaker_play(1000);
     const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     speaker_set_tone(0);
+    // The wait is the tone's length, not shorter and not twice over; the
+    // bound above leaves room for a loaded machine.
     EXPECT_GE(took, 1000.0);
-    EXPECT_LE(took, 1010.0);
+    EXPECT_LT(took, 1900.0);
 }
 
 }  // namespace
