@@ -142,10 +142,24 @@ function setQueue(lines) {
     } catch (error) { /* storage refused */
     }
 }
+// Each record line gets an id once, made here, and goes with it to the
+// server every time it is sent (kept, sent again after an answer that never
+// came): the server stores a line of an id it has once.
+const lineIds = new Map();  // line -> id, until the line is in or kept
+function newId() {
+    const bytes = new Uint8Array(12);
+    crypto.getRandomValues(bytes);
+    return Date.now().toString(36) + ':' + Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
+}
+function idOf(line) {
+    if (!lineIds.has(line)) lineIds.set(line, newId());
+    return lineIds.get(line);
+}
 function keepLine(line) {
     if (!line) return;
     const lines = queue();
-    lines.push({id: Date.now() + ':' + Math.random(), pupil: pupil || '', line: line});
+    lines.push({id: idOf(line), pupil: pupil || '', line: line});
+    lineIds.delete(line);
     setQueue(lines.slice(-1000));
 }
 
@@ -158,7 +172,7 @@ async function flush() {
     const sending = new Set(mine.map(entry => entry.id));
     flushing = true;
     try {
-        await call('POST', '/api/records', {lines: mine.map(entry => entry.line), merge: true});
+        await call('POST', '/api/records', {lines: mine.map(entry => ({id: entry.id, line: entry.line})), merge: true});
         setQueue(queue().filter(entry => !sending.has(entry.id)));
         say('The results kept in this browser are in the class table now.');
     } catch (error) {
@@ -196,7 +210,10 @@ window.tutorServer = {
     // "ok", "conflict", "offline" or "error REASON"
     write: async function(version, hex, line) {
         try {
-            await call('PUT', '/api/table', {version: Number(version), bytes: hex, records: line ? [line] : []});
+            // Read and merged again after a conflict, the same line keeps its id.
+            await call('PUT', '/api/table',
+                {version: Number(version), bytes: hex, records: line ? [{id: idOf(line), line: line}] : []});
+            lineIds.delete(line);
             try {
                 localStorage.setItem(tableKey, hex);
             } catch (error) { /* kept in memory only */
@@ -215,11 +232,14 @@ window.tutorServer = {
     // A record line with no change to the table.
     record: async function(line) {
         try {
-            await call('POST', '/api/records', {lines: [line]});
+            await call('POST', '/api/records', {lines: [{id: idOf(line), line: line}]});
+            lineIds.delete(line);
         } catch (error) {
             if (error instanceof Unreachable) {
                 keepLine(line);
                 tellKept(capital(error.message));
+            } else {
+                lineIds.delete(line);
             }
         }
     },

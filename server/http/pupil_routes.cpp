@@ -27,7 +27,9 @@ nlohmann::json entries_json(const class_table& table, bool with_accounts) {
 }
 
 // The record lines of a request, each checked, with the pupil's account;
-// nullopt after a 400.
+// nullopt after a 400. A line is its text, or {"id": ID, "line": TEXT} when
+// the client gave it an id: a line whose id is stored already is stored
+// once, however often it comes.
 std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, const char* field,
                                                    const std::string& account, httplib::Response& response) {
     std::vector<record_row> rows;
@@ -37,17 +39,29 @@ std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, c
         fail(response, 400, std::string("the field ") + field + " is not a list of at most 200 lines");
         return std::nullopt;
     }
-    for (const auto& line : *found) {
-        if (!line.is_string()) {
+    for (const auto& item : *found) {
+        const nlohmann::json* line = &item;
+        std::string id;
+        if (item.is_object()) {
+            const auto given = item.find("id");
+            line = item.contains("line") ? &item["line"] : nullptr;
+            if (given == item.end() || !given->is_string() || !is_line_id(given->get<std::string>())) {
+                fail(response, 400, "a record line's id is 1 to 64 letters, digits or . _ : -");
+                return std::nullopt;
+            }
+            id = given->get<std::string>();
+        }
+        if (!line || !line->is_string()) {
             fail(response, 400, "a record line is not a text");
             return std::nullopt;
         }
-        parsed_record parsed = parse_record_line(line.get<std::string>());
+        parsed_record parsed = parse_record_line(line->get<std::string>());
         if (!parsed.reason.empty()) {
             fail(response, 400, "a record line: " + parsed.reason);
             return std::nullopt;
         }
         parsed.row.account = account;
+        parsed.row.line_id = id;
         rows.push_back(parsed.row);
     }
     return rows;
@@ -172,11 +186,18 @@ void server_app::pupil_routes(httplib::Server& http) {
             if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
         }
         class_table written{bytes, change.accounts, current.version};
-        if (!store_.write_table(pupil->session.class_id, *version, written, *rows))
-            return send_json(response,
-                             {{"error", "the table has changed; read it again"},
-                              {"version", store_.read_table(pupil->session.class_id).version}},
-                             409);
+        switch (store_.write_table(pupil->session.class_id, *version, written, *rows)) {
+            case class_store::write_result::moved_on:
+                return send_json(response,
+                                 {{"error", "the table has changed; read it again"},
+                                  {"version", store_.read_table(pupil->session.class_id).version}},
+                                 409);
+            case class_store::write_result::already_stored:
+                // Sent again after an answer that was lost: the first one is in.
+                return send_json(response, {{"version", *version}, {"changed", false}, {"already", true}});
+            case class_store::write_result::written:
+                break;
+        }
         send_json(response, {{"version", *version + 1}, {"changed", change.changed}});
     });
 
@@ -193,7 +214,7 @@ void server_app::pupil_routes(httplib::Server& http) {
         if (!rows) return;
         const bool merge = body->value("merge", false);
         std::vector<record_row> others;
-        int merged = 0;
+        std::size_t merged = 0, recorded = 0;
         for (const record_row& row : *rows) {
             if (!merge || row.kind != "game") {
                 others.push_back(row);
@@ -206,15 +227,20 @@ void server_app::pupil_routes(httplib::Server& http) {
                 class_table table = store_.read_table(pupil->session.class_id);
                 const std::int64_t version = table.version;
                 const bool in = merge_game(table, name, row.score, account);
-                if (store_.write_table(pupil->session.class_id, version, table, {row})) {
+                const class_store::write_result written =
+                    store_.write_table(pupil->session.class_id, version, table, {row});
+                if (written == class_store::write_result::already_stored) break;
+                if (written == class_store::write_result::written) {
                     merged += in;
+                    ++recorded;
                     break;
                 }
                 if (attempt == 50) return fail(response, 503, "the table is too busy; try again");
             }
         }
-        if (!others.empty()) store_.append_records(pupil->session.class_id, others);
-        send_json(response, {{"recorded", rows->size()}, {"merged", merged}});
+        if (!others.empty()) recorded += store_.append_records(pupil->session.class_id, others);
+        // "recorded" leaves out the lines stored before under the same id.
+        send_json(response, {{"recorded", recorded}, {"merged", merged}});
     });
 }
 

@@ -135,7 +135,8 @@ void server_app::teacher_routes(httplib::Server& http) {
         if (!found) return;
         class_table table = store_.read_table(found->id);
         if (table.version != *version ||
-            (remove_entry(table, static_cast<int>(*place)), !store_.write_table(found->id, *version, table, {})))
+            (remove_entry(table, static_cast<int>(*place)),
+             store_.write_table(found->id, *version, table, {}) != class_store::write_result::written))
             return send_json(response, {{"error", "the table has changed; look again"}}, 409);
         send_json(response, table_json(store_.read_table(found->id)));
     });

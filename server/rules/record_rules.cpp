@@ -113,6 +113,15 @@ parsed_record parse_record_line(std::string_view line) {
     return parsed;
 }
 
+bool is_line_id(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (const char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == ':' || c == '-'))
+            return false;
+    return true;
+}
+
 std::string record_line(const record_row& row) {
     const bool game = row.kind == "game";
     return row.date + "," + row.time + "," + csv_field(row.name) + "," + std::to_string(row.right) + "," +

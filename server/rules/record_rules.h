@@ -29,6 +29,9 @@ struct record_row {
     int helps = 0;
     std::string account;
     std::string ended;  // finished or left
+    // The id the client gave the line once, so that the line sent again
+    // (after an answer that never came) is stored once; empty for none.
+    std::string line_id;
     bool operator==(const record_row&) const = default;
 };
 
@@ -40,6 +43,9 @@ struct parsed_record {
 // One line (its line end optional); every field checked against what the
 // tutor can write.
 parsed_record parse_record_line(std::string_view line);
+
+// An id a client may give a record line: 1 to 64 of A-Z a-z 0-9 . _ : -
+bool is_line_id(std::string_view id);
 
 // The line for a row, with its line end; the name and account quoted, with
 // an apostrophe before one that a spreadsheet would take for a formula.

@@ -67,16 +67,23 @@ class class_store {
     virtual void remove_session(const std::string& token_hash) = 0;
 
     virtual class_table read_table(std::int64_t class_id) = 0;
+    enum class write_result {
+        written,
+        moved_on,       // the version is no longer the one read: nothing written
+        already_stored  // a row's line id is stored already: this was written before, nothing written now
+    };
     // Writes the table and appends the rows when the table's version is still
-    // `version`, in one transaction; false (nothing written) when it moved on.
-    virtual bool write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
-                             const std::vector<record_row>& rows) = 0;
+    // `version`, in one transaction.
+    virtual write_result write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
+                                     const std::vector<record_row>& rows) = 0;
     // Starts the class's table anew, keeping the old one; undo brings back the
     // one before the last reset (false when there is none).
     virtual void reset_table(std::int64_t class_id, const class_table& fresh) = 0;
     virtual bool undo_reset(std::int64_t class_id) = 0;
 
-    virtual void append_records(std::int64_t class_id, const std::vector<record_row>& rows) = 0;
+    // The number of rows stored: a row whose line id (with its account) is
+    // stored already is left out.
+    virtual std::size_t append_records(std::int64_t class_id, const std::vector<record_row>& rows) = 0;
     // Oldest first; of one account when `account` is given.
     virtual std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) = 0;
     // Removes the pupil, their sessions, their records and their entries in

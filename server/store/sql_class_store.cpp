@@ -39,6 +39,17 @@ std::string schema(bool postgres) {
            "CREATE INDEX IF NOT EXISTS records_account ON records (class_id, account);";
 }
 
+// What came after the first release of the schema, each step run once: the
+// settings table keeps how many have run.
+const char* const schema_steps[] = {
+    // The id a client gives a record line, unique per pupil (lines without one are NULL, never equal).
+    "ALTER TABLE records ADD COLUMN line_id TEXT",
+    "CREATE UNIQUE INDEX IF NOT EXISTS records_line_id ON records (class_id, account, line_id)",
+};
+
+// Thrown inside a transaction to roll it back: a line was stored before.
+struct stored_before {};
+
 std::int64_t number(const std::optional<std::string>& field) { return field ? std::stoll(*field) : 0; }
 int small(const std::optional<std::string>& field) { return static_cast<int>(number(field)); }
 std::string text(const std::optional<std::string>& field) { return field.value_or(""); }
@@ -72,6 +83,14 @@ class sql_class_store : public class_store {
                 const std::size_t end = statements.find(';', at);
                 db->run(statements.substr(at, end - at), {});
                 at = end + 1;
+            }
+            auto done = db->run("SELECT value FROM settings WHERE key = 'schema steps'", {});
+            const std::size_t steps = done.empty() ? 0 : static_cast<std::size_t>(number(done[0][0]));
+            for (std::size_t k = steps; k < std::size(schema_steps); ++k) db->run(schema_steps[k], {});
+            if (steps < std::size(schema_steps)) {
+                db->run("DELETE FROM settings WHERE key = 'schema steps'", {});
+                db->run("INSERT INTO settings (key, value) VALUES ('schema steps', $1)",
+                        {std::to_string(std::size(schema_steps))});
             }
         });
     }
@@ -169,20 +188,29 @@ class sql_class_store : public class_store {
         return current_table(*db, class_id);
     }
 
-    bool write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
-                     const std::vector<record_row>& rows) override {
+    write_result write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
+                             const std::vector<record_row>& rows) override {
         auto db = pool_.take();
-        bool written = false;
-        db->transaction([&] {
-            written = !db->run(
-                             "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
-                             " WHERE class_id = $3 AND is_current = 1 AND version = $4 RETURNING id",
-                             {hex_of(table.bytes), accounts_json(table.accounts), std::to_string(class_id),
-                              std::to_string(version)})
-                           .empty();
-            if (written) append(*db, class_id, rows);
-        });
-        return written;
+        write_result result = write_result::moved_on;
+        try {
+            db->transaction([&] {
+                // The table's row first: from here on no other writer of this
+                // class is between the look for the lines' ids and their rows.
+                if (db->run("UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
+                            " WHERE class_id = $3 AND is_current = 1 AND version = $4 RETURNING id",
+                            {hex_of(table.bytes), accounts_json(table.accounts), std::to_string(class_id),
+                             std::to_string(version)})
+                        .empty())
+                    return;
+                for (const record_row& row : rows)
+                    if (stored(*db, class_id, row)) throw stored_before{};
+                append(*db, class_id, rows);
+                result = write_result::written;
+            });
+        } catch (const stored_before&) {
+            return write_result::already_stored;
+        }
+        return result;
     }
 
     void reset_table(std::int64_t class_id, const class_table& fresh) override {
@@ -223,15 +251,17 @@ class sql_class_store : public class_store {
         return undone;
     }
 
-    void append_records(std::int64_t class_id, const std::vector<record_row>& rows) override {
+    std::size_t append_records(std::int64_t class_id, const std::vector<record_row>& rows) override {
         auto db = pool_.take();
-        db->transaction([&] { append(*db, class_id, rows); });
+        std::size_t added = 0;
+        db->transaction([&] { added = append(*db, class_id, rows); });
+        return added;
     }
 
     std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) override {
         auto db = pool_.take();
         const std::string columns =
-            "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended"
+            "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended, line_id"
             " FROM records WHERE class_id = $1";
         auto rows = account ? db->run(columns + " AND account = $2 ORDER BY date, time, id",
                                       {std::to_string(class_id), *account})
@@ -240,7 +270,8 @@ class sql_class_store : public class_store {
         found.reserve(rows.size());
         for (const sql_row& row : rows)
             found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
-                             text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11])});
+                             text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11]),
+                             text(row[12])});
         return found;
     }
 
@@ -274,14 +305,42 @@ class sql_class_store : public class_store {
         return table;
     }
 
-    static void append(sql_connection& db, std::int64_t class_id, const std::vector<record_row>& rows) {
-        for (const record_row& row : rows)
-            db.run(
+    static bool stored(sql_connection& db, std::int64_t class_id, const record_row& row) {
+        return !row.line_id.empty() &&
+               !db.run("SELECT 1 FROM records WHERE class_id = $1 AND account = $2 AND line_id = $3",
+                       {std::to_string(class_id), row.account, row.line_id})
+                    .empty();
+    }
+
+    // The rows stored; one whose line id is stored already (or comes twice) is left out.
+    static std::size_t append(sql_connection& db, std::int64_t class_id, const std::vector<record_row>& rows) {
+        std::size_t added = 0;
+        for (const record_row& row : rows) {
+            std::vector<std::string> fields = {std::to_string(class_id),
+                                               row.account,
+                                               row.date,
+                                               row.time,
+                                               row.name,
+                                               std::to_string(row.right),
+                                               std::to_string(row.score),
+                                               std::to_string(row.seconds),
+                                               row.kind,
+                                               std::to_string(row.item),
+                                               std::to_string(row.asked),
+                                               std::to_string(row.helps),
+                                               row.ended};
+            const std::string insert =
                 "INSERT INTO records (class_id, account, date, time, name, right_answers, score, seconds, kind,"
-                " item, asked, helps, ended) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
-                {std::to_string(class_id), row.account, row.date, row.time, row.name, std::to_string(row.right),
-                 std::to_string(row.score), std::to_string(row.seconds), row.kind, std::to_string(row.item),
-                 std::to_string(row.asked), std::to_string(row.helps), row.ended});
+                " item, asked, helps, ended, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, ";
+            if (row.line_id.empty()) {
+                db.run(insert + "NULL)", fields);
+                ++added;
+                continue;
+            }
+            fields.push_back(row.line_id);
+            added += db.run(insert + "$14) ON CONFLICT DO NOTHING RETURNING id", fields).size();
+        }
+        return added;
     }
 
     sql_pool pool_;

@@ -11,6 +11,7 @@
 #include "server/store/class_store.h"
 
 using namespace server;
+using enum class_store::write_result;
 
 namespace {
 
@@ -92,12 +93,12 @@ TEST_P(store_test, the_table_is_written_only_over_the_version_read) {
     class_table table = store_->read_table(made.id);
     const std::int64_t read_as = table.version;
     merge_game(table, "Ada", 950, "Ada");
-    ASSERT_TRUE(store_->write_table(made.id, read_as, table, {game_row("Ada", 950)}));
+    ASSERT_EQ(store_->write_table(made.id, read_as, table, {game_row("Ada", 950)}), written);
     // A second writer that read the same version loses and writes nothing,
     // its record line neither.
     class_table stale = store_->read_table(made.id);
     EXPECT_EQ(stale.version, read_as + 1);
-    EXPECT_FALSE(store_->write_table(made.id, read_as, default_class_table(), {game_row("Bo", 1)}));
+    EXPECT_EQ(store_->write_table(made.id, read_as, default_class_table(), {game_row("Bo", 1)}), moved_on);
     EXPECT_EQ(store_->read_table(made.id).bytes, table.bytes);
     EXPECT_EQ(store_->read_table(made.id).accounts[0], "Ada");
     EXPECT_EQ(store_->records(made.id, std::nullopt).size(), 1u);
@@ -116,7 +117,7 @@ TEST_P(store_test, writers_at_once_that_read_again_on_a_conflict_lose_no_entry) 
                     class_table table = store_->read_table(made.id);
                     const std::int64_t version = table.version;
                     merge_game(table, name, score, name);
-                    if (store_->write_table(made.id, version, table, {game_row(name, score)})) break;
+                    if (store_->write_table(made.id, version, table, {game_row(name, score)}) == written) break;
                 }
             }
         });
@@ -129,11 +130,36 @@ TEST_P(store_test, writers_at_once_that_read_again_on_a_conflict_lose_no_entry) 
     EXPECT_EQ(store_->records(made.id, std::nullopt).size(), static_cast<std::size_t>(writers * games));
 }
 
+TEST_P(store_test, a_line_sent_again_under_its_id_is_stored_once) {
+    const class_row made = make_class();
+    record_row ada = game_row("Ada", 950);
+    ada.line_id = "1766656800000:0.25";
+    class_table table = store_->read_table(made.id);
+    merge_game(table, "Ada", 950, "Ada");
+    ASSERT_EQ(store_->write_table(made.id, table.version, table, {ada}), written);
+    // The same game again, merged into the table as it is now: neither the
+    // table nor the record takes it a second time.
+    class_table again = store_->read_table(made.id);
+    merge_game(again, "Ada", 950, "Ada");
+    EXPECT_EQ(store_->write_table(made.id, again.version, again, {ada}), already_stored);
+    EXPECT_EQ(store_->read_table(made.id).bytes, table.bytes);
+    EXPECT_EQ(store_->append_records(made.id, {ada, ada}), 0u);
+    // Another pupil's line of the same id is theirs; lines without an id are
+    // all kept; a new id twice in one call is stored once.
+    record_row bo = game_row("Bo", 10);
+    bo.line_id = ada.line_id;
+    record_row fresh = game_row("Ada", 20);
+    fresh.line_id = "2";
+    EXPECT_EQ(store_->append_records(made.id, {bo, game_row("Ada", 1), game_row("Ada", 1), fresh, fresh}), 4u);
+    EXPECT_EQ(store_->records(made.id, std::string("Ada")).size(), 4u);
+    EXPECT_EQ(store_->records(made.id, std::string("Bo")).size(), 1u);
+}
+
 TEST_P(store_test, a_reset_keeps_the_old_table_for_undo) {
     const class_row made = make_class();
     class_table played = store_->read_table(made.id);
     merge_game(played, "Ada", 950, "Ada");
-    ASSERT_TRUE(store_->write_table(made.id, played.version, played, {}));
+    ASSERT_EQ(store_->write_table(made.id, played.version, played, {}), written);
     const std::int64_t before_reset = store_->read_table(made.id).version;
     store_->reset_table(made.id, default_class_table());
     EXPECT_EQ(store_->read_table(made.id).bytes, default_class_table().bytes);
@@ -149,7 +175,7 @@ TEST_P(store_test, a_pupils_data_goes_with_them) {
     class_table table = store_->read_table(made.id);
     merge_game(table, "Ada", 950, "Ada");
     merge_game(table, "Bo", 940, "Bo");
-    ASSERT_TRUE(store_->write_table(made.id, table.version, table, {game_row("Ada", 950), game_row("Bo", 940)}));
+    ASSERT_EQ(store_->write_table(made.id, table.version, table, {game_row("Ada", 950), game_row("Bo", 940)}), written);
     store_->add_session("hash-ada", {"pupil", made.id, store_->pupils(made.id)[0].id, "csrf", 4'000'000'000});
     store_->delete_pupil(made.id, store_->pupils(made.id)[0]);
     EXPECT_EQ(store_->pupils(made.id).size(), 1u);

@@ -190,6 +190,43 @@ class PupilSide(ServerCase):
         self.assertEqual(sheet.count("\n"), 4)
         self.assertIn('exercise,7,4,2,"Ada",finished', sheet)  # the account is the signed-in pupil's
 
+    def test_a_line_sent_again_under_its_id_is_recorded_and_merged_once(self):
+        codes = self.make_class(["Ada", "Bo"])
+        ada = self.pupil("Ada", codes)
+        game = {"id": "1766656800000:0.5", "line": '2026-12-25,10:00:00,"Ada",14,950,60\n'}
+        exercise = {"id": "ex-1", "line": '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n'}
+        # Kept while the server was away and sent; the answer is lost, so the
+        # page sends the same lines again.
+        for expected in [(2, 1), (0, 0)]:
+            status, answer, _ = ada.request("POST", "/api/records", {"lines": [game, exercise], "merge": True})
+            self.assertEqual((status, (answer["recorded"], answer["merged"])), (200, expected), answer)
+        # Saved straight into the table, then sent again over the table as it is now.
+        version, table = ada.table()
+        put = {"id": "g2", "line": '2026-12-25,10:10:00,"Ada",14,960,60\n'}
+        self.assertEqual(ada.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Ada", 960).hex(),
+                                                           "records": [put]})[0], 200)
+        version, table = ada.table()
+        status, answer, _ = ada.request("PUT", "/api/table", {"version": version,
+                                                               "bytes": merge(table, "Ada", 960).hex(), "records": [put]})
+        self.assertEqual((status, answer.get("already")), (200, True), answer)
+        self.assertEqual(ada.table()[0], version)
+        self.assertEqual(ada.request("POST", "/api/records", {"lines": [put], "merge": True})[1]["merged"], 0)
+        self.assertEqual([e for e in entries(ada.table()[1]) if e[0] == "Ada"], [("Ada", 960), ("Ada", 950)])
+        # Bo's line under the same id is his own; a line without an id is always new.
+        bo = self.pupil("Bo", codes)
+        bo_game = {"id": game["id"], "line": '2026-12-25,10:20:00,"Bo",14,940,60\n'}
+        self.assertEqual(bo.request("POST", "/api/records", {"lines": [bo_game], "merge": True})[1]["merged"], 1)
+        for _ in range(2):
+            self.assertEqual(bo.request("POST", "/api/records", {"lines": [exercise["line"]]})[1]["recorded"], 1)
+        sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
+        self.assertEqual(sheet.count('"Ada",finished'), 3, sheet)  # 950, the exercise, 960
+        self.assertEqual(sheet.count('"Bo",finished'), 3, sheet)
+        for bad in [{"line": game["line"]}, {"id": "", "line": game["line"]}, {"id": "a b", "line": game["line"]},
+                    {"id": "x" * 65, "line": game["line"]}, {"id": 7, "line": game["line"]}, {"id": "ok"}]:
+            with self.subTest(bad=bad):
+                status, answer, _ = ada.request("POST", "/api/records", {"lines": [bad]})
+                self.assertEqual(status, 400, answer)
+
 
 class ManyAtOnce(ServerCase):
     def check_thirty_pupils_at_once(self):
