@@ -1,5 +1,7 @@
 // The pupils' side: sign-in with a name and a code, the class's table read
 // with its version and written only if unchanged, and the record lines.
+#include <algorithm>
+
 #include "kit/cp437.h"
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
@@ -95,14 +97,10 @@ void server_app::pupil_routes(httplib::Server& http) {
         if (!name || !typed) return;
         const std::string class_name = request.matches[1];
         const std::string address = client_address(request);
-        {
-            std::lock_guard<std::mutex> hold(limits_mutex_);
-            std::int64_t wait_ms = 0;
-            if (!address_failures_.allows(address, now_ms(), &wait_ms) ||
-                !class_failures_.allows(class_name, now_ms(), &wait_ms)) {
-                response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
-                return fail(response, 429, "too many wrong codes; try again in a few minutes");
-            }
+        if (const std::int64_t wait_ms = std::max(sign_in_wait(address_failures_, "pupil address", address),
+                                                  sign_in_wait(class_failures_, "pupil class", class_name))) {
+            response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
+            return fail(response, 429, "too many wrong codes; try again in a few minutes");
         }
         std::optional<class_row> found = store_.find_class(class_name);
         if (!found) return fail(response, 404, "there is no such class");
@@ -114,11 +112,8 @@ void server_app::pupil_routes(httplib::Server& http) {
                 response,
                 {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.get_header_value("X-CSRF-Token")}});
         }
-        {
-            std::lock_guard<std::mutex> hold(limits_mutex_);
-            address_failures_.note_failure(address, now_ms());
-            class_failures_.note_failure(class_name, now_ms());
-        }
+        note_failure("pupil address", address);
+        note_failure("pupil class", class_name);
         fail(response, 403, "the name and the code do not match");
     });
 

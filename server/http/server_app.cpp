@@ -25,6 +25,16 @@ void server_app::install(httplib::Server& http) {
     page_routes(http);
 }
 
+std::int64_t server_app::sign_in_wait(const failure_limit& limit, const char* scope, const std::string& key) {
+    const std::int64_t now = now_ms();
+    return limit.wait_ms(store_.failures(scope, key, limit.window_start(now)), now);
+}
+
+void server_app::note_failure(const char* scope, const std::string& key) {
+    const std::int64_t now = now_ms();
+    store_.add_failure(scope, key, now, now - limit_window_ms);
+}
+
 std::string server_app::client_address(const httplib::Request& request) const {
     if (options_.behind_proxy && request.has_header("X-Forwarded-For")) {
         const std::string forwarded = request.get_header_value("X-Forwarded-For");

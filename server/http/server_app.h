@@ -46,12 +46,18 @@ class server_app {
     void teacher_routes(httplib::Server& http);
     void page_routes(httplib::Server& http);
 
+    // Failed sign-ins, counted in the store: how long `key` must wait in
+    // `scope` (0: it may try), and one more failure. Every limit has one
+    // window, so that what is out of it may be forgotten for all.
+    std::int64_t sign_in_wait(const failure_limit& limit, const char* scope, const std::string& key);
+    void note_failure(const char* scope, const std::string& key);
+
     class_store& store_;
     app_options options_;
-    std::mutex limits_mutex_;
-    failure_limit address_failures_{10, 10 * 60 * 1000};
-    failure_limit class_failures_{50, 10 * 60 * 1000};
-    failure_limit teacher_failures_{5, 10 * 60 * 1000};
+    static constexpr std::int64_t limit_window_ms = 10 * 60 * 1000;
+    const failure_limit address_failures_{10, limit_window_ms};
+    const failure_limit class_failures_{50, limit_window_ms};
+    const failure_limit teacher_failures_{5, limit_window_ms};
 };
 
 // Seconds and milliseconds since 1970, from the system's clock.

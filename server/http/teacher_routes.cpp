@@ -58,19 +58,14 @@ void server_app::teacher_routes(httplib::Server& http) {
         std::optional<std::string> password = text_field(*body, "password", response, 1024);
         if (!password) return;
         const std::string address = client_address(request);
-        {
-            std::lock_guard<std::mutex> hold(limits_mutex_);
-            std::int64_t wait_ms = 0;
-            if (!teacher_failures_.allows(address, now_ms(), &wait_ms)) {
-                response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
-                return fail(response, 429, "too many wrong passwords; try again in a few minutes");
-            }
+        if (const std::int64_t wait_ms = sign_in_wait(teacher_failures_, "teacher address", address)) {
+            response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
+            return fail(response, 429, "too many wrong passwords; try again in a few minutes");
         }
         std::optional<std::string> hash = store_.teacher_password_hash();
         if (!hash) return fail(response, 403, "no teacher password is set: run tutor-server --init");
         if (!password_matches(*hash, *password)) {
-            std::lock_guard<std::mutex> hold(limits_mutex_);
-            teacher_failures_.note_failure(address, now_ms());
+            note_failure("teacher address", address);
             return fail(response, 403, "the password is wrong");
         }
         start_session(response, {"teacher", 0, 0, {}, 0}, teacher_session_seconds);

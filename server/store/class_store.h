@@ -66,6 +66,15 @@ class class_store {
     virtual std::optional<session_row> find_session(const std::string& token_hash, std::int64_t now) = 0;
     virtual void remove_session(const std::string& token_hash) = 0;
 
+    // Failed sign-ins, kept here so that every server on one database (and a
+    // server started again) counts the same ones. The times (ms since 1970)
+    // of the failures of `key` in `scope` after `since_ms`.
+    virtual std::vector<std::int64_t> failures(const std::string& scope, const std::string& key,
+                                               std::int64_t since_ms) = 0;
+    // Notes one, and forgets every failure at or before `forget_ms`.
+    virtual void add_failure(const std::string& scope, const std::string& key, std::int64_t at_ms,
+                             std::int64_t forget_ms) = 0;
+
     virtual class_table read_table(std::int64_t class_id) = 0;
     enum class write_result {
         written,

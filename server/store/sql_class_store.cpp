@@ -36,7 +36,10 @@ std::string schema(bool postgres) {
            " account TEXT NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL, name TEXT NOT NULL,"
            " right_answers INTEGER NOT NULL, score INTEGER NOT NULL, seconds INTEGER NOT NULL, kind TEXT NOT NULL,"
            " item INTEGER NOT NULL, asked INTEGER NOT NULL, helps INTEGER NOT NULL, ended TEXT NOT NULL);"
-           "CREATE INDEX IF NOT EXISTS records_account ON records (class_id, account);";
+           "CREATE INDEX IF NOT EXISTS records_account ON records (class_id, account);"
+           "CREATE TABLE IF NOT EXISTS signin_failures (scope TEXT NOT NULL, key TEXT NOT NULL, at_ms BIGINT NOT NULL);"
+           "CREATE INDEX IF NOT EXISTS signin_failures_key ON signin_failures (scope, key, at_ms);"
+           "CREATE INDEX IF NOT EXISTS signin_failures_at ON signin_failures (at_ms);";
 }
 
 // What came after the first release of the schema, each step run once: the
@@ -181,6 +184,27 @@ class sql_class_store : public class_store {
     void remove_session(const std::string& token_hash) override {
         auto db = pool_.take();
         db->run("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+    }
+
+    std::vector<std::int64_t> failures(const std::string& scope, const std::string& key,
+                                       std::int64_t since_ms) override {
+        auto db = pool_.take();
+        std::vector<std::int64_t> times;
+        for (const sql_row& row :
+             db->run("SELECT at_ms FROM signin_failures WHERE scope = $1 AND key = $2 AND at_ms > $3",
+                     {scope, key, std::to_string(since_ms)}))
+            times.push_back(number(row[0]));
+        return times;
+    }
+
+    void add_failure(const std::string& scope, const std::string& key, std::int64_t at_ms,
+                     std::int64_t forget_ms) override {
+        auto db = pool_.take();
+        db->transaction([&] {
+            db->run("DELETE FROM signin_failures WHERE at_ms <= $1", {std::to_string(forget_ms)});
+            db->run("INSERT INTO signin_failures (scope, key, at_ms) VALUES ($1, $2, $3)",
+                    {scope, key, std::to_string(at_ms)});
+        });
     }
 
     class_table read_table(std::int64_t class_id) override {

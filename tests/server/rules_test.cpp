@@ -239,21 +239,21 @@ TEST(report, each_pupil_gets_the_best_and_last_run_of_each_exercise) {
     EXPECT_EQ(html_escaped("<b>\"Ada\" & 'Bo'</b>"), "&lt;b&gt;&quot;Ada&quot; &amp; &#39;Bo&#39;&lt;/b&gt;");
 }
 
-TEST(rate_limit, a_key_is_refused_after_its_failures_until_the_window_passes) {
-    failure_limit limit(3, 1000, 2);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(limit.allows("10.0.0.1", 100 * k));
-        limit.note_failure("10.0.0.1", 100 * k);
-    }
-    std::int64_t wait = 0;
-    EXPECT_FALSE(limit.allows("10.0.0.1", 500, &wait));
-    EXPECT_EQ(wait, 500);
-    EXPECT_TRUE(limit.allows("10.0.0.2", 500));
-    EXPECT_TRUE(limit.allows("10.0.0.1", 1000));  // the first failure is out of the window
-    // Bounded: a third key forgets the quietest.
-    limit.note_failure("10.0.0.2", 600);
-    limit.note_failure("10.0.0.3", 700);
-    EXPECT_TRUE(limit.allows("10.0.0.3", 700));
+TEST(rate_limit, a_key_is_refused_after_its_failures_until_enough_are_out_of_the_window) {
+    const failure_limit limit(3, 1000);
+    struct {
+        std::vector<std::int64_t> failures;
+        std::int64_t now, wait;
+    } cases[] = {
+        {{}, 0, 0},
+        {{0, 100}, 150, 0},
+        {{0, 100, 200}, 500, 500},        // the third refuses until the first is out
+        {{200, 0, 100}, 500, 500},        // in any order
+        {{0, 100, 200}, 1000, 0},         // the first is out of the window now
+        {{0, 100, 200, 300}, 1000, 100},  // more than enough: the second must go too
+        {{-5000, 0, 100}, 150, 0},        // an old one does not count
+    };
+    for (const auto& c : cases) EXPECT_EQ(limit.wait_ms(c.failures, c.now), c.wait) << c.now;
 }
 
 TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {

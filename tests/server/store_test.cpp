@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -153,6 +154,34 @@ TEST_P(store_test, a_line_sent_again_under_its_id_is_stored_once) {
     EXPECT_EQ(store_->append_records(made.id, {bo, game_row("Ada", 1), game_row("Ada", 1), fresh, fresh}), 4u);
     EXPECT_EQ(store_->records(made.id, std::string("Ada")).size(), 4u);
     EXPECT_EQ(store_->records(made.id, std::string("Bo")).size(), 1u);
+}
+
+TEST_P(store_test, failed_sign_ins_are_counted_per_scope_and_key_until_forgotten) {
+    // Times of this case's own, far from the others' on one PostgreSQL.
+    const std::int64_t base = 1'000'000'000 + static_cast<std::int64_t>(getpid()) * 100'000;
+    const std::string key = class_name_;
+    store_->add_failure("pupil address", key, base + 10, 0);
+    store_->add_failure("pupil address", key, base + 20, 0);
+    store_->add_failure("pupil class", key, base + 30, 0);
+    store_->add_failure("pupil address", key + "x", base + 40, 0);
+    std::vector<std::int64_t> found = store_->failures("pupil address", key, base);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::int64_t>{base + 10, base + 20}));
+    EXPECT_EQ(store_->failures("pupil address", key, base + 10), (std::vector<std::int64_t>{base + 20}));
+    EXPECT_EQ(store_->failures("pupil class", key, base).size(), 1u);
+    // A store opened again on the same database counts them too.
+    if (GetParam() == "sqlite") {
+        store_.reset();
+        store_ = open_sqlite_store(folder_.string());
+    } else {
+        store_ = open_postgres_store(postgres_address());
+    }
+    EXPECT_EQ(store_->failures("pupil address", key, base).size(), 2u);
+    // A new failure forgets those out of the window.
+    store_->add_failure("pupil class", key, base + 50, base + 20);
+    EXPECT_EQ(store_->failures("pupil address", key, 0).size(), 0u);
+    EXPECT_EQ(store_->failures("pupil address", key + "x", 0).size(), 1u);
+    EXPECT_EQ(store_->failures("pupil class", key, 0).size(), 2u);
 }
 
 TEST_P(store_test, a_reset_keeps_the_old_table_for_undo) {

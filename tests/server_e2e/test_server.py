@@ -95,6 +95,10 @@ class PupilSide(ServerCase):
                                               {"name": "Ada", "code": codes["Ada"]})
         self.assertEqual(status, 429)
         self.assertTrue(int(response.getheader("Retry-After")) > 0)
+        # Counted in the database: a server started again still refuses.
+        self.server.stop()
+        self.server.start()
+        self.assertEqual(guesser.pupil_sign_in(self.klass, "Ada", codes["Ada"])[0], 429)
 
     def test_the_table_is_written_only_over_the_version_read(self):
         codes = self.make_class(["Ada", "Bo"])
@@ -431,6 +435,46 @@ class TwoServersOnePostgres(unittest.TestCase):
                 reader.pupil_sign_in(klass, "P0", codes["P0"])
                 self.assertEqual([s for _, s in entries(reader.table()[1])],
                                  sorted([901 + k * 3 + g for k in range(10) for g in range(3)], reverse=True)[:10])
+        finally:
+            first.stop()
+            second.stop()
+
+    def test_two_servers_count_wrong_codes_together(self):
+        address = postgres_address()
+        self.assertIsNotNone(address)
+        # Behind a proxy, as a school's would be: the failures count for an
+        # address of this test's own, not for the other cases' 127.0.0.1 on
+        # the shared database.
+        first, second = [Server(BINARY, ["--database", address], extra=["--behind-proxy"]) for _ in range(2)]
+        first.init()
+        first.start()
+        second.start()
+        pid = os.getpid()
+        guesser = {"X-Forwarded-For": f"10.{pid >> 16 & 255}.{pid >> 8 & 255}.{pid & 255}"}
+
+        def sign_in(server, path, body):
+            return Client(server).request("POST", path, body, headers=guesser)[0]
+
+        try:
+            teacher = Client(first)
+            self.assertEqual(teacher.teacher_sign_in()[0], 200)
+            klass = f"limit{pid}"
+            status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "Ada"})
+            code = answer["pupils"][0]["code"]
+            # Ten wrong codes from one address, five at each server: the
+            # eleventh try is refused by both, the right code too.
+            pupil = f"/api/classes/{klass}/signin"
+            answers = [sign_in(first if k % 2 else second, pupil, {"name": "Ada", "code": "aaaaaa"}) for k in range(10)]
+            self.assertEqual(answers, [403] * 10)
+            for server in (first, second):
+                self.assertEqual(sign_in(server, pupil, {"name": "Ada", "code": code}), 429)
+            self.assertEqual(Client(second).pupil_sign_in(klass, "Ada", code)[0], 200)  # another address
+            # The teacher's password likewise: five wrong, three here and two there.
+            answers = [sign_in(first if k < 3 else second, "/api/teacher/signin", {"password": "guess"})
+                       for k in range(5)]
+            self.assertEqual(answers, [403] * 5)
+            self.assertEqual(sign_in(first, "/api/teacher/signin", {"password": PASSWORD}), 429)
+            self.assertEqual(Client(first).teacher_sign_in()[0], 200)
         finally:
             first.stop()
             second.stop()
