@@ -1,37 +1,15 @@
-// The high-score table as a POSIX file: read, locked, replaced.
+// The table's file calls on a POSIX system; the save itself is
+// platform/common/file_table_store.
 //
-// Replacing goes through a temporary file in the same folder (unnamed while
-// it is written, where the system allows it), which is flushed to disk and
-// then renamed over pfile.dat, so a reader (or a crash) sees the old file or
-// the new one, never a torn one. The temporary file is given the table's
-// owner, group and mode first. Where that cannot be done (the table belongs
-// to another account or to a group of which this one is no member), or the
-// folder forbids the rename (a sticky folder, a folder this account cannot
-// write), the table is written in place instead, as one write of its 2580
-// bytes followed by fsync: the file stays the same file, with its owner,
-// group and mode. That gives up the guarantee against a crash of the machine
-// in the middle of the write; the write is checked against the file-size
-// limit and its space reserved first, so a full disk or `ulimit -f` leaves
-// the table as it was.
-//
-// Writers hold an fcntl write lock on pfile.dat while they read, merge and
-// write; since a rename puts a new file under the name, a writer that got
-// the lock checks that the name still leads to the file it locked and starts
-// again when it does not. Where no file exists there is nothing to lock: the
-// first file is put in place with link(), which fails when another process
-// created one meanwhile, and the merge starts again on that file. A writer
-// may also ask not to wait: it then hears `busy` while another holds the lock.
-//
-// When pfile.dat is a symbolic link (one table shared by several folders),
-// all of this happens at the file the link leads to, in that file's folder,
-// so the link stays and the shared table is the one that changes. A link is
-// followed only to a regular file: one that leads nowhere, to a device, a
-// FIFO or a folder is refused, and nothing is created or written, so a link
-// planted by someone else cannot make this program replace a file that is
-// not a table.
-//
-// Beside the table (at the end of any link) a record file, pfile.csv, takes
-// one line per change that asks for it, appended under the same lock.
+// The temporary file of a replacement has no name while it is written, where
+// the system allows it (O_TMPFILE), so a process killed meanwhile leaves
+// nothing behind; it is given the table's owner, group and mode, and named
+// <name>.<host>.<process>.<n> only for the instant before its rename. The
+// lock is an fcntl write lock on the whole file. A link at the name is
+// followed here, to its end, so that the table it leads to is the one that
+// changes; the open at that end never follows a link, so one put there
+// meanwhile makes the save look again. A network folder without a lock
+// service is written unlocked rather than losing the score.
 #include "platform/terminal/posix_store.h"
 
 #include <dirent.h>
@@ -47,19 +25,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-using namespace kit;
+using kit::store_fault;
+using kit::table_bytes;
+using namespace table_files;
 
 namespace {
-
-using kit::file_outcome;
-using kit::store_fault;
-using kit::store_result;
-using kit::table_bytes;
 
 // A table file is 2580 bytes; a file far larger is no table, and only its
 // start is read.
@@ -84,16 +59,10 @@ store_fault fault_of(int os_error) {
     }
 }
 
-store_result failed(file_outcome outcome, int os_error) {
-    return {outcome, fault_of(os_error), std::strerror(os_error)};
-}
+failure failure_of(int os_error) { return {fault_of(os_error), std::strerror(os_error)}; }
+maybe_failure failed_with(int os_error) { return failure_of(os_error); }
 
-struct fd_closer {
-    int fd;
-    ~fd_closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+int fd_of(file_ref file) { return static_cast<int>(file); }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -123,29 +92,6 @@ ssize_t read_full(int fd, std::uint8_t* data, std::size_t size) {
     return static_cast<ssize_t>(got);
 }
 
-store_result read_bytes(int fd, table_bytes& bytes) {
-    if (::lseek(fd, 0, SEEK_SET) < 0) return failed(file_outcome::read_failed, errno);
-    bytes.assign(longest_read, 0);
-    const ssize_t n = read_full(fd, bytes.data(), bytes.size());
-    if (n < 0) return failed(file_outcome::read_failed, errno);
-    bytes.resize(static_cast<std::size_t>(n));
-    return {};
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Where pfile.dat really is: the name itself, or the end of the chain of
-// symbolic links it starts, which need not exist.
-struct file_place {
-    std::string path;
-    std::string folder;   // the folder that holds `path`
-    bool linked = false;  // reached through a symbolic link
-};
-
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -157,23 +103,7 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-file_place locate_file(const std::string& name) {
-    file_place place{name, folder_of(name), false};
-    // A loop of links ends after as many steps as the system follows; the
-    // open then fails with ELOOP.
-    for (int step = 0; step < 40; ++step) {
-        struct stat status {};
-        if (::lstat(place.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(place.path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
-        target.resize(static_cast<std::size_t>(n));
-        place.path = target.front() == '/' ? target : folder_of(place.path) + "/" + target;
-        place.linked = true;
-    }
-    place.folder = folder_of(place.path);
-    return place;
-}
+std::string beside(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -184,17 +114,10 @@ const char* kind_of(mode_t mode) {
     return "not a regular file";
 }
 
-store_result refused(const std::string& reason) { return {file_outcome::refused, store_fault::access_denied, reason}; }
-
-// Whether the file at `place` (whose status is `status`) may be read and
-// changed under the rules of `request`; an empty reason when it may.
-std::string refusal_for(const file_place& place, const struct stat& status, const update_request& request) {
-    if (!S_ISREG(status.st_mode))
-        return std::string(place.linked ? "the symbolic link leads to " : "it is ") + kind_of(status.st_mode) +
-               ", not a table file";
-    if (place.linked && request.linked_size != 0 && static_cast<std::size_t>(status.st_size) != request.linked_size)
-        return "the symbolic link leads to a file of " + std::to_string(status.st_size) + " bytes, not a table";
-    return {};
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 bool folder_is_group_shared(const std::string& folder) {
@@ -209,204 +132,50 @@ mode_t mode_for_new_file(const std::string& folder) {
     return new_file_mode() | (folder_is_group_shared(folder) ? S_IRGRP | S_IWGRP : 0);
 }
 
-void sync_folder(const std::string& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);  // some file systems cannot sync a folder; the rename stands anyway
-    ::close(dir);
-}
-
 // Whether a file of `size` bytes can be written under the file-size limit
 // (`ulimit -f`); beyond it the write would stop part-way.
-bool within_size_limit(std::size_t size) {
+bool within_size_limit(std::uint64_t size) {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     return static_cast<rlim_t>(size) <= limit.rlim_cur;
 }
 
-// Bytes written and flushed to disk beside a file, not yet under its name.
-// Where the system allows it the file has no name at all until it is linked
-// in, so a process killed while writing leaves nothing behind; elsewhere it
-// is a temporary <name>.XXXXXX, removed when it is not used.
-struct prepared_file {
-    int fd = -1;
-    std::string name;  // empty while the file has no name
-
-    ~prepared_file() {
-        if (fd >= 0) ::close(fd);
-        if (!name.empty()) ::unlink(name.c_str());
-    }
-};
+// An access control list on the table grants what its mode does not show; a
+// new file would not have it.
+bool has_access_list(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
 
 bool can_name_unnamed_files() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-// The temporary file for `path` in `folder`, created with `mode`; the owner,
-// group and contents are set by the caller.
-store_result open_temporary(const std::string& folder, const std::string& path, mode_t mode, prepared_file& file) {
-    if (can_name_unnamed_files()) {
-        file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return failed(file_outcome::write_failed, errno);
-    }
-    if (file.fd < 0) {
-        std::string name = path + ".XXXXXX";
-        file.fd = ::mkstemp(name.data());
-        if (file.fd < 0) return failed(file_outcome::write_failed, errno);
-        file.name = name;
-    }
-    if (::fchmod(file.fd, mode) != 0) return failed(file_outcome::write_failed, errno);
-    return {};
-}
+// Why a replacement by rename cannot be used, so the table is written in place.
+bool forbids_rename(int os_error) { return os_error == EACCES || os_error == EPERM; }
 
-store_result fill_temporary(const prepared_file& file, const table_bytes& bytes) {
-    if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
-    if (!write_all(file.fd, bytes.data(), bytes.size()) || ::fsync(file.fd) != 0)
-        return failed(file_outcome::write_failed, errno);
-    return {};
-}
-
-// Links the prepared file under the path `target`; the error is EEXIST when the name is taken.
-int link_as(const prepared_file& file, const std::string& target) {
-    const int result = file.name.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(file.fd)).c_str(),
-                                                    AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW)
-                                         : ::link(file.name.c_str(), target.c_str());
-    return result == 0 ? 0 : errno;
-}
-
-// The name an unnamed file takes for the instant before its rename:
-// <name>.<host>.<process>.<n>. Only the holder of the lock makes such names.
+// The name a temporary file takes for the instant before its rename:
+// <name>.<host>.<process>.<n>. Only the holder of the table's lock makes such names.
 std::string temporary_prefix(const std::string& path) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     return base_of(path) + "." + host + ".";
 }
 
-std::string beside(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-// Under the lock, a temporary name of this machine whose process is gone is
-// what a save killed between its link and its rename left behind.
-void remove_stray_temporaries(const std::string& folder, const std::string& prefix) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || *end != '.') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(beside(folder, name).c_str());
+// Opens the regular file at `path` without following a link there and
+// without blocking on a FIFO; -1 with errno set otherwise (ELOOP for a file
+// that is not regular).
+int open_regular(const std::string& path, int access) {
+    const int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
     }
-    ::closedir(dir);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
-// Gives the prepared file a name for the instant before its rename.
-store_result name_temporary(prepared_file& file, const std::string& folder, const std::string& prefix) {
-    for (int attempt = 0; file.name.empty(); ++attempt) {
-        const std::string name = beside(folder, prefix + std::to_string(::getpid()) + "." + std::to_string(attempt));
-        const int error = link_as(file, name);
-        if (error == 0) {
-            file.name = name;
-        } else if (error != EEXIST || attempt == 99) {
-            return failed(file_outcome::write_failed, error);
-        }
-    }
-    return {};
-}
+}  // namespace
 
-// Why a replacement by rename cannot be used, so the table is written in place.
-bool forbids_rename(int os_error) { return os_error == EACCES || os_error == EPERM; }
-
-// What a replacement by rename did: the file was replaced, failed, or could
-// not keep the table's owner, group or mode or get past the folder.
-enum class rename_result { replaced, failed, must_write_in_place };
-
-// An access control list on the table grants what its mode does not show; a
-// new file would not have it.
-bool has_access_list(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
-
-// Replaces the file `path` (open as `fd`, status `old`) by `bytes` through a
-// temporary file with the same owner, group and mode.
-rename_result replace_by_rename(const std::string& path, int fd, const struct stat& old, const table_bytes& bytes,
-                                store_result& result) {
-    if (has_access_list(fd)) return rename_result::must_write_in_place;
-    const std::string folder = folder_of(path);
-    const mode_t mode = old.st_mode & 07777;
-    prepared_file file;
-    result = open_temporary(folder, path, mode, file);
-    if (!result.ok()) return forbids_rename(errno) ? rename_result::must_write_in_place : rename_result::failed;
-    // Owner and group first: changing them may clear the setgid bit, which
-    // the mode then puts back where it may.
-    struct stat made {};
-    if (::fstat(file.fd, &made) != 0) {
-        result = failed(file_outcome::write_failed, errno);
-        return rename_result::failed;
-    }
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(file.fd, old.st_uid, old.st_gid) != 0)
-        return rename_result::must_write_in_place;
-    if (::fchmod(file.fd, mode) != 0 || ::fstat(file.fd, &made) != 0 || made.st_uid != old.st_uid ||
-        made.st_gid != old.st_gid || (made.st_mode & 07777) != mode)
-        return rename_result::must_write_in_place;
-    result = fill_temporary(file, bytes);
-    if (!result.ok()) return rename_result::failed;
-    // An unnamed file gets a name only for the instant before the rename.
-    const std::string prefix = temporary_prefix(path);
-    result = name_temporary(file, folder, prefix);
-    if (!result.ok()) return forbids_rename(errno) ? rename_result::must_write_in_place : rename_result::failed;
-    if (::rename(file.name.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        result = failed(file_outcome::write_failed, error);
-        return forbids_rename(error) ? rename_result::must_write_in_place : rename_result::failed;
-    }
-    file.name.clear();
-    sync_folder(folder);
-    remove_stray_temporaries(folder, prefix);
-    result = {};
-    return rename_result::replaced;
-}
-
-// Writes `bytes` over the open file `fd` (whose size is `old_size`): one
-// write, then the file cut to its length and flushed. The limit and the space
-// are checked first, so that a failure leaves the old bytes; should the write
-// still stop part-way, the old bytes (when they were read) are put back.
-store_result write_in_place(int fd, const table_bytes& bytes, off_t old_size, const table_bytes* old) {
-    if (!within_size_limit(bytes.size())) return failed(file_outcome::write_failed, EFBIG);
-    const off_t size = static_cast<off_t>(bytes.size());
-    if (size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT))
-        return failed(file_outcome::write_failed, errno);
-    ssize_t n;
-    do {
-        n = ::pwrite(fd, bytes.data(), bytes.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
-        store_result result = failed(file_outcome::write_failed, n < 0 ? errno : ENOSPC);
-        const bool restored =
-            n > 0 && old && ::pwrite(fd, old->data(), old->size(), 0) == static_cast<ssize_t>(old->size());
-        if (restored && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
-        return result;
-    }
-    if ((old_size > size && ::ftruncate(fd, size) != 0) || ::fsync(fd) != 0)
-        return failed(file_outcome::write_failed, errno);
-    return {};
-}
-
-// Writes `bytes` (the old table) as `copy`, replacing an older file of that
-// name: the copy is put in place by rename, which replaces a link of that
-// name itself, never what it leads to.
-store_result write_copy(const std::string& path, const std::string& copy, const struct stat& old,
-                        const table_bytes& bytes) {
-    prepared_file file;
-    store_result result = open_temporary(folder_of(path), copy, old.st_mode & 0666, file);
-    if (result.ok()) result = fill_temporary(file, bytes);
-    if (result.ok()) result = name_temporary(file, folder_of(path), temporary_prefix(copy));
-    if (result.ok()) {
-        if (::rename(file.name.c_str(), copy.c_str()) == 0)
-            file.name.clear();
-        else
-            result = failed(file_outcome::write_failed, errno);
-    }
-    if (!result.ok()) result.reason = "cannot keep the old table as " + base_of(copy) + ": " + result.reason;
-    return result;
-}
+namespace {
 
 // Whether `name` is a dated backup of the table named `base`: <base>.YYYY-MM-DD-HHMMSS~.
 bool is_dated_backup(const std::string& base, const std::string& name) {
@@ -419,139 +188,6 @@ bool is_dated_backup(const std::string& base, const std::string& name) {
         if (shape[k] == '9' ? (c < '0' || c > '9') : c != shape[k]) return false;
     }
     return true;
-}
-
-// Keeps the old table as <path>~ and, with the request's stamp, as
-// <path>.<stamp>~, of which the newest `backups_kept` stay. With a stamp,
-// the dated copy is enough where the "~" one cannot be replaced (it belongs
-// to another account in a sticky folder). `kept_as` names the copy kept.
-store_result keep_old_copy(const std::string& path, const struct stat& old, const table_bytes& bytes,
-                           const update_request& request, std::string& kept_as) {
-    if (request.backup_stamp.empty()) {
-        kept_as = path + "~";
-        return write_copy(path, kept_as, old, bytes);
-    }
-    const std::string dated = path + "." + request.backup_stamp + "~";
-    store_result result = write_copy(path, dated, old, bytes);
-    if (!result.ok()) return result;
-    kept_as = dated;
-    write_copy(path, path + "~", old, bytes);
-    std::vector<std::string> backups = table_backups(path);
-    for (std::size_t k = static_cast<std::size_t>(request.backups_kept > 0 ? request.backups_kept : 1);
-         k < backups.size(); ++k)
-        ::unlink(backups[k].c_str());
-    return result;
-}
-
-// Takes the record file's own lock, trying for about a second: the record is
-// also written where the table's lock could not be had (a game that made the
-// first table), and two appenders must not both see an empty file and write
-// its header twice. A record that cannot be locked is not written.
-bool lock_record_file(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
-        if (errno == ENOLCK) return true;  // a folder without a lock service: append unlocked
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-        const timespec pause{0, 50'000'000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-// Appends the request's record line to the record file beside `path`,
-// starting a new or empty file with the header, under the record file's own
-// lock. Never follows a link and writes only into a regular file.
-bool append_line(const std::string& path, const std::string& line, const std::string& header);
-
-bool append_request_record(const std::string& path, const update_request& request) {
-    if (request.record_line.empty()) return false;
-    return append_line(path, request.record_line, request.record_header);
-}
-
-bool append_line(const std::string& path, const std::string& line, const std::string& header) {
-    const std::string record = record_file_path(path);
-    constexpr int access = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const mode_t mode = mode_for_new_file(folder_of(path));
-    int fd = ::open(record.c_str(), access | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) {
-        ::fchmod(fd, mode);  // the umask does not take the group's write away
-    } else if (errno == EEXIST) {
-        fd = ::open(record.c_str(), access);
-    }
-    if (fd < 0) return false;
-    fd_closer guard{fd};  // closing releases the record file's lock
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !lock_record_file(fd)) return false;
-    if (::fstat(fd, &status) != 0) return false;
-    const std::string text = (status.st_size == 0 ? header : std::string()) + line;
-    if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
-    return write_all(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-// Puts the first file in place at `place`; `taken` when another process made one first.
-store_result create_file(const file_place& place, const table_bytes& bytes, bool& taken) {
-    taken = false;
-    prepared_file file;
-    store_result prepared = open_temporary(place.folder, place.path, mode_for_new_file(place.folder), file);
-    if (prepared.ok()) prepared = fill_temporary(file, bytes);
-    if (!prepared.ok()) return prepared;
-    int error = link_as(file, place.path);
-    if (error == EEXIST) {
-        taken = true;
-        return {};
-    }
-    if (!file.name.empty() && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK)) {
-        // A file system without hard links: rename, which cannot refuse an existing file.
-        if (::rename(file.name.c_str(), place.path.c_str()) != 0) return failed(file_outcome::write_failed, errno);
-        file.name.clear();
-        error = 0;
-    }
-    if (error != 0) return failed(file_outcome::write_failed, error);
-    sync_folder(place.folder);
-    return {};
-}
-
-enum class lock_result { locked, busy, failed };
-
-lock_result lock_file(int fd, short type, bool wait) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    while (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) != 0) {
-        if (errno == EINTR) continue;
-        if (!wait && (errno == EAGAIN || errno == EACCES)) return lock_result::busy;
-        // A network folder without a lock service: go on unlocked rather than lose the score.
-        return errno == ENOLCK ? lock_result::locked : lock_result::failed;
-    }
-    return lock_result::locked;
-}
-
-bool still_named(const file_place& place, int fd) {
-    struct stat locked {
-    }, named{};
-    if (::fstat(fd, &locked) != 0 || ::lstat(place.path.c_str(), &named) != 0) return false;
-    return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
-}
-
-// Opens the regular file at `place` without following a link there (a link
-// put there meanwhile makes the caller start again) and without blocking on
-// a FIFO; -1 with errno set otherwise.
-int open_regular(const file_place& place, int access) {
-    const int fd = ::open(place.path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = ELOOP;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 }  // namespace
@@ -580,182 +216,377 @@ std::string record_file_path(const std::string& table_path) {
     return stem + ".csv";
 }
 
-// The one way the file is changed: under the lock, optionally read it, let
-// `change` decide, and replace the file when it gives new bytes.
-store_result posix_table_store::update(const change_fn& change, const update_request& request) {
-    const bool read_first = request.read_first || request.keep_old;
-    const auto noted = [&](store_result result) {
-        if (result.ok()) {
-            result.record_written = append_request_record(last_place_, request);
-            if (!request.record_line.empty() && !result.record_written) result.record_failure = "not written";
-        }
-        return result;
-    };
-    for (int attempt = 0;; ++attempt) {
-        const file_place place = locate_file(path_);
-        last_place_ = place.path;
-        struct stat status {};
-        if (::lstat(place.path.c_str(), &status) != 0) {
-            if (errno != ENOENT)
-                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
-            // A link that leads nowhere is never followed to create a file.
-            if (place.linked) return refused("the symbolic link leads nowhere (" + place.path + ")");
-            const table_change decided = change(std::nullopt);
-            store_result created;
-            created.table = table_state::absent;
-            if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
-            if (decided.bytes) {
-                bool taken = false;
-                created = create_file(place, *decided.bytes, taken);
-                if (taken) continue;
-                created.table = created.ok() ? table_state::replaced : table_state::absent;
-            }
-            return noted(created);
-        }
-        if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
-
-        bool writable = true;
-        int fd = open_regular(place, O_RDWR);
-        const int open_error = errno;
-        if (fd < 0 && read_first && (open_error == EACCES || open_error == EROFS || open_error == EPERM)) {
-            // A write-protected file can still be read; it fails only if it must change.
-            writable = false;
-            fd = open_regular(place, O_RDONLY);
-        }
-        if (fd < 0) {
-            if ((errno == ENOENT || errno == ELOOP || errno == EINTR) && attempt < 100) continue;
-            return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
-        }
-        fd_closer guard{fd};  // closing releases the lock, after the rename
-        switch (lock_file(fd, writable ? F_WRLCK : F_RDLCK, request.wait_for_lock)) {
-            case lock_result::locked:
-                break;
-            case lock_result::busy:
-                return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
-            case lock_result::failed:
-                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, errno);
-        }
-        if (!still_named(place, fd)) continue;
-        if (::fstat(fd, &status) != 0) return failed(file_outcome::read_failed, errno);
-        if (const std::string refusal = refusal_for(place, status, request); !refusal.empty()) return refused(refusal);
-        std::optional<found_table> current;
-        if (read_first) {
-            current.emplace();
-            store_result got = read_bytes(fd, current->bytes);
-            if (!got.ok()) return got;
-            current->size = static_cast<std::uint64_t>(status.st_size);
-        }
-        const table_change decided = change(current);
-        if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
-        store_result result;
-        bool kept = false;
-        std::string kept_as;
-        if (decided.bytes) {
-            if (!writable) return failed(file_outcome::write_failed, open_error);
-            if (request.keep_old) {
-                result = keep_old_copy(place.path, status, current->bytes, request, kept_as);
-                kept = result.ok();
-            }
-            if (result.ok() &&
-                replace_by_rename(place.path, fd, status, *decided.bytes, result) == rename_result::must_write_in_place)
-                result = write_in_place(fd, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
-            if (result.ok()) result.table = table_state::replaced;
-        }
-        if (kept) {
-            result.kept_old = true;
-            result.kept_as = kept_as;
-        }
-        return noted(result);
-    }
-}
-
-store_result posix_table_store::append_record(const std::string& line, const std::string& header) {
-    store_result result;
-    const file_place place = locate_file(path_);
-    result.record_written = append_line(place.path, line, header);
-    if (!result.record_written) result.record_failure = "not written";
-    return result;
-}
-
-open_table_store::~open_table_store() {
-    if (table_fd_ >= 0) ::close(table_fd_);
-    if (record_fd_ >= 0) ::close(record_fd_);
-}
-
 namespace {
 
-// Releases the lock taken on `fd` (the descriptor stays open).
-struct lock_release {
-    int fd;
-    ~lock_release() {
-        struct flock lock {};
-        lock.l_type = F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        ::fcntl(fd, F_SETLK, &lock);
+class posix_calls : public os_calls {
+   public:
+    place locate(const std::string& name) override {
+        place where{name, false};
+        // A loop of links ends after as many steps as the system follows; the
+        // open then fails with ELOOP.
+        for (int step = 0; step < 40; ++step) {
+            struct stat status {};
+            if (::lstat(where.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+            std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+            const ssize_t n = ::readlink(where.path.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+            target.resize(static_cast<std::size_t>(n));
+            where.path = target.front() == '/' ? target : folder_of(where.path) + "/" + target;
+            where.linked = true;
+        }
+        return where;
     }
+
+    opened open_table(const place& where, bool may_read_only) override {
+        opened result;
+        struct stat status {};
+        if (::lstat(where.path.c_str(), &status) != 0) {
+            result.kind = errno == ENOENT ? opened::missing : opened::failed;
+            result.why = failure_of(errno);
+            return result;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            result.kind = opened::refused;
+            result.why = {store_fault::access_denied,
+                          std::string(where.linked ? "the symbolic link leads to " : "it is ") +
+                              kind_of(status.st_mode) + ", not a table file"};
+            return result;
+        }
+        int fd = open_regular(where.path, O_RDWR);
+        const int open_error = errno;
+        if (fd < 0 && may_read_only && (open_error == EACCES || open_error == EROFS || open_error == EPERM)) {
+            // A write-protected file can still be read; it fails only if it must change.
+            result.writable = false;
+            result.why = failure_of(open_error);
+            fd = open_regular(where.path, O_RDONLY);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            result.kind = error == ENOENT || error == ELOOP || error == EINTR ? opened::again : opened::failed;
+            result.why = failure_of(error);
+            return result;
+        }
+        result.kind = opened::file;
+        result.ref = fd;
+        return result;
+    }
+
+    lock_kind lock(file_ref file, bool exclusive, bool wait, failure& why) override {
+        struct flock lock {};
+        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        while (::fcntl(fd_of(file), wait ? F_SETLKW : F_SETLK, &lock) != 0) {
+            if (errno == EINTR) continue;
+            if (!wait && (errno == EAGAIN || errno == EACCES)) return lock_kind::busy;
+            // A network folder without a lock service: go on unlocked rather than lose the score.
+            if (errno == ENOLCK) return lock_kind::locked;
+            why = failure_of(errno);
+            return lock_kind::failed;
+        }
+        return lock_kind::locked;
+    }
+
+    bool same_file(const place& where, file_ref file) override {
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd_of(file), &locked) != 0 || ::lstat(where.path.c_str(), &named) != 0) return false;
+        return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+    }
+
+    maybe_failure read_all(file_ref file, kit::found_table& found) override {
+        struct stat status {};
+        if (::fstat(fd_of(file), &status) != 0 || ::lseek(fd_of(file), 0, SEEK_SET) < 0) return failed_with(errno);
+        found.bytes.assign(longest_read, 0);
+        const ssize_t n = read_full(fd_of(file), found.bytes.data(), found.bytes.size());
+        if (n < 0) return failed_with(errno);
+        found.bytes.resize(static_cast<std::size_t>(n));
+        found.size = static_cast<std::uint64_t>(status.st_size);
+        return {};
+    }
+
+    put create_temporary(const place& where, file_ref like, bool same_owner, file_ref& temporary) override {
+        const std::string folder = folder_of(where.path);
+        struct stat old {};
+        if (like != no_file && ::fstat(fd_of(like), &old) != 0) return {put::failed, failure_of(errno)};
+        if (like != no_file && same_owner && has_access_list(fd_of(like))) return {put::in_place, {}};
+        const mode_t mode = like == no_file ? mode_for_new_file(folder) : old.st_mode & (same_owner ? 07777 : 0666);
+        const bool owner_matters = like != no_file && same_owner;
+        int fd = -1;
+        std::string name;
+        if (can_name_unnamed_files()) {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+                return {owner_matters && forbids_rename(errno) ? put::in_place : put::failed, failure_of(errno)};
+        }
+        if (fd < 0) {
+            name = where.path + ".XXXXXX";
+            fd = ::mkstemp(name.data());
+            if (fd < 0)
+                return {owner_matters && forbids_rename(errno) ? put::in_place : put::failed, failure_of(errno)};
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        temporaries_[fd] = {name, where.path};
+        temporary = fd;
+        // Owner and group first: changing them may clear the setgid bit, which
+        // the mode then puts back where it may.
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) return dropped(fd, {put::failed, failure_of(errno)});
+        if (owner_matters && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            return dropped(fd, {put::in_place, {}});
+        if (::fchmod(fd, mode) != 0) return dropped(fd, {put::failed, failure_of(errno)});
+        if (owner_matters && (::fstat(fd, &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
+                              (made.st_mode & 07777) != mode))
+            return dropped(fd, {put::in_place, {}});
+        return {put::done, {}};
+    }
+
+    maybe_failure write(file_ref file, const table_bytes& bytes) override {
+        if (!within_size_limit(size_of(file) + bytes.size())) return failed_with(EFBIG);
+        if (!write_all(fd_of(file), bytes.data(), bytes.size())) return failed_with(errno);
+        return {};
+    }
+
+    maybe_failure flush(file_ref file) override {
+        if (::fsync(fd_of(file)) != 0) return failed_with(errno);
+        return {};
+    }
+
+    put replace(file_ref temporary, const std::string& path) override {
+        const int fd = fd_of(temporary);
+        // An unnamed file gets a name only for the instant before the rename.
+        const std::string folder = folder_of(path);
+        temporary_file& made = temporaries_[fd];
+        for (int attempt = 0; made.name.empty(); ++attempt) {
+            const std::string name = beside(
+                folder, temporary_prefix(made.table) + std::to_string(::getpid()) + "." + std::to_string(attempt));
+            const int error = link_as(fd, name);
+            if (error == 0) {
+                made.name = name;
+            } else if (error != EEXIST || attempt == 99) {
+                return dropped(fd, {forbids_rename(error) ? put::in_place : put::failed, failure_of(error)});
+            }
+        }
+        if (::rename(made.name.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            return dropped(fd, {forbids_rename(error) ? put::in_place : put::failed, failure_of(error)});
+        }
+        made.name.clear();
+        discard(temporary);
+        return {put::done, {}};
+    }
+
+    put put_first(file_ref temporary, const place& where) override {
+        const int fd = fd_of(temporary);
+        int error = link_as(fd, where.path);
+        if (error == EEXIST) return dropped(fd, {put::taken, {}});
+        std::string& name = temporaries_[fd].name;
+        if (!name.empty() && (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK)) {
+            // A file system without hard links: rename, which cannot refuse an existing file.
+            error = ::rename(name.c_str(), where.path.c_str()) == 0 ? 0 : errno;
+            if (error == 0) name.clear();
+        }
+        if (error != 0) return dropped(fd, {put::failed, failure_of(error)});
+        discard(temporary);
+        return {put::done, {}};
+    }
+
+    void flush_folder(const place& where) override {
+        const int dir = ::open(folder_of(where.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return;
+        ::fsync(dir);  // some file systems cannot sync a folder; the rename stands anyway
+        ::close(dir);
+    }
+
+    void discard(file_ref temporary) override {
+        const int fd = fd_of(temporary);
+        const auto named = temporaries_.find(fd);
+        if (named != temporaries_.end()) {
+            if (!named->second.name.empty()) ::unlink(named->second.name.c_str());
+            temporaries_.erase(named);
+        }
+        ::close(fd);
+    }
+
+    void close(file_ref file) override { ::close(fd_of(file)); }
+
+    maybe_failure reserve(file_ref file, std::uint64_t size) override {
+        if (!within_size_limit(size)) return failed_with(EFBIG);
+        if (size > size_of(file) && ::fallocate(fd_of(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+            (errno == ENOSPC || errno == EDQUOT))
+            return failed_with(errno);
+        return {};
+    }
+
+    maybe_failure cut(file_ref file, std::uint64_t size) override {
+        if (::ftruncate(fd_of(file), static_cast<off_t>(size)) != 0) return failed_with(errno);
+        return {};
+    }
+
+    maybe_failure write_at_start(file_ref file, const table_bytes& bytes) override {
+        ssize_t n;
+        do {
+            n = ::pwrite(fd_of(file), bytes.data(), bytes.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return failed_with(errno);
+        if (static_cast<std::size_t>(n) != bytes.size()) return failed_with(ENOSPC);
+        return {};
+    }
+
+    file_ref open_record(const place& where, file_ref like, failure& why) override {
+        const std::string record = record_file_path(where.path);
+        constexpr int access = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        struct stat table {};
+        const bool follows = like != no_file && ::fstat(fd_of(like), &table) == 0;
+        const mode_t mode = follows ? table.st_mode & 0666 : mode_for_new_file(folder_of(where.path));
+        int fd = ::open(record.c_str(), access | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            // The record belongs where the table does, so that whoever may
+            // write the table may write its record (a game root finished
+            // makes no record that the pupil cannot add to).
+            if (follows) {
+                struct stat made {};
+                if (::fstat(fd, &made) == 0 && (made.st_uid != table.st_uid || made.st_gid != table.st_gid))
+                    (void)::fchown(fd, table.st_uid, table.st_gid);
+            }
+            ::fchmod(fd, mode);  // the umask does not take the group's write away
+        } else if (errno == EEXIST) {
+            fd = ::open(record.c_str(), access);
+        }
+        if (fd < 0) {
+            why = failure_of(errno == ELOOP ? EPERM : errno);
+            return no_file;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            why = {store_fault::access_denied, "it is not a regular file"};
+            return no_file;
+        }
+        return fd;
+    }
+
+    std::uint64_t size_of(file_ref file) override {
+        struct stat status {};
+        return ::fstat(fd_of(file), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    }
+
+    std::vector<std::string> names_beside(const place& where, const std::string& between) override {
+        std::vector<std::string> names;
+        const std::string folder = folder_of(where.path);
+        const std::string start = base_of(where.path) + between;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, start.size(), start) == 0) names.push_back(beside(folder, name));
+        }
+        ::closedir(dir);
+        return names;
+    }
+
+    void remove(const std::string& path) override { ::unlink(path.c_str()); }
+
+    // A temporary name of this machine whose process is gone is what a save
+    // killed between its link and its rename left behind.
+    void tidy(const place& where) override {
+        const std::string prefix = temporary_prefix(where.path);
+        for (const std::string& path : names_beside(where, prefix.substr(base_of(where.path).size()))) {
+            const std::string name = base_of(path);
+            char* end = nullptr;
+            const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+            if (pid <= 0 || *end != '.') continue;
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(path.c_str());
+        }
+    }
+
+    void pause(int ms) override {
+        const timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+
+   private:
+    // The temporary files made and not yet put in place: each one's name
+    // (empty while it has none) and the table it is for, whose name its own
+    // starts with, so that one tidy-up clears what any of them left.
+    struct temporary_file {
+        std::string name;
+        std::string table;
+    };
+    std::map<int, temporary_file> temporaries_;
+
+    put dropped(int fd, put result) {
+        discard(fd);
+        return result;
+    }
+
+    // Links the temporary under `target`; the error is EEXIST when the name is taken.
+    int link_as(int fd, const std::string& target) {
+        const std::string& name = temporaries_[fd].name;
+        const int result = name.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                                                   target.c_str(), AT_SYMLINK_FOLLOW)
+                                        : ::link(name.c_str(), target.c_str());
+        return result == 0 ? 0 : errno;
+    }
+};
+
+// The table and its record already open, as a program that gave up its
+// rights after opening them holds them: the lock is taken on the open table,
+// and every save is written into it. The name is only looked at to see that
+// it still leads to the open table; the old table's copies a reset keeps
+// (made with rights the tutor has given up, so by scoreclean as root) are
+// written beside it as for any table.
+class open_files_calls : public posix_calls {
+   public:
+    open_files_calls(int table, int record) : table_(table), record_(record) {}
+    ~open_files_calls() override {
+        if (table_ >= 0) ::close(table_);
+        if (record_ >= 0) ::close(record_);
+    }
+    open_files_calls(const open_files_calls&) = delete;
+    open_files_calls& operator=(const open_files_calls&) = delete;
+
+    place locate(const std::string& name) override { return {name, false}; }
+
+    // A copy of the descriptor: closing it releases the lock, as closing the table would.
+    opened open_table(const place& where, bool) override {
+        opened result;
+        const int fd = table_ < 0 ? -1 : ::fcntl(table_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            result.why = failure_of(table_ < 0 ? EBADF : errno);
+            return result;
+        }
+        if (!same_file(where, fd)) {
+            ::close(fd);
+            result.kind = opened::stale;
+            result.why = {store_fault::other, "the class table was replaced by another file; start the tutor again"};
+            return result;
+        }
+        result.kind = opened::file;
+        result.ref = fd;
+        result.writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+        if (!result.writable) result.why = failure_of(EBADF);
+        return result;
+    }
+    // The table itself is never replaced, only written into.
+    put create_temporary(const place& where, file_ref like, bool same_owner, file_ref& temporary) override {
+        if (same_owner) return {put::in_place, {}};
+        return posix_calls::create_temporary(where, like, same_owner, temporary);
+    }
+    file_ref open_record(const place&, file_ref, failure& why) override {
+        const int fd = record_ < 0 ? -1 : ::fcntl(record_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) why = failure_of(record_ < 0 ? EBADF : errno);
+        return fd < 0 ? no_file : fd;
+    }
+
+   private:
+    int table_, record_;
 };
 
 }  // namespace
 
-bool open_table_store::append_to_record(const std::string& line, const std::string& header) {
-    if (record_fd_ < 0 || line.empty()) return false;
-    if (!lock_record_file(record_fd_)) return false;
-    const lock_release release{record_fd_};
-    struct stat status {};
-    if (::fstat(record_fd_, &status) != 0) return false;
-    const std::string text = (status.st_size == 0 ? header : std::string()) + line;
-    if (!within_size_limit(static_cast<std::size_t>(status.st_size) + text.size())) return false;
-    return write_all(record_fd_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
+posix_table_store::posix_table_store(std::string path)
+    : file_table_store(std::make_unique<posix_calls>(), std::move(path)) {}
 
-store_result open_table_store::update(const change_fn& change, const update_request& request) {
-    switch (lock_file(table_fd_, F_WRLCK, request.wait_for_lock)) {
-        case lock_result::locked:
-            break;
-        case lock_result::busy:
-            return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
-        case lock_result::failed:
-            return failed(file_outcome::read_failed, errno);
-    }
-    const lock_release release{table_fd_};
-    struct stat status {};
-    if (::fstat(table_fd_, &status) != 0) return failed(file_outcome::read_failed, errno);
-    if (!still_named({path_, folder_of(path_), false}, table_fd_))
-        return {file_outcome::write_failed, store_fault::other,
-                "the class table was replaced by another file; start the tutor again"};
-    std::optional<found_table> current;
-    if (request.read_first || request.keep_old) {
-        current.emplace();
-        store_result got = read_bytes(table_fd_, current->bytes);
-        if (!got.ok()) return got;
-        current->size = static_cast<std::uint64_t>(status.st_size);
-    }
-    const table_change decided = change(current);
-    if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
-    store_result result;
-    if (decided.bytes && request.keep_old && current) {
-        std::string kept_as;
-        result = keep_old_copy(path_, status, current->bytes, request, kept_as);
-        if (!result.ok()) return result;
-        result.kept_old = true;
-        result.kept_as = kept_as;
-    }
-    if (decided.bytes) {
-        store_result written =
-            write_in_place(table_fd_, *decided.bytes, status.st_size, current ? &current->bytes : nullptr);
-        if (!written.ok()) return written;
-        result.table = table_state::replaced;
-    }
-    if (!request.record_line.empty()) {
-        result.record_written = append_to_record(request.record_line, request.record_header);
-        if (!result.record_written) result.record_failure = "not written";
-    }
-    return result;
-}
-
-store_result open_table_store::append_record(const std::string& line, const std::string& header) {
-    store_result result;
-    result.record_written = append_to_record(line, header);
-    if (!result.record_written) result.record_failure = "not written";
-    return result;
-}
+posix_table_store::posix_table_store(int table_fd, int record_fd, std::string path)
+    : file_table_store(std::make_unique<open_files_calls>(table_fd, record_fd), std::move(path), record_fd >= 0) {}

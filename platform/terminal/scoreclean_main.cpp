@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
                      files.error == 5 ? " (resetting a class's table takes root: sudo scoreclean)" : "");
         return files.error;
     }
-    open_table_store store(files.table, files.record, line.table);
+    posix_table_store store(files.table, files.record, line.table);
     if (line.list || line.yes) return run_without_screen(line, &store);
     return run_on_terminal(scoreclean_main, "scoreclean", store);
 }

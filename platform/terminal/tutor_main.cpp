@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
             return files.error;
         }
         keep_only_plain_environment();
-        open_table_store store(files.table, files.record, class_table_path(*class_name));
+        posix_table_store store(files.table, files.record, class_table_path(*class_name));
         return run_on_terminal(tutor_main, "tutor", store);
     }
     const table_command_line line = table_choice(command.chosen, std::getenv("TUTOR_TABLE"));

@@ -1,41 +1,39 @@
-// The high-score table as a Windows file: read, locked, replaced.
+// The table's file calls on Windows; the save itself is
+// platform/common/file_table_store.
 //
 // Replacing never writes into the file itself: the bytes go to a temporary
 // file beside it (pfile.dat.<computer>.<process>.<n>.tmp), which is flushed and
-// then moved over pfile.dat with MoveFileExW (write-through), so that a
-// reader sees the old file or the new one, never a torn one.
+// then moved over pfile.dat with MoveFileExW (write-through, so the folder
+// needs no flush of its own), so that a reader sees the old file or the new
+// one, never a torn one.
 //
-// Writers hold a LockFileEx lock on pfile.dat while they read, merge and
-// replace. The lock covers one byte far beyond the end of the file: Windows
-// locks are mandatory, and a lock on the data would stop readers. Since the
-// replace puts a new file under the name, a writer that got the lock checks
-// that the name still leads to the file it locked (volume and file index)
-// and starts again when it does not. Where no file exists there is nothing to
-// lock: the first file is moved in without replacing, which fails when
-// another program made one meanwhile, and the merge starts again on that one.
+// The lock is a LockFileEx lock on one byte far beyond the end of the file:
+// Windows locks are mandatory, and a lock on the data would stop readers. The
+// same file is the same volume and file index. A link is followed as the
+// system follows it.
 //
 // Every handle on the table shares reading, writing and deleting, so that a
 // file open elsewhere can still be replaced. Where the system will not move a
 // file over one that is open (Windows without POSIX renames, network
 // servers, wine), the locked file is first moved aside, still locked
 // (pfile.dat.<computer>.<process>.<n>.old), and deleted once the new one is in
-// place. A reader or writer that finds no file but such a file aside waits
-// for its lock: then the new file is in place, or, when the program that
-// moved it stopped on the way, the file aside goes back under the name.
+// place. A program that finds no file but such a file aside waits for its
+// lock: then the new file is in place, or, when the program that moved it
+// stopped on the way, the file aside goes back under the name.
 #include "platform/windows/win_table_store.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-using kit::file_outcome;
 using kit::store_fault;
-using kit::store_result;
 using kit::table_bytes;
+using namespace table_files;
 
 namespace {
 
@@ -44,11 +42,6 @@ namespace {
 constexpr DWORD longest_read = 64 * 1024;
 // The byte that the lock covers: far beyond any table.
 constexpr DWORD lock_offset_high = 0x7FFFFFFF;
-// A reader looks again up to this often while the file is being replaced,
-// and this often, this long apart, while another program holds it unshared.
-constexpr int read_attempts = 100;
-constexpr int busy_attempts = 4;
-constexpr DWORD read_retry_ms = 25;
 // Temporary files older than this are what a program that stopped left behind.
 constexpr ULONGLONG stray_age_100ns = 10ULL * 60 * 10'000'000;
 
@@ -92,7 +85,8 @@ std::string message_of(DWORD error) {
     return utf8_of(message);
 }
 
-store_result failed(file_outcome outcome, DWORD error) { return {outcome, fault_of(error), message_of(error)}; }
+failure failure_of(DWORD error) { return {fault_of(error), message_of(error)}; }
+maybe_failure failed_with(DWORD error) { return failure_of(error); }
 
 struct handle {
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -111,22 +105,6 @@ struct handle {
 
 HANDLE open_file(const std::wstring& path, DWORD access) {
     return CreateFileW(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-store_result read_bytes(HANDLE file, table_bytes& bytes) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return failed(file_outcome::read_failed, GetLastError());
-    bytes.assign(longest_read, 0);
-    DWORD got = 0;
-    while (got < longest_read) {
-        DWORD n = 0;
-        if (!ReadFile(file, bytes.data() + got, longest_read - got, &n, nullptr))
-            return failed(file_outcome::read_failed, GetLastError());
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
-    return {};
 }
 
 bool write_all(HANDLE file, const table_bytes& bytes) {
@@ -154,20 +132,6 @@ std::wstring beside(const std::wstring& path, const wchar_t* kind) {
     static std::atomic<unsigned long> made{0};
     return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
            std::to_wstring(++made) + L"." + kind;
-}
-
-// The bytes in a new temporary file beside the table, flushed to disk.
-store_result prepare_file(const std::wstring& temporary, const table_bytes& bytes) {
-    handle file(
-        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return failed(file_outcome::write_failed, GetLastError());
-    if (!write_all(file.h, bytes) || !FlushFileBuffers(file.h)) {
-        const DWORD error = GetLastError();
-        file.close();
-        DeleteFileW(temporary.c_str());
-        return failed(file_outcome::write_failed, error);
-    }
-    return {};
 }
 
 // The files pfile.dat.*.<kind> beside the table, with their last write times.
@@ -287,77 +251,6 @@ std::wstring base_of(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-// Keeps `bytes` (the old table) as <path>~, replacing an older copy.
-store_result keep_old_copy(const std::wstring& path, const table_bytes& bytes) {
-    const std::wstring copy = path + L"~";
-    const std::wstring temporary = beside(path, L"tmp");
-    store_result result = prepare_file(temporary, bytes);
-    if (result.ok() &&
-        !MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        result = failed(file_outcome::write_failed, GetLastError());
-        DeleteFileW(temporary.c_str());
-    }
-    if (!result.ok()) result.reason = "cannot keep the old table as " + utf8_of(base_of(copy)) + ": " + result.reason;
-    return result;
-}
-
-// Appends the request's record line to the record file beside `path`,
-// starting a new or empty file with the header.
-bool append_line(const std::wstring& path, const std::string& line, const std::string& header) {
-    handle file(CreateFileW(record_file_path(path).c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.h, &size)) return false;
-    const std::string text = (size.QuadPart == 0 ? header : std::string()) + line;
-    const table_bytes bytes(text.begin(), text.end());
-    return write_all(file.h, bytes);
-}
-
-bool append_request_record(const std::wstring& path, const kit::update_request& request) {
-    return !request.record_line.empty() && append_line(path, request.record_line, request.record_header);
-}
-
-// Puts the prepared temporary file in place of the locked table.
-store_result replace_file(const std::wstring& path, const std::wstring& temporary) {
-    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    const DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-        DeleteFileW(temporary.c_str());
-        return failed(file_outcome::write_failed, error);
-    }
-    // The system will not replace a file that is open: move it aside first.
-    const std::wstring aside = beside(path, L"old");
-    if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.c_str());
-        return failed(file_outcome::write_failed, error);
-    }
-    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD move_error = GetLastError();
-        MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-        DeleteFileW(temporary.c_str());
-        return failed(file_outcome::write_failed, move_error);
-    }
-    DeleteFileW(aside.c_str());  // gone once the last handle on it closes
-    return {};
-}
-
-// Puts the first table in place; `taken` when another program made one first.
-store_result create_file(const std::wstring& path, const table_bytes& bytes, bool& taken) {
-    taken = false;
-    const std::wstring temporary = beside(path, L"tmp");
-    const store_result prepared = prepare_file(temporary, bytes);
-    if (!prepared.ok()) return prepared;
-    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
-    const DWORD error = GetLastError();
-    DeleteFileW(temporary.c_str());
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        taken = true;
-        return {};
-    }
-    return failed(file_outcome::write_failed, error);
-}
-
 }  // namespace
 
 std::string utf8_of(const std::wstring& text) {
@@ -377,8 +270,6 @@ std::wstring wide_of(const std::string& utf8) {
     return out;
 }
 
-std::string win_table_store::name() const { return utf8_of(path_); }
-
 std::wstring record_file_path(const std::wstring& table_path) {
     const std::wstring suffix = L".dat";
     const std::wstring base = base_of(table_path);
@@ -389,88 +280,211 @@ std::wstring record_file_path(const std::wstring& table_path) {
 
 // The one way the file is changed: under the lock, optionally read it, let
 // `change` decide, and replace the file when it gives new bytes.
-store_result win_table_store::update(const change_fn& change, const kit::update_request& request) {
-    const bool read_first = request.read_first || request.keep_old;
-    const auto noted = [&](store_result result) {
-        if (result.ok()) {
-            result.record_written = append_request_record(path_, request);
-            if (!request.record_line.empty() && !result.record_written) result.record_failure = "not written";
-        }
-        return result;
-    };
-    for (;;) {
-        bool writable = true;
-        handle file(open_file(path_, GENERIC_READ | GENERIC_WRITE));
-        DWORD open_error = file.valid() ? 0 : GetLastError();
-        if (!file.valid() && read_first && open_error == ERROR_ACCESS_DENIED) {
-            // A write-protected file can still be read; it fails only if it must change.
-            writable = false;
-            file.h = open_file(path_, GENERIC_READ);
-            if (!file.valid() && GetLastError() != ERROR_FILE_NOT_FOUND)
-                return failed(file_outcome::read_failed, GetLastError());
-        }
-        if (!file.valid()) {
-            const DWORD error = writable ? open_error : ERROR_FILE_NOT_FOUND;
-            if (error != ERROR_FILE_NOT_FOUND)
-                return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, error);
-            if (wait_out_replacement(path_)) continue;
-            const kit::table_change decided = change(std::nullopt);
-            if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
-            store_result created;
-            created.table = kit::table_state::absent;
-            if (decided.bytes) {
-                bool taken = false;
-                created = create_file(path_, *decided.bytes, taken);
-                if (taken) continue;
-                created.table = created.ok() ? kit::table_state::replaced : kit::table_state::absent;
-            }
-            return noted(created);
-        }
-        DWORD lock_error = 0;
-        bool busy = false;
-        const bool locked = request.wait_for_lock ? lock_file(file.h, writable, lock_error)
-                                                  : try_lock_file(file.h, writable, busy, lock_error);
-        if (busy) return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
-        if (!locked) return failed(read_first ? file_outcome::read_failed : file_outcome::write_failed, lock_error);
-        if (!still_named(path_, file.h)) continue;  // closing the handle releases the lock
-        std::optional<kit::found_table> current;
-        if (read_first) {
-            current.emplace();
-            const store_result got = read_bytes(file.h, current->bytes);
-            if (!got.ok()) return got;
-            LARGE_INTEGER size{};
-            current->size =
-                GetFileSizeEx(file.h, &size) ? static_cast<std::uint64_t>(size.QuadPart) : current->bytes.size();
-        }
-        const kit::table_change decided = change(current);
-        if (decided.verdict != file_outcome::ok) return {decided.verdict, store_fault::none, decided.reason};
-        store_result result;
-        bool kept = false;
-        if (decided.bytes) {
-            if (!writable) return failed(file_outcome::write_failed, open_error);
-            remove_strays(path_);
-            if (request.keep_old) {
-                result = keep_old_copy(path_, current->bytes);
-                kept = result.ok();
-            }
-            if (result.ok()) {
-                const std::wstring temporary = beside(path_, L"tmp");
-                result = prepare_file(temporary, *decided.bytes);
-                if (result.ok()) result = replace_file(path_, temporary);
-                if (result.ok()) result.table = kit::table_state::replaced;
-            }
-        }
-        if (kept) {
-            result.kept_old = true;
-            result.kept_as = utf8_of(path_) + "~";
-        }
-        return noted(result);
-    }
-}
+namespace {
 
-store_result win_table_store::append_record(const std::string& line, const std::string& header) {
-    store_result result;
-    result.record_written = append_line(path_, line, header);
-    if (!result.record_written) result.record_failure = "not written";
-    return result;
-}
+class win_calls : public os_calls {
+   public:
+    place locate(const std::string& name) override { return {name, false}; }
+
+    opened open_table(const place& where, bool may_read_only) override {
+        const std::wstring path = wide_of(where.path);
+        opened result;
+        handle file(open_file(path, GENERIC_READ | GENERIC_WRITE));
+        DWORD error = file.valid() ? 0 : GetLastError();
+        if (!file.valid() && may_read_only && error == ERROR_ACCESS_DENIED) {
+            // A write-protected file can still be read; it fails only if it must change.
+            result.writable = false;
+            result.why = failure_of(error);
+            file.h = open_file(path, GENERIC_READ);
+            error = file.valid() ? 0 : GetLastError();
+        }
+        if (file.valid()) {
+            result.kind = opened::file;
+            result.ref = reinterpret_cast<file_ref>(file.h);
+            file.h = INVALID_HANDLE_VALUE;
+            return result;
+        }
+        result.why = failure_of(error);
+        if (error != ERROR_FILE_NOT_FOUND) return result;
+        result.kind = wait_out_replacement(path) ? opened::again : opened::missing;
+        return result;
+    }
+
+    lock_kind lock(file_ref file, bool exclusive, bool wait, failure& why) override {
+        DWORD error = 0;
+        bool busy = false;
+        const bool locked = wait ? lock_file(handle_of(file), exclusive, error)
+                                 : try_lock_file(handle_of(file), exclusive, busy, error);
+        if (busy) return lock_kind::busy;
+        if (locked) return lock_kind::locked;
+        why = failure_of(error);
+        return lock_kind::failed;
+    }
+
+    bool same_file(const place& where, file_ref file) override {
+        return still_named(wide_of(where.path), handle_of(file));
+    }
+
+    maybe_failure read_all(file_ref file, kit::found_table& found) override {
+        const HANDLE h = handle_of(file);
+        LARGE_INTEGER start{}, size{};
+        if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(h, &size))
+            return failed_with(GetLastError());
+        found.bytes.assign(longest_read, 0);
+        DWORD got = 0;
+        while (got < longest_read) {
+            DWORD n = 0;
+            if (!ReadFile(h, found.bytes.data() + got, longest_read - got, &n, nullptr))
+                return failed_with(GetLastError());
+            if (n == 0) break;
+            got += n;
+        }
+        found.bytes.resize(got);
+        found.size = static_cast<std::uint64_t>(size.QuadPart);
+        return {};
+    }
+
+    // The folder's own rights go to a new file; there is no owner to carry over.
+    put create_temporary(const place& where, file_ref, bool, file_ref& temporary) override {
+        const std::wstring table = wide_of(where.path);
+        const std::wstring name = beside(table, L"tmp");
+        const HANDLE h =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return {put::failed, failure_of(GetLastError())};
+        temporary = reinterpret_cast<file_ref>(h);
+        temporaries_[temporary] = {name, table};
+        return {put::done, {}};
+    }
+
+    maybe_failure write(file_ref file, const table_bytes& bytes) override {
+        if (!write_all(handle_of(file), bytes)) return failed_with(GetLastError());
+        return {};
+    }
+
+    maybe_failure flush(file_ref file) override {
+        if (!FlushFileBuffers(handle_of(file))) return failed_with(GetLastError());
+        return {};
+    }
+
+    put replace(file_ref temporary, const std::string& path) override {
+        const temporary_file made = closed(temporary);
+        const std::wstring target = wide_of(path);
+        if (MoveFileExW(made.name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {put::done, {}};
+        const DWORD error = GetLastError();
+        if (target != made.table || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+            DeleteFileW(made.name.c_str());
+            return {put::failed, failure_of(error)};
+        }
+        // The system will not replace a file that is open: move it aside first.
+        const std::wstring aside = beside(target, L"old");
+        if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileW(made.name.c_str());
+            return {put::failed, failure_of(error)};
+        }
+        if (!MoveFileExW(made.name.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD move_error = GetLastError();
+            MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            DeleteFileW(made.name.c_str());
+            return {put::failed, failure_of(move_error)};
+        }
+        DeleteFileW(aside.c_str());  // gone once the last handle on it closes
+        return {put::done, {}};
+    }
+
+    put put_first(file_ref temporary, const place& where) override {
+        const temporary_file made = closed(temporary);
+        if (MoveFileExW(made.name.c_str(), wide_of(where.path).c_str(), MOVEFILE_WRITE_THROUGH)) return {put::done, {}};
+        const DWORD error = GetLastError();
+        DeleteFileW(made.name.c_str());
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return {put::taken, {}};
+        return {put::failed, failure_of(error)};
+    }
+
+    void flush_folder(const place&) override {}  // every move is written through
+
+    void discard(file_ref temporary) override { DeleteFileW(closed(temporary).name.c_str()); }
+
+    void close(file_ref file) override { CloseHandle(handle_of(file)); }
+
+    maybe_failure reserve(file_ref, std::uint64_t) override { return {}; }
+
+    maybe_failure cut(file_ref file, std::uint64_t size) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(size);
+        if (!SetFilePointerEx(handle_of(file), at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_of(file)))
+            return failed_with(GetLastError());
+        return {};
+    }
+
+    maybe_failure write_at_start(file_ref file, const table_bytes& bytes) override {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) || !write_all(handle_of(file), bytes))
+            return failed_with(GetLastError());
+        return {};
+    }
+
+    file_ref open_record(const place& where, file_ref, failure& why) override {
+        // Appending only (and reading, which the lock needs).
+        const HANDLE h = CreateFileW(record_file_path(wide_of(where.path)).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                     share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            why = failure_of(GetLastError());
+            return no_file;
+        }
+        return reinterpret_cast<file_ref>(h);
+    }
+
+    std::uint64_t size_of(file_ref file) override {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(handle_of(file), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    }
+
+    std::vector<std::string> names_beside(const place& where, const std::string& between) override {
+        std::vector<std::string> names;
+        const std::wstring path = wide_of(where.path);
+        const std::size_t slash = path.find_last_of(L"\\/:");
+        const std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((path + wide_of(between) + L"*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(utf8_of(folder + found.cFileName));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    void remove(const std::string& path) override { DeleteFileW(wide_of(path).c_str()); }
+
+    void tidy(const place& where) override { remove_strays(wide_of(where.path)); }
+
+    void pause(int ms) override { Sleep(static_cast<DWORD>(ms)); }
+
+   private:
+    // The temporary files made and not yet put in place: each one's name and
+    // the table it is for.
+    struct temporary_file {
+        std::wstring name;
+        std::wstring table;
+    };
+    std::map<file_ref, temporary_file> temporaries_;
+
+    static HANDLE handle_of(file_ref file) { return reinterpret_cast<HANDLE>(file); }
+
+    // Closes a temporary (a file is moved only once closed) and forgets it.
+    temporary_file closed(file_ref temporary) {
+        CloseHandle(handle_of(temporary));
+        const auto made = temporaries_.find(temporary);
+        if (made == temporaries_.end()) return {};
+        temporary_file file = made->second;
+        temporaries_.erase(made);
+        return file;
+    }
+};
+
+}  // namespace
+
+win_table_store::win_table_store(const std::wstring& path)
+    : file_table_store(std::make_unique<win_calls>(), utf8_of(path)) {}

@@ -5,24 +5,11 @@
 
 #include <string>
 
-#include "kit/store.h"
+#include "platform/common/file_table_store.h"
 
-class win_table_store : public kit::table_store {
+class win_table_store : public file_table_store {
    public:
-    explicit win_table_store(std::wstring path = L"pfile.dat") : path_(std::move(path)) {}
-
-    std::string name() const override;
-    kit::store_capabilities capabilities() const override { return {true, true, true}; }
-    // Waits for the lock or hears `busy`, keeps the old table as <name>~ and
-    // appends the record line as the request asks; a link is followed as
-    // the system follows it (linked_size is not looked at).
-    kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
-    kit::store_result append_record(const std::string& line, const std::string& header) override;
-
-    const std::wstring& path() const { return path_; }
-
-   private:
-    std::wstring path_;
+    explicit win_table_store(const std::wstring& path = L"pfile.dat");
 };
 
 // The record file beside a table: its name with ".dat" replaced by (or,

@@ -62,7 +62,7 @@ TEST_F(backups, a_class_s_table_reset_through_its_open_file_keeps_its_backup_and
     class_files files;
     ASSERT_EQ(open_class_files(folder.string() + "/pfile.dat", files), "");
     ASSERT_GE(files.record, 0);
-    open_table_store store(files.table, files.record, folder.string() + "/pfile.dat");
+    posix_table_store store(files.table, files.record, folder.string() + "/pfile.dat");
     dev.table = &store;
     dev.set_clock({2026, 12, 25, 5, 11, 30, 0, 0});
     const store_result reset = reset_high_score_file_keeping_old();

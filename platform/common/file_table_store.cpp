@@ -1,0 +1,290 @@
+// The table's save, once for every system: see file_table_store.h.
+#include "platform/common/file_table_store.h"
+
+#include <algorithm>
+#include <vector>
+
+using kit::file_outcome;
+using kit::found_table;
+using kit::store_fault;
+using kit::store_result;
+using kit::table_bytes;
+using kit::table_change;
+using kit::table_state;
+using kit::update_request;
+using namespace table_files;
+
+namespace {
+
+// How often a change starts again while the name keeps changing under it.
+constexpr int most_attempts = 100;
+
+store_result failed(file_outcome outcome, const failure& why, table_state table = table_state::as_before) {
+    store_result result{outcome, why.fault, why.reason};
+    result.table = table;
+    return result;
+}
+
+store_result refused(const std::string& reason) { return {file_outcome::refused, store_fault::access_denied, reason}; }
+
+store_result judged(const table_change& decided, table_state table) {
+    store_result result{decided.verdict, store_fault::none, decided.reason};
+    result.table = table;
+    return result;
+}
+
+// An open file, closed when the step that opened it ends.
+struct held_file {
+    os_calls& os;
+    file_ref ref;
+    held_file(os_calls& calls, file_ref file) : os(calls), ref(file) {}
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+    ~held_file() {
+        if (ref != no_file) os.close(ref);
+    }
+};
+
+// A temporary file not yet put in place, dropped unless it is.
+struct held_temporary {
+    os_calls& os;
+    file_ref ref;
+    held_temporary(os_calls& calls, file_ref file) : os(calls), ref(file) {}
+    held_temporary(const held_temporary&) = delete;
+    held_temporary& operator=(const held_temporary&) = delete;
+    ~held_temporary() {
+        if (ref != no_file) os.discard(ref);
+    }
+    file_ref release() {
+        const file_ref taken = ref;
+        ref = no_file;
+        return taken;
+    }
+};
+
+// `bytes` in a new temporary beside `where` (with the mode of `like`, and its
+// owner and group when `same_owner`), flushed to the disk before it goes under `path` by `place_it`;
+// then the folder is flushed.
+template <typename Place>
+put through_temporary(os_calls& os, const place& where, file_ref like, bool same_owner, const table_bytes& bytes,
+                      Place place_it) {
+    file_ref made = no_file;
+    const put created = os.create_temporary(where, like, same_owner, made);
+    if (created.kind != put::done) return created;
+    held_temporary temporary{os, made};
+    if (maybe_failure why = os.write(made, bytes)) return {put::failed, *why};
+    if (maybe_failure why = os.flush(made)) return {put::failed, *why};
+    const put placed = place_it(temporary.release());
+    if (placed.kind == put::done) os.flush_folder(where);
+    return placed;
+}
+
+// Puts the old bytes back into the table after a write into it failed.
+table_state put_back(os_calls& os, file_ref file, const found_table& old) {
+    if (old.bytes.size() != old.size) return table_state::uncertain;  // only the start was read
+    if (os.write_at_start(file, old.bytes) || os.cut(file, old.size) || os.flush(file)) return table_state::uncertain;
+    return table_state::as_before;
+}
+
+// Writes `bytes` into the open table itself, whose bytes were `old`.
+store_result write_into(os_calls& os, file_ref file, const table_bytes& bytes, const found_table& old) {
+    const std::uint64_t size = bytes.size();
+    if (maybe_failure why = os.reserve(file, size)) return failed(file_outcome::write_failed, *why);
+    // A longer file is cut first: cut, it still holds the old table's ten
+    // records (the rest was never part of the table); written, the new ten.
+    if (old.size > size)
+        if (maybe_failure why = os.cut(file, size)) return failed(file_outcome::write_failed, *why);
+    maybe_failure why = os.write_at_start(file, bytes);
+    if (!why) why = os.flush(file);
+    if (why) return failed(file_outcome::write_failed, *why, put_back(os, file, old));
+    store_result done;
+    done.table = table_state::replaced;
+    return done;
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `path` is a dated copy of the table at `where`: <name>.<stamp>~,
+// its stamp of the shape of `stamp` (digits where it has digits, the same
+// signs elsewhere), so that other files named alike stay.
+bool is_dated_copy(const place& where, const std::string& path, const std::string& stamp) {
+    const std::string table = base_name(where.path), name = base_name(path);
+    if (name.size() != table.size() + 1 + stamp.size() + 1 || name.compare(0, table.size(), table) != 0 ||
+        name[table.size()] != '.' || name.back() != '~')
+        return false;
+    for (std::size_t k = 0; k < stamp.size(); ++k) {
+        const char c = name[table.size() + 1 + k];
+        const bool digit = stamp[k] >= '0' && stamp[k] <= '9';
+        if (digit ? (c < '0' || c > '9') : c != stamp[k]) return false;
+    }
+    return true;
+}
+
+// The newest `kept` of the dated copies stay; the stamps sort as their times do.
+void prune_dated_copies(os_calls& os, const place& where, const std::string& stamp, int kept) {
+    std::vector<std::string> dated;
+    for (std::string& name : os.names_beside(where, "."))
+        if (is_dated_copy(where, name, stamp)) dated.push_back(std::move(name));
+    std::sort(dated.begin(), dated.end());
+    const std::size_t stay = static_cast<std::size_t>(std::max(kept, 1));
+    for (std::size_t k = 0; k + stay < dated.size(); ++k) os.remove(dated[k]);
+}
+
+// Keeps the old table before it is replaced: as <name>~, and with a stamp
+// also as <name>.<stamp>~. Either copy is enough; when neither can be kept,
+// the change fails.
+store_result keep_old(os_calls& os, const place& where, file_ref table, const found_table& old,
+                      const update_request& request, std::string& kept_as) {
+    const auto keep_as = [&](const std::string& path) {
+        return through_temporary(os, where, table, false, old.bytes,
+                                 [&](file_ref temporary) { return os.replace(temporary, path); });
+    };
+    put dated{put::failed, {}};
+    if (!request.backup_stamp.empty()) {
+        const std::string path = where.path + "." + request.backup_stamp + "~";
+        dated = keep_as(path);
+        if (dated.kind == put::done) {
+            kept_as = path;
+            prune_dated_copies(os, where, request.backup_stamp, request.backups_kept);
+        }
+    }
+    const put tilde = keep_as(where.path + "~");
+    if (tilde.kind == put::done) {
+        if (kept_as.empty()) kept_as = where.path + "~";
+        return {};
+    }
+    if (dated.kind == put::done) return {};
+    store_result result = failed(file_outcome::write_failed, tilde.why);
+    result.reason = "cannot keep the old table as " + base_name(where.path) + "~: " + result.reason;
+    return result;
+}
+
+// Appends the record line beside the table at `where`, under the record
+// file's own lock: the record is also written where the table's lock could not
+// be had (a game that made the first table), and two appenders must not both
+// see an empty file and write its header twice.
+void append_line(os_calls& os, const place& where, file_ref like, const std::string& line, const std::string& header,
+                 store_result& result) {
+    if (line.empty()) return;
+    failure why;
+    held_file record{os, os.open_record(where, like, why)};
+    if (record.ref == no_file) {
+        result.record_failure = why.reason;
+        return;
+    }
+    lock_kind locked = lock_kind::busy;
+    for (int attempt = 0; attempt < record_lock_attempts && locked == lock_kind::busy; ++attempt) {
+        if (attempt > 0) os.pause(record_lock_retry_ms);
+        locked = os.lock(record.ref, true, false, why);
+    }
+    if (locked != lock_kind::locked) {
+        result.record_failure = locked == lock_kind::busy ? "the record is in use by another program" : why.reason;
+        return;
+    }
+    const std::string text = (os.size_of(record.ref) == 0 ? header : std::string()) + line;
+    if (maybe_failure failed_write = os.write(record.ref, table_bytes(text.begin(), text.end()))) {
+        result.record_failure = failed_write->reason;
+        return;
+    }
+    result.record_written = true;
+}
+
+}  // namespace
+
+store_result file_table_store::update(const change_fn& change, const update_request& request) {
+    const bool read_first = request.read_first || request.keep_old;
+    const file_outcome open_failure = read_first ? file_outcome::read_failed : file_outcome::write_failed;
+    for (int attempt = 1;; ++attempt) {
+        const place where = os_.locate(name_);
+        const opened found = os_.open_table(where, read_first);
+        if (found.kind == opened::again && attempt < most_attempts) continue;
+        if (found.kind == opened::refused) return refused(found.why.reason);
+        if (found.kind == opened::stale) return failed(file_outcome::write_failed, found.why);
+        if (found.kind == opened::failed || found.kind == opened::again) return failed(open_failure, found.why);
+
+        if (found.kind == opened::missing) {
+            // A link that leads nowhere is never followed to create a file.
+            if (where.linked) return refused("the symbolic link leads nowhere (" + where.path + ")");
+            const table_change decided = change(std::nullopt);
+            if (decided.verdict != file_outcome::ok) return judged(decided, table_state::absent);
+            store_result result;
+            result.table = table_state::absent;
+            if (decided.bytes) {
+                const put made = through_temporary(os_, where, no_file, true, *decided.bytes,
+                                                   [&](file_ref temporary) { return os_.put_first(temporary, where); });
+                if (made.kind == put::taken) continue;  // another program made it: merge with that one
+                if (made.kind != put::done) return failed(file_outcome::write_failed, made.why, table_state::absent);
+                result.table = table_state::replaced;
+            }
+            append_line(os_, where, no_file, request.record_line, request.record_header, result);
+            return result;
+        }
+
+        held_file table{os_, found.ref};  // closing it releases the lock, after the replacement
+        failure why;
+        switch (os_.lock(found.ref, found.writable, request.wait_for_lock, why)) {
+            case lock_kind::locked:
+                break;
+            case lock_kind::busy:
+                return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+            case lock_kind::failed:
+                return failed(open_failure, why);
+        }
+        // A replacement between the open and the lock put another file under
+        // the name: the one locked is no longer the table.
+        if (!os_.same_file(where, found.ref)) continue;
+        found_table old;
+        if (maybe_failure failed_read = os_.read_all(found.ref, old))
+            return failed(file_outcome::read_failed, *failed_read);
+        if (where.linked && request.linked_size != 0 && old.size != request.linked_size)
+            return refused("the symbolic link leads to a file of " + std::to_string(old.size) + " bytes, not a table");
+        const table_change decided = change(read_first ? std::optional<found_table>(old) : std::nullopt);
+        if (decided.verdict != file_outcome::ok) return judged(decided, table_state::as_before);
+        store_result result;
+        if (decided.bytes) {
+            if (!found.writable) return failed(file_outcome::write_failed, found.why);
+            os_.tidy(where);
+            std::string kept_as;
+            if (request.keep_old) {
+                store_result kept = keep_old(os_, where, found.ref, old, request, kept_as);
+                if (!kept.ok()) return kept;
+            }
+            const put replaced =
+                through_temporary(os_, where, found.ref, true, *decided.bytes,
+                                  [&](file_ref temporary) { return os_.replace(temporary, where.path); });
+            if (replaced.kind == put::in_place) {
+                result = write_into(os_, found.ref, *decided.bytes, old);
+            } else if (replaced.kind != put::done) {
+                result = failed(file_outcome::write_failed, replaced.why);
+            } else {
+                result.table = table_state::replaced;
+            }
+            result.kept_old = !kept_as.empty();
+            result.kept_as = kept_as;
+            if (!result.ok()) return result;
+        }
+        append_line(os_, where, found.ref, request.record_line, request.record_header, result);
+        return result;
+    }
+}
+
+store_result file_table_store::append_record(const std::string& line, const std::string& header) {
+    store_result result;
+    for (int attempt = 1;; ++attempt) {
+        const place where = os_.locate(name_);
+        const opened found = os_.open_table(where, true);
+        if (found.kind == opened::again && attempt < most_attempts) continue;
+        if (found.kind == opened::missing && where.linked) {
+            result.record_failure = "the symbolic link leads nowhere (" + where.path + ")";
+        } else if (found.kind == opened::missing || found.kind == opened::file) {
+            held_file table{os_, found.ref};
+            append_line(os_, where, found.ref, line, header, result);
+        } else {
+            result.record_failure = found.why.reason;
+        }
+        return result;
+    }
+}
