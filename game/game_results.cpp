@@ -120,6 +120,16 @@ bool store_game_result(const game_session& game, high_score_table& table) {
     std::vector<std::string> lines;
     switch (result.outcome) {
         case file_outcome::ok:
+            // A record the store keeps but could not add to is said, not dropped.
+            if (!record.empty() && !result.record_written && current_device().store().capabilities().record_file) {
+                if (path.empty())
+                    lines = {"  Your score is in pfile.dat, but this game", "  could not be added to pfile.csv:"};
+                else
+                    lines = {"  Your score is in", "  " + path + ",", "  but this game could not be added to",
+                             "  the record beside it:"};
+                for (std::string& line : reason_lines(result.record_failure)) lines.push_back(std::move(line));
+                show_red_box(lines);
+            }
             return true;
         case file_outcome::write_failed:
         case file_outcome::busy:
@@ -129,6 +139,8 @@ bool store_game_result(const game_session& game, high_score_table& table) {
                 lines = {"  Your score could not be saved in", "  " + path + "."};
             for (const std::string& line : reason_lines(result.reason)) lines.push_back(line);
             if (result.table == table_state::as_before) lines.push_back("  The file is as it was before the game.");
+            if (result.table == table_state::uncertain)
+                lines.push_back("  Your score may be in the file all the same.");
             break;
         default:
             if (path.empty())

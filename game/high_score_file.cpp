@@ -104,7 +104,7 @@ file_outcome decode_high_score_table(const table_bytes& bytes, high_score_table&
     return file_outcome::ok;
 }
 
-store_result open_high_score_file(high_score_reader& reader) {
+store_result open_high_score_file(high_score_reader& reader, const std::function<void()>& on_busy) {
     reader.records_read = 0;
     reader.bytes.clear();
     // Read under the table's lock, as a change would, so that a save written
@@ -115,15 +115,15 @@ store_result open_high_score_file(high_score_reader& reader) {
             found = current;
             return table_change::keep();
         },
-        update_request{}, {});
+        update_request{}, on_busy);
     if (result.ok() && !found) result = {file_outcome::missing, store_fault::not_found, "No such file or directory"};
     if (found) reader.bytes = std::move(found->bytes);
     return result;
 }
 
-store_result load_high_score_table(high_score_table& table) {
+store_result load_high_score_table(high_score_table& table, const std::function<void()>& on_busy) {
     high_score_reader reader;
-    store_result result = open_high_score_file(reader);
+    store_result result = open_high_score_file(reader, on_busy);
     if (result.ok()) result.outcome = decode_high_score_table(reader.bytes, table);
     return result;
 }

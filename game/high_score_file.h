@@ -65,7 +65,7 @@ std::string table_file_problem(const kit::table_bytes& bytes);
 high_score_table default_high_score_table();
 
 // Reads the ten records of the file.
-kit::store_result load_high_score_table(high_score_table& table);
+kit::store_result load_high_score_table(high_score_table& table, const std::function<void()>& on_busy = {});
 
 // While another program holds the table's lock, a change tries again every
 // twentieth of a second on the device's steady clock; after a second it calls its
@@ -108,7 +108,7 @@ struct high_score_reader {
     kit::table_bytes bytes;
     int records_read = 0;
 };
-kit::store_result open_high_score_file(high_score_reader& reader);
+kit::store_result open_high_score_file(high_score_reader& reader, const std::function<void()>& on_busy = {});
 // The next record; too_short when the file ends before it is whole.
 kit::file_outcome read_score_record(high_score_reader& reader, score_record& record);
 

@@ -139,17 +139,26 @@ std::string high_score_table_text(const high_score_table& table) {
     return text;
 }
 
-store_result list_high_score_text(std::string& text) {
+store_result list_high_score_text(std::string& text, const std::function<void()>& on_busy) {
     high_score_table table;
-    store_result result = load_high_score_table(table);
+    store_result result = load_high_score_table(table, on_busy);
     if (result.ok()) text = high_score_table_text(table);
     return result;
 }
 
-store_result reset_high_score_file_keeping_old() { return save_high_score_table(default_high_score_table(), {}, true); }
+store_result reset_high_score_file_keeping_old(const std::function<void()>& on_busy) {
+    return save_high_score_table(default_high_score_table(), on_busy, true);
+}
 
-screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name) {
+screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name,
+                                             const std::function<void(const std::string&)>& say_now) {
     screenless_run run;
+    const auto on_busy = [&] {
+        if (say_now)
+            say_now("scoreclean: " + terminal_safe_text(table_name) +
+                    ": the table is busy; waiting for it (15 seconds at most)\n");
+    };
+    std::string kept_as;
     auto report = [&](const store_result& result, bool reading) {
         run.exit_code = file_error_number(result);
         // The line names paths and links from outside: shown on one line, without control bytes.
@@ -157,18 +166,21 @@ screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::s
                   terminal_safe_text(report_line({run.exit_code, true, describe_file_failure(result, reading)})) + "\n";
     };
     if (reset) {
-        const store_result done = reset_high_score_file_keeping_old();
+        const store_result done = reset_high_score_file_keeping_old(on_busy);
         if (!done.ok()) report(done, false);
+        if (done.kept_old) kept_as = done.kept_as;
     }
     if (run.exit_code == 0 && list) {
         std::string text;
-        const store_result listed = list_high_score_text(text);
+        const store_result listed = list_high_score_text(text, on_busy);
         if (listed.ok())
             run.out = text;
         else
             report(listed, true);
     } else if (run.exit_code == 0) {
-        run.out = terminal_safe_text(table_name) + ": the ten default entries are in place\n";
+        run.out = terminal_safe_text(table_name) + ": the ten default entries are in place" +
+                  (kept_as.empty() ? std::string() : "; the old table is kept as " + terminal_safe_text(kept_as)) +
+                  "\n";
     }
     return run;
 }

@@ -2,6 +2,7 @@
 // directory with the ten default entries and lists them as read back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "game/high_score_file.h"
@@ -14,8 +15,10 @@ void scoreclean_main();
 // keeps the old table as <name>~ first. Both wait for a busy table as the
 // screen does, without a notice.
 std::string high_score_table_text(const high_score_table& table);
-kit::store_result list_high_score_text(std::string& text);
-kit::store_result reset_high_score_file_keeping_old();
+kit::store_result list_high_score_text(std::string& text, const std::function<void()>& on_busy = {});
+// Keeps the old table as <name>~ and as a dated <name>.<stamp>~ (the newest
+// seven stay); either is enough.
+kit::store_result reset_high_score_file_keeping_old(const std::function<void()>& on_busy = {});
 
 // What a run without a screen prints, and its exit status.
 struct screenless_run {
@@ -24,10 +27,13 @@ struct screenless_run {
     int exit_code = 0;
 };
 // --yes and --list on the installed device: the reset (keeping the old table
-// as <name>~), then the list; `table_name` is how the table is named in the
-// confirmation. A failure gives the report line of the screen's run, and its
-// error number is the exit status.
-screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name);
+// as <name>~ and dated), then the list; `table_name` is how the table is named
+// in the confirmation, which says where the old table was kept. A failure
+// gives the report line of the screen's run, and its error number is the exit
+// status. While the table is busy, `say_now` gets a line for standard error
+// at once (after a second, as the screen says it).
+screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name,
+                                             const std::function<void(const std::string&)>& say_now = {});
 
 // The list of the ten entries as read from pfile.dat, drawn into the current
 // (yellow on blue) window; a file that cannot be read stops the program with

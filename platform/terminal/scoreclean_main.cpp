@@ -38,8 +38,12 @@ int run_without_screen(const table_command_line& line, kit::table_store* store) 
     if (store) class_machine.emplace(*store);
     kit::device& machine = store ? static_cast<kit::device&>(*class_machine) : file_machine;
     screenless_run run;
-    const program_outcome outcome =
-        run_program(machine, [&] { run = run_scoreclean_without_screen(line.yes, line.list, line.table); });
+    const program_outcome outcome = run_program(machine, [&] {
+        run = run_scoreclean_without_screen(line.yes, line.list, line.table, [](const std::string& text) {
+            std::fputs(text.c_str(), stderr);
+            std::fflush(stderr);
+        });
+    });
     if (!outcome.report.empty()) {
         run.err += "scoreclean: " + outcome.report + "\n";
         run.exit_code = outcome.code;

@@ -30,8 +30,10 @@ namespace {
 int run_without_screen(const table_command_line& line) {
     console_batch_device machine(wide_of(line.table));
     screenless_run run;
-    const program_outcome outcome =
-        run_program(machine, [&] { run = run_scoreclean_without_screen(line.yes, line.list, line.table); });
+    const program_outcome outcome = run_program(machine, [&] {
+        run = run_scoreclean_without_screen(line.yes, line.list, line.table,
+                                            [](const std::string& text) { write_stream_text(text, true); });
+    });
     if (!outcome.report.empty()) {
         run.err += "scoreclean: " + outcome.report + "\n";
         run.exit_code = outcome.code;

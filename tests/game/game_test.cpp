@@ -331,6 +331,8 @@ TEST_F(game_in_folder, a_failed_save_keeps_the_old_file_and_says_so) {
 TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_keeps_what_there_was) {
     const store_result no_space{file_outcome::write_failed, store_fault::no_space, "No space left on device"};
     const store_result denied{file_outcome::write_failed, store_fault::access_denied, "Permission denied"};
+    store_result uncertain{file_outcome::write_failed, store_fault::other, "Input/output error"};
+    uncertain.table = table_state::uncertain;
     struct failure_case {
         const char* what;
         bool had_file;
@@ -356,6 +358,12 @@ TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_kee
          -1,
          {"  Your score could not be saved in pfile.dat.", "  The table is in use by another program",
           "  The file is as it was before the game."}},
+        {"a write into the file whose flush failed, and the old bytes could not be put back",
+         true,
+         uncertain,
+         0,
+         {"  Your score could not be saved in pfile.dat.", "  Input/output error",
+          "  Your score may be in the file all the same."}},
         {"a reason too long for one line",
          true,
          {file_outcome::write_failed, store_fault::other,
@@ -451,6 +459,31 @@ TEST_F(game_in_folder, a_table_elsewhere_is_named_by_its_path_in_the_red_boxes_a
         EXPECT_TRUE(text_is_at("  press a key ", 18, press_row));
         EXPECT_EQ(file_bytes(), ten_entries_file());
     }
+}
+
+TEST_F(game_in_folder, a_record_line_that_cannot_be_written_is_said_in_the_red_box_and_the_list_follows) {
+    write_file(ten_entries_file());
+    disk.record_failure = "Permission denied";
+    fake_device dev;
+    dev.table = &disk;
+    dev.type("x");
+    std::int16_t right = 14, final_score = 950;
+    game_session game{right, final_score};
+    game.player_name = "Di";
+    high_score_table table{};
+    EXPECT_TRUE(store_game_result(game, table)) << "the score is saved; the list of the best follows";
+    EXPECT_TRUE(text_is_at("  Your score is in pfile.dat, but this game", 18, 11));
+    EXPECT_TRUE(text_is_at("  could not be added to pfile.csv:", 18, 12));
+    EXPECT_TRUE(text_is_at("  Permission denied", 18, 13));
+    EXPECT_TRUE(colours_are(15, 11, 49, 0, 4));
+    EXPECT_EQ(table[0].name, "Di");
+
+    // A store that keeps no record (the browser's) has nothing to say.
+    disk.can.record_file = false;
+    fake_device quiet;
+    quiet.table = &disk;
+    EXPECT_TRUE(store_game_result(game, table));
+    EXPECT_FALSE(text_is_at("  Your score is in pfile.dat, but this game", 18, 11));
 }
 
 TEST_F(game_in_folder, a_busy_table_is_said_under_the_results_after_a_second_and_the_save_goes_on_when_it_is_free) {

@@ -86,3 +86,57 @@ TEST_F(record_file, a_record_that_cannot_be_written_never_disturbs_the_game) {
         EXPECT_FALSE(fs::exists("planted.txt")) << "nothing made where a link points";
     }
 }
+
+TEST_F(record_file, a_link_to_a_file_that_is_no_table_gets_no_record_beside_it_nor_beside_the_link) {
+    namespace fs = std::filesystem;
+    fs::create_directory("elsewhere");
+    write_file(std::string(5000, 'r'), "elsewhere/report.dat");
+    write_file("the other user's sheet\n", "elsewhere/report.csv");
+    fs::create_symlink("elsewhere/report.dat", "pfile.dat");
+    const store_result result = finished_game("line\n", true);
+    EXPECT_EQ(result.outcome, file_outcome::refused);
+    EXPECT_EQ(result.reason, "it has 5000 bytes, a table has 2580") << "the file's own size";
+    EXPECT_FALSE(result.record_written);
+    EXPECT_EQ(file_bytes("elsewhere/report.csv"), "the other user's sheet\n");
+    EXPECT_FALSE(fs::exists("pfile.csv"));
+    EXPECT_EQ(file_bytes("elsewhere/report.dat"), std::string(5000, 'r'));
+
+    // A file far larger than a table is said with its real size too.
+    fs::remove("pfile.dat");
+    write_file(std::string(100000, 'x'));
+    const store_result large = finished_game("line\n", true);
+    EXPECT_EQ(large.outcome, file_outcome::refused);
+    EXPECT_EQ(large.reason, "it has 100000 bytes, a table has 2580");
+    EXPECT_FALSE(fs::exists("pfile.csv"));
+}
+
+TEST_F(record_file, a_first_game_by_another_account_makes_a_record_that_the_tables_owner_can_go_on_writing) {
+    // Root finishes the first game in a pupil's folder: the record belongs to
+    // the pupil, as the table does, and the pupil's next line goes in.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be the other account";
+    write_file(file_of(default_high_score_table()));
+    ASSERT_EQ(::chown(".", 65534, 65534), 0);
+    ASSERT_EQ(::chown(high_score_file_name, 65534, 65534), 0);
+    ASSERT_EQ(::chmod(high_score_file_name, 0644), 0);
+    ASSERT_TRUE(finished_game("root's game\n", false).record_written);
+    struct stat record {};
+    ASSERT_EQ(::stat("pfile.csv", &record), 0);
+    EXPECT_EQ(record.st_uid, 65534u);
+    EXPECT_EQ(record.st_gid, 65534u);
+    EXPECT_EQ(record.st_mode & 07777, 0644u);
+    EXPECT_EQ(exit_code_of_child([] {
+                  if (!drop_root()) return 2;
+                  return finished_game("pupil's game\n", false).record_written ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(file_bytes("pfile.csv"), std::string(activity_record_header) + "root's game\npupil's game\n");
+
+    // A record the pupil may not write (root's own, from before) is said.
+    ASSERT_EQ(::chown("pfile.csv", 0, 0), 0);
+    EXPECT_EQ(exit_code_of_child([] {
+                  if (!drop_root()) return 2;
+                  const store_result result = finished_game("lost?\n", false);
+                  return result.ok() && !result.record_written && result.record_failure == "Permission denied" ? 0 : 1;
+              }),
+              0);
+}

@@ -297,3 +297,71 @@ TEST_F(scoreclean, the_list_reads_the_table_under_its_lock_and_waits_while_anoth
         }
     }
 }
+
+TEST_F(scoreclean, yes_and_list_without_a_screen_say_at_once_that_the_table_is_busy_and_a_failed_read_says_read) {
+    write_file(file_of(default_high_score_table()));
+    struct busy_case {
+        bool reset, list;
+        const char* err;
+    };
+    for (const busy_case c :
+         {busy_case{false, true,
+                    "scoreclean: run-time error 5: pfile.dat: cannot read: the table is in use by another "
+                    "program\n"},
+          busy_case{true, false,
+                    "scoreclean: run-time error 5: pfile.dat: cannot write: the table is in use by another "
+                    "program\n"}}) {
+        fake_device dev;
+        dev.table = &disk;
+        disk.busy_attempts = -1;
+        std::vector<std::pair<long, std::string>> said;
+        const screenless_run run = run_scoreclean_without_screen(
+            c.reset, c.list, "pfile.dat", [&](const std::string& text) { said.emplace_back(dev.now_ms(), text); });
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_GE(said[0].first, table_busy_notice_ms);
+        EXPECT_LT(said[0].first, table_busy_notice_ms + 2 * table_busy_retry_ms);
+        EXPECT_EQ(said[0].second, "scoreclean: pfile.dat: the table is busy; waiting for it (15 seconds at most)\n");
+        EXPECT_EQ(run.exit_code, 5);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST_F(scoreclean, yes_says_where_the_old_table_is_kept_and_keeps_only_what_the_store_can) {
+    write_file(file_of(default_high_score_table()));
+    fake_device dev;
+    dev.table = &disk;
+    const screenless_run kept = run_scoreclean_without_screen(true, false, "pfile.dat");
+    EXPECT_EQ(kept.out, "pfile.dat: the ten default entries are in place; the old table is kept as pfile.dat~\n");
+    disk.can.keeps_old = false;  // a store that keeps no copy claims none
+    const screenless_run not_kept = run_scoreclean_without_screen(true, false, "pfile.dat");
+    EXPECT_EQ(not_kept.out, "pfile.dat: the ten default entries are in place\n");
+}
+
+TEST_F(scoreclean_on_a_file, yes_in_a_sticky_folder_keeps_the_old_table_dated_when_the_tilde_copy_is_another_accounts) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the other account's copy";
+    const std::string old_table = file_of(default_high_score_table()).replace(3, 3, "Old");
+    ::write_file(old_table);
+    ::write_file("another pupil's copy", "pfile.dat~");
+    ASSERT_EQ(::chown("pfile.dat~", 12345, 12345), 0);
+    ASSERT_EQ(::chmod("pfile.dat", 0666), 0);
+    ASSERT_EQ(::chmod(".", 01777), 0);
+    EXPECT_EQ(
+        exit_code_of_child([&] {
+            if (!drop_root()) return 2;
+            const screenless_run run = run_scoreclean_without_screen(true, false, "pfile.dat");
+            if (run.exit_code != 0) return 3;
+            const std::string start = "pfile.dat: the ten default entries are in place; the old table is kept as ";
+            return run.out.compare(0, start.size(), start) == 0 && run.out.find("pfile.dat.") != std::string::npos ? 0
+                                                                                                                   : 1;
+        }),
+        0);
+    EXPECT_EQ(file_bytes("pfile.dat~"), "another pupil's copy");
+    int dated = 0;
+    for (const std::string& name : folder_entries())
+        if (name.rfind("pfile.dat.", 0) == 0 && name.back() == '~') {
+            ++dated;
+            EXPECT_EQ(file_bytes(name.c_str()), old_table);
+        }
+    EXPECT_EQ(dated, 1);
+    EXPECT_EQ(file_bytes()->substr(3, 6), "Newton");
+}

@@ -54,7 +54,7 @@ class memory_store : public kit::table_store {
         if (decided.bytes) {
             if (write_failure) {
                 kit::store_result failed = *write_failure;
-                failed.table = result.table;
+                if (failed.table == kit::table_state::as_before) failed.table = result.table;
                 return failed;
             }
             if (request.keep_old && file && can.keeps_old) {
