@@ -69,12 +69,12 @@ template <typename Place>
 put through_temporary(os_calls& os, const place& where, file_ref like, bool same_owner, const table_bytes& bytes,
                       Place place_it) {
     file_ref made = no_file;
-    const put created = os.create_temporary(where, like, same_owner, made);
+    put created = os.create_temporary(where, like, same_owner, made);
     if (created.kind != put::done) return created;
     held_temporary temporary{os, made};
     if (maybe_failure why = os.write(made, bytes)) return {put::failed, *why};
     if (maybe_failure why = os.flush(made)) return {put::failed, *why};
-    const put placed = place_it(temporary.release());
+    put placed = place_it(temporary.release());
     if (placed.kind == put::done) os.flush_folder(where);
     return placed;
 }
