@@ -134,8 +134,9 @@ void prune_dated_copies(os_calls& os, const place& where, const std::string& sta
 }
 
 // Keeps the old table before it is replaced: as <name>~, and with a stamp
-// also as <name>.<stamp>~. Either copy is enough (`kept_as` names the "~"
-// one when it was kept); when neither can be kept, the change fails.
+// also as <name>.<stamp>~. Either copy is enough (`kept_as` names the dated
+// one when it was kept: the next reset leaves it alone); when neither can be
+// kept, the change fails.
 store_result keep_old(os_calls& os, const place& where, file_ref table, const found_table& old,
                       const update_request& request, std::string& kept_as) {
     const auto keep_as = [&](const std::string& path) {
@@ -153,7 +154,7 @@ store_result keep_old(os_calls& os, const place& where, file_ref table, const fo
     }
     const put tilde = keep_as(where.path + "~");
     if (tilde.kind == put::done) {
-        kept_as = where.path + "~";  // the copy the documents name, when it is there
+        if (kept_as.empty()) kept_as = where.path + "~";
         return {};
     }
     if (dated.kind == put::done) return {};

@@ -172,7 +172,12 @@ TEST(scoreclean_shared_table, yes_resets_without_a_terminal_keeping_the_old_tabl
 
     const command_result reset = run_without_terminal(scoreclean + " --yes", folder);
     EXPECT_EQ(reset.exit_code, 0) << reset.err;
-    EXPECT_EQ(reset.out, "pfile.dat: the ten default entries are in place; the old table is kept as pfile.dat~\n");
+    // The line names the dated copy, which the next reset leaves alone; pfile.dat~ holds the same.
+    const std::string said = "pfile.dat: the ten default entries are in place; the old table is kept as ";
+    ASSERT_EQ(reset.out.compare(0, said.size(), said), 0) << reset.out;
+    const std::string dated = reset.out.substr(said.size(), reset.out.size() - said.size() - 1);
+    EXPECT_EQ(dated.rfind("pfile.dat.", 0), 0u) << dated;
+    EXPECT_EQ(bytes_of(folder + "/" + dated), crafted) << "the old table is kept under its date";
     EXPECT_EQ(bytes_of(folder + "/pfile.dat~"), crafted) << "the old table is kept";
     EXPECT_EQ(bytes_of(folder + "/pfile.csv"), "the teacher's record\n") << "the record is left alone";
     const command_result after = run_without_terminal("TUTOR_TABLE=pfile.dat " + scoreclean + " --list", folder);

@@ -245,7 +245,7 @@ TEST(save_algorithm, the_old_table_is_kept_as_tilde_and_dated_the_newest_seven_s
             s.store->update(replace_with(filled(2580, static_cast<std::uint8_t>(day))), request);
         ASSERT_TRUE(result.ok()) << result.reason;
         EXPECT_TRUE(result.kept_old);
-        EXPECT_EQ(result.kept_as, "pfile.dat~");
+        EXPECT_EQ(result.kept_as, "pfile.dat.2026-12-0" + std::to_string(day) + "-080000~");
     }
     EXPECT_EQ(s.os->seen("pfile.dat~"), filled(2580, 8));
     std::vector<std::string> dated;
