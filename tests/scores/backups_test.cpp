@@ -79,6 +79,7 @@ TEST_F(backups, a_class_s_table_reset_through_its_open_file_keeps_its_backup_and
     std::filesystem::rename("pfile.dat", "pfile.old");
     write_file(table_number(2));
     const store_result later = reset_high_score_file_keeping_old();
-    EXPECT_FALSE(later.ok());
+    EXPECT_EQ(later.outcome, file_outcome::write_failed);
+    EXPECT_EQ(later.reason, "the class table was replaced by another file; start the tutor again");
     EXPECT_EQ(file_bytes(), table_number(2)) << "the new file at the name is left alone";
 }
