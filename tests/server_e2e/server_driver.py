@@ -21,6 +21,40 @@ def free_port():
         return s.getsockname()[1]
 
 
+def small_disk(size="8m"):
+    """A folder on a tmpfs of its own (`size`), and the function that takes it
+    away again; (None, reason) when none can be mounted (not root, or not
+    allowed here)."""
+    if os.geteuid() != 0:
+        return None, "a small disk needs root to mount it"
+    folder = tempfile.mkdtemp(prefix="tutor-small-disk-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", folder],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        os.rmdir(folder)
+        return None, "no tmpfs could be mounted: " + mounted.stderr.strip()
+
+    def remove():
+        if subprocess.run(["umount", folder], capture_output=True).returncode != 0:
+            subprocess.run(["umount", "-l", folder], capture_output=True)
+        os.rmdir(folder)
+
+    return folder, remove
+
+
+def fill_disk(folder):
+    """Fills the disk under `folder` to its last byte with one file; its path."""
+    path = os.path.join(folder, "filler")
+    with open(path, "wb", buffering=0) as f:
+        for chunk in (1 << 20, 4096, 1):
+            while True:
+                try:
+                    f.write(b"\0" * chunk)
+                except OSError:
+                    break
+    return path
+
+
 class Server:
     """One tutor-server process; `store` is ["--data", folder] or ["--database", url]."""
 

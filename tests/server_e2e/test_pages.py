@@ -22,7 +22,7 @@ from page_driver import Browser  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
 
-from server_driver import PASSWORD, Client, Server, entries  # noqa: E402
+from server_driver import PASSWORD, Client, Server, entries, fill_disk, small_disk  # noqa: E402
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 WEB_BUILD = os.environ.get("TUTOR_WEB_BUILD")
@@ -220,6 +220,41 @@ class ServedPage(PagesCase):
         # Sessions are kept in the store: the teacher's outlives the restart.
         entries_now = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
         self.assertEqual((entries_now[0]["name"], entries_now[0]["account"]), ("Ana", "Ana"))
+
+    def test_a_full_disk_is_told_under_the_screen_and_the_game_sent_when_there_is_room(self):
+        folder, remove = small_disk()
+        if not folder:
+            self.skipTest(remove)
+        self.addCleanup(remove)
+        self.server.stop()
+        self.server = Server(BINARY, ["--data", folder], page=self.page)
+        self.server.init()
+        self.server.start()
+        self.teacher = Client(self.server)
+        self.teacher.teacher_sign_in()
+        codes = self.make_class("4b", ["Ana"])
+        b = self.browser()
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Ana")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        filler = fill_disk(folder)
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score", timeout=20)
+        message = b.wait(lambda: b.driver.find_element(By.ID, "message").text, "the line under the screen")
+        self.assertIn("The server's disk is full; nothing was stored", message)
+        self.assertIn("kept in this browser", message)
+        self.assertEqual(b.js("return window.tutorServer.queued"), 1)
+        shot(b, "served_disk_full")
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().count("\n"), 1)
+        os.remove(filler)
+        b.js("window.dispatchEvent(new Event('online'))")
+        b.wait(lambda: b.js("return window.tutorServer.queued") == 0, "the kept game sent", timeout=30)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual((table[0]["name"], table[0]["account"]), ("Ana", "Ana"))
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
+        self.assertEqual(sheet.count(",game,"), 1)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, TABLE, Client, Server, entries, merge
+from server_driver import PASSWORD, TABLE, Client, Server, entries, fill_disk, merge, small_disk
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 
@@ -331,6 +331,46 @@ class Durability(ServerCase):
         self.assertEqual(status, 503)
         self.assertIn("busy", answer["error"])
         self.assertEqual(ada.play("Ada", 950), 200)
+
+    def test_a_full_disk_gets_a_clear_answer_and_nothing_half_written(self):
+        folder, remove = small_disk()
+        if not folder:
+            self.skipTest(remove)
+        self.addCleanup(remove)
+        server = Server(BINARY, ["--data", folder])
+        server.init()
+        server.start()
+        self.addCleanup(server.stop)
+        teacher = Client(server)
+        teacher.teacher_sign_in()
+        status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "4b", "roster": "Ada"})
+        ada = Client(server)
+        self.assertEqual(ada.pupil_sign_in("4b", "Ada", answer["pupils"][0]["code"])[0], 200)
+        self.assertEqual(ada.play("Ada", 700), 200)
+        before = teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1]
+        version, table = ada.table()
+        filler = fill_disk(folder)
+        game = '2026-12-25,11:00:00,"Ada",14,950,60\n'
+        exercise = '2026-12-25,11:05:00,"",3,,41,exercise,7,4,2,"",finished\n'
+        for what, method, path, body in [
+            ("a game into the table", "PUT", "/api/table",
+             {"version": version, "bytes": merge(table, "Ada", 950).hex(), "records": [game]}),
+            ("a kept game merged", "POST", "/api/records", {"lines": [game], "merge": True}),
+            ("an exercise's line", "POST", "/api/records", {"lines": [exercise]}),
+        ]:
+            with self.subTest(what):
+                status, answer, _ = ada.request(method, path, body)
+                self.assertEqual(status, 507, answer)
+                self.assertEqual(answer["error"], "the server's disk is full; nothing was stored")
+        # Nothing of them is in, and the server still reads.
+        self.assertEqual(ada.table(), (version, table))
+        self.assertEqual(teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1], before)
+        self.assertIn("store: SQLite: database or disk is full", server.read_log())
+        # With room again, the same game goes in.
+        os.remove(filler)
+        self.assertEqual(ada.play("Ada", 950), 200)
+        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
+        self.assertEqual(server.stop(), 0)
 
     def test_the_log_has_a_line_a_request_and_no_secret(self):
         codes = self.make_class(["Ada"])
