@@ -27,6 +27,9 @@ constexpr option_row common_options[] = {
 constexpr option_row tutor_options[] = {
     {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
     {"class", 'c', "NAME", "play on the table of the class NAME (see tutor(6))", option_class},
+    {"server", 's', "URL", "play on the class NAME's table on the class server URL", option_server},
+    {"ca-file", 0, "FILE", "trust the https server's certificate authorities in FILE", option_ca_file},
+    {"sign-out", 0, nullptr, "sign out of the class server and end", option_sign_out},
 };
 
 constexpr option_row scoreclean_options[] = {
@@ -44,6 +47,9 @@ constexpr const char* tutor_details =
     "a game that finds none starts a new one. Every game, exercise run and quiz\n"
     "adds a line to the record beside it (pfile.csv). The tutor needs 80x25 (a\n"
     "smaller window is asked to grow); a score is printed through CUPS.\n"
+    "With --server or TUTOR_SERVER the class NAME is the server's: the pupil signs\n"
+    "in first (name and code). URL is https://HOST[:PORT] (its certificate checked),\n"
+    "or http:// only on this machine or the school's network.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;

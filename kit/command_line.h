@@ -37,12 +37,15 @@ constexpr int option_version = 2;
 constexpr int first_program_option = 16;
 
 // The programs' own options.
-constexpr int option_table = first_program_option;       // both: --table FILE
-constexpr int option_list = first_program_option + 1;    // scoreclean: --list
-constexpr int option_yes = first_program_option + 2;     // scoreclean: --yes
-constexpr int option_report = first_program_option + 3;  // scoreclean: --report
-constexpr int option_csv = first_program_option + 4;     // scoreclean: --csv
-constexpr int option_class = first_program_option + 5;   // both: --class NAME
+constexpr int option_table = first_program_option;         // both: --table FILE
+constexpr int option_list = first_program_option + 1;      // scoreclean: --list
+constexpr int option_yes = first_program_option + 2;       // scoreclean: --yes
+constexpr int option_report = first_program_option + 3;    // scoreclean: --report
+constexpr int option_csv = first_program_option + 4;       // scoreclean: --csv
+constexpr int option_class = first_program_option + 5;     // both: --class NAME
+constexpr int option_server = first_program_option + 6;    // tutor: --server URL
+constexpr int option_sign_out = first_program_option + 7;  // tutor: --sign-out
+constexpr int option_ca_file = first_program_option + 8;   // tutor: --ca-file FILE
 
 constexpr int exit_bad_command_line = 2;
 

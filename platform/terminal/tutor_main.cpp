@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "kit/server_option.h"
 #include "kit/table_option.h"
 #include "platform/common/read_command_line.h"
+#include "platform/terminal/class_server_run.h"
 #include "platform/terminal/class_start.h"
 #include "platform/terminal/posix_store.h"
 #include "platform/terminal/terminal.h"
@@ -29,12 +31,19 @@ using namespace kit;
 int main(int argc, char** argv) {
     const command_line_outcome command = read_command_line(tutor_command_line, argc, argv);
     std::optional<std::string> class_name;
-    std::string class_refusal, class_failure;
+    std::optional<server_command_line> server;
+    std::string server_refusal, class_refusal, class_failure;
     class_files files;
     if (command.start) {
-        class_name = class_choice(command.chosen, std::getenv("TUTOR_CLASS"));
-        class_refusal = class_problem(command.chosen, class_name);
-        if (class_name && class_refusal.empty()) class_failure = open_class_files(class_table_path(*class_name), files);
+        // With a class server, the class is the server's: this computer's
+        // class tables are not opened.
+        server = server_choice(command.chosen, std::getenv("TUTOR_SERVER"), std::getenv("TUTOR_CLASS"), server_refusal);
+        if (!server && server_refusal.empty()) {
+            class_name = class_choice(command.chosen, std::getenv("TUTOR_CLASS"));
+            class_refusal = class_problem(command.chosen, class_name);
+            if (class_name && class_refusal.empty())
+                class_failure = open_class_files(class_table_path(*class_name), files);
+        }
     }
     if (const std::string refused = drop_installed_rights(); !refused.empty()) {
         std::fprintf(stderr, "tutor: %s\n", refused.c_str());
@@ -43,6 +52,11 @@ int main(int argc, char** argv) {
 
     print_command_line_texts(command);
     if (!command.start) return command.exit_code;
+    if (!server_refusal.empty()) {
+        print_command_line_texts(refused_command_line(tutor_command_line, server_refusal));
+        return exit_bad_command_line;
+    }
+    if (server) return run_on_class_server_in_terminal(*server, tutor_program, "tutor");
     if (!class_refusal.empty()) {
         print_command_line_texts(refused_command_line(tutor_command_line, class_refusal));
         return exit_bad_command_line;

@@ -1,0 +1,142 @@
+#include "platform/common/class_server_answers.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/high_score_file.h"
+#include "platform/common/class_server_link.h"
+
+namespace class_server {
+
+namespace {
+
+std::optional<nlohmann::json> parsed(const std::string& body) {
+    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string text_of(const nlohmann::json& object, const char* field) {
+    const auto found = object.find(field);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string trimmed_lower(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
+    std::string out = text.substr(begin, end - begin);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+std::string hex_of(const kit::table_bytes& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::optional<kit::table_bytes> bytes_of_hex(const std::string& hex) {
+    if (hex.size() % 2) return std::nullopt;
+    auto value = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    kit::table_bytes bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+        const int high = value(hex[k]), low = value(hex[k + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::optional<table_answer> parse_table_answer(const std::string& body) {
+    const std::optional<nlohmann::json> answer = parsed(body);
+    if (!answer) return std::nullopt;
+    const auto version = answer->find("version");
+    if (version == answer->end() || !version->is_number_integer()) return std::nullopt;
+    std::optional<kit::table_bytes> bytes = bytes_of_hex(text_of(*answer, "bytes"));
+    if (!bytes || bytes->size() != static_cast<std::size_t>(high_score_file_size)) return std::nullopt;
+    return table_answer{version->get<std::int64_t>(), std::move(*bytes)};
+}
+
+std::optional<pupil_answer> parse_pupil_answer(const std::string& body) {
+    const std::optional<nlohmann::json> answer = parsed(body);
+    if (!answer) return std::nullopt;
+    const std::string kind = text_of(*answer, "kind");
+    if (!kind.empty() && kind != "pupil") return std::nullopt;
+    pupil_answer pupil{text_of(*answer, "pupil"), text_of(*answer, "class"), text_of(*answer, "csrf")};
+    if (pupil.pupil.empty() || pupil.class_name.empty() || pupil.csrf.empty()) return std::nullopt;
+    return pupil;
+}
+
+std::vector<std::string> parse_pupil_names(const std::string& body) {
+    std::vector<std::string> names;
+    const std::optional<nlohmann::json> answer = parsed(body);
+    if (!answer) return names;
+    const auto list = answer->find("pupils");
+    if (list == answer->end() || !list->is_array()) return names;
+    for (const auto& name : *list)
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    return names;
+}
+
+std::string session_token_of(const std::string& set_cookie) {
+    const std::string start = std::string(session_cookie_name) + "=";
+    if (set_cookie.compare(0, start.size(), start) != 0) return {};
+    const std::string token = set_cookie.substr(start.size(), set_cookie.find(';') - start.size());
+    for (const char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return {};
+    return token;
+}
+
+std::string answer_reason(const std::string& body, const std::string& fallback) {
+    const std::optional<nlohmann::json> answer = parsed(body);
+    std::string reason = answer ? text_of(*answer, "error") : std::string();
+    // One line, shown as it is on the console.
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return reason.empty() ? fallback : reason;
+}
+
+std::string sign_in_body(const std::string& name, const std::string& code) {
+    return nlohmann::json{{"name", name}, {"code", code}}.dump(-1, ' ', false,
+                                                               nlohmann::json::error_handler_t::replace);
+}
+
+std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const std::string& record_line) {
+    nlohmann::json records = nlohmann::json::array();
+    if (!record_line.empty()) records.push_back(record_line);
+    return nlohmann::json{{"version", version}, {"bytes", hex_of(bytes)}, {"records", records}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string records_body(const std::vector<std::string>& lines, bool merge) {
+    return nlohmann::json{{"lines", lines}, {"merge", merge}}.dump(-1, ' ', false,
+                                                                   nlohmann::json::error_handler_t::replace);
+}
+
+std::string roster_name(const std::vector<std::string>& names, const std::string& typed) {
+    for (const std::string& name : names)
+        if (name == typed) return name;
+    std::string found;
+    for (const std::string& name : names) {
+        if (trimmed_lower(name) != trimmed_lower(typed)) continue;
+        if (!found.empty()) return {};  // two names alike: the pupil types it as it is
+        found = name;
+    }
+    return found;
+}
+
+}  // namespace class_server

@@ -1,0 +1,54 @@
+// What the class server's answers say and what its requests carry, as
+// pure functions of their texts (JSON): the table with its version, the
+// sign-in and the session, the record lines, the reason of a refusal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/store.h"
+
+namespace class_server {
+
+struct table_answer {
+    std::int64_t version = 0;
+    kit::table_bytes bytes;
+};
+// GET /api/table: nothing unless it has a version and a whole table.
+std::optional<table_answer> parse_table_answer(const std::string& body);
+
+struct pupil_answer {
+    std::string pupil;
+    std::string class_name;
+    std::string csrf;
+};
+// POST .../signin and GET /api/session: the pupil, the class, the CSRF
+// token; nothing for another kind of session or a broken answer.
+std::optional<pupil_answer> parse_pupil_answer(const std::string& body);
+
+// GET /api/classes/NAME/pupils: the names.
+std::vector<std::string> parse_pupil_names(const std::string& body);
+
+// The session token of a Set-Cookie header ("tutor_session=TOKEN; Path=/..."),
+// or an empty text.
+std::string session_token_of(const std::string& set_cookie);
+
+// The one-line reason of a refusal ({"error": "..."}), or `fallback`.
+std::string answer_reason(const std::string& body, const std::string& fallback);
+
+std::string sign_in_body(const std::string& name, const std::string& code);
+std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const std::string& record_line);
+// Record lines (each with its line end or not); `merge` asks the server to
+// merge the games among them into the table itself.
+std::string records_body(const std::vector<std::string>& lines, bool merge);
+
+std::string hex_of(const kit::table_bytes& bytes);
+std::optional<kit::table_bytes> bytes_of_hex(const std::string& hex);
+
+// The name as the class's list has it: the same name, or the one name that
+// differs from it only in case and blanks at the ends; empty when none.
+std::string roster_name(const std::vector<std::string>& names, const std::string& typed);
+
+}  // namespace class_server

@@ -1,0 +1,133 @@
+#include "platform/common/class_server_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace class_server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool one_line(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
+}  // namespace
+
+std::string session_text(const saved_session& session) {
+    return "token " + session.token + "\ncsrf " + session.csrf + "\npupil " + session.pupil + "\n";
+}
+
+std::optional<saved_session> parse_session_text(const std::string& text) {
+    saved_session session;
+    std::size_t at = 0;
+    for (std::string* field : {&session.token, &session.csrf, &session.pupil}) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string line = text.substr(at, end - at);
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) return std::nullopt;
+        *field = line.substr(blank + 1);
+        at = end + 1;
+    }
+    if (session.token.empty() || session.csrf.empty() || session.pupil.empty()) return std::nullopt;
+    return session;
+}
+
+std::string kept_text(const kept_results& kept) {
+    std::string text = "pupil " + kept.pupil + "\n";
+    for (const std::string& line : kept.lines) {
+        text += line;
+        if (line.empty() || line.back() != '\n') text += '\n';
+    }
+    return text;
+}
+
+kept_results parse_kept_text(const std::string& text) {
+    kept_results kept;
+    if (text.compare(0, 6, "pupil ") != 0) return kept;
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) return kept;
+    kept.pupil = text.substr(6, end - 6);
+    for (std::size_t at = end + 1; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        // A line cut short (the computer went off while it was written) is dropped.
+        if (end == std::string::npos) break;
+        if (end > at) kept.lines.push_back(text.substr(at, end + 1 - at));
+    }
+    return kept;
+}
+
+std::string state_name(const kit::server_address& address, const std::string& class_name) {
+    std::string host;
+    for (const char c : address.host) host += c == ':' ? '_' : c;
+    return class_name + "@" + host + "_" + std::to_string(address.port);
+}
+
+state_files::state_files(fs::path folder, const kit::server_address& address, const std::string& class_name)
+    : folder_(std::move(folder)) {
+    const std::string name = state_name(address, class_name);
+    session_path_ = folder_ / (name + ".session");
+    kept_path_ = folder_ / (name + ".kept");
+}
+
+std::optional<saved_session> state_files::session() const {
+    const std::optional<std::string> text = file_text(session_path_);
+    if (!text) return std::nullopt;
+    return parse_session_text(*text);
+}
+
+bool state_files::write(const fs::path& path, const std::string& text) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) return false;
+    // The folder is the owner's alone, so whatever is written in it is too.
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    fs::path temporary = path;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            fs::remove(temporary, error);
+            return false;
+        }
+    }
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+    fs::rename(temporary, path, error);
+    if (error) fs::remove(temporary, error);
+    return !error;
+}
+
+bool state_files::save_session(const saved_session& session) const {
+    if (!one_line(session.token) || !one_line(session.csrf) || !one_line(session.pupil)) return false;
+    return write(session_path_, session_text(session));
+}
+
+void state_files::forget_session() const {
+    std::error_code error;
+    fs::remove(session_path_, error);
+}
+
+kept_results state_files::kept() const {
+    const std::optional<std::string> text = file_text(kept_path_);
+    return text ? parse_kept_text(*text) : kept_results{};
+}
+
+bool state_files::save_kept(const kept_results& kept) const {
+    std::error_code error;
+    if (kept.lines.empty()) {
+        fs::remove(kept_path_, error);
+        return !error;
+    }
+    return write(kept_path_, kept_text(kept));
+}
+
+}  // namespace class_server

@@ -1,0 +1,62 @@
+// What the tutor keeps of a class server between runs, in the pupil's own
+// state folder (given by the edition: $XDG_STATE_HOME/talliveronska or
+// ~/.local/state/talliveronska, %LOCALAPPDATA%\Talliveronska), which only
+// the pupil's account may enter: for each class on each server the
+// session (its token, CSRF token and the pupil's name) and the results
+// that could not be sent yet.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/server_option.h"
+
+namespace class_server {
+
+struct saved_session {
+    std::string token;
+    std::string csrf;
+    std::string pupil;
+};
+
+// Results kept while the server could not be reached: whose they are (the
+// pupil signed in then; empty when nobody was) and their record lines,
+// each ending in a line end.
+struct kept_results {
+    std::string pupil;
+    std::vector<std::string> lines;
+};
+
+// The files' texts, as pure functions (what cannot be read is nothing, or
+// no lines).
+std::string session_text(const saved_session& session);
+std::optional<saved_session> parse_session_text(const std::string& text);
+std::string kept_text(const kept_results& kept);
+kept_results parse_kept_text(const std::string& text);
+
+// "4b@tutor.school.example_443": the class and the server in a file name.
+std::string state_name(const kit::server_address& address, const std::string& class_name);
+
+class state_files {
+   public:
+    state_files(std::filesystem::path folder, const kit::server_address& address, const std::string& class_name);
+
+    std::optional<saved_session> session() const;
+    // Writes it (the folder made first, for the owner alone); false when
+    // that failed.
+    bool save_session(const saved_session& session) const;
+    void forget_session() const;
+
+    kept_results kept() const;
+    bool save_kept(const kept_results& kept) const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+   private:
+    bool write(const std::filesystem::path& path, const std::string& text) const;
+    std::filesystem::path folder_, session_path_, kept_path_;
+};
+
+}  // namespace class_server

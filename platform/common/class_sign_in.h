@@ -1,0 +1,42 @@
+// A run of the tutor on a class server, as both console editions start
+// it: before the full-screen program, on the plain console as a login
+// does, the pupil signs in with their name and code (the code not shown),
+// unless the session kept from an earlier run still holds; the results
+// kept from a run without the server are sent; then the program runs on
+// the class's table, and what could not be sent is told in one line after
+// it. --sign-out ends the session on the server and forgets it here.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/server_option.h"
+#include "kit/store.h"
+#include "platform/common/class_server_files.h"
+#include "platform/common/class_server_link.h"
+
+namespace class_server {
+
+// The plain console before and after the screen.
+class plain_console {
+   public:
+    virtual ~plain_console() = default;
+    // One line for the pupil (its line end added).
+    virtual void say(const std::string& line) = 0;
+    // Asks with `prompt` and reads one line, shown as typed or not; nothing
+    // at the end of the input.
+    virtual std::optional<std::string> ask(const std::string& prompt, bool shown) = 0;
+};
+
+// Exit codes of the run besides the program's own.
+inline constexpr int exit_not_signed_in = 1;
+
+// Signs in (or takes the kept session), sends the kept results, runs
+// `program` on the class's table and gives its exit code; with --sign-out
+// signs out instead. `program_name` starts the lines that tell a problem.
+int run_on_class_server(const kit::server_command_line& line, link& server, plain_console& console,
+                        const state_files& files, const char* program_name,
+                        const std::function<int(kit::table_store&)>& program);
+
+}  // namespace class_server

@@ -1,0 +1,77 @@
+#include "platform/terminal/httplib_link.h"
+
+#include <httplib.h>
+
+namespace {
+
+// Short enough that a pupil whose server is away waits only a moment at
+// each save; long enough for a busy server on the school's network.
+constexpr time_t connect_seconds = 3;
+constexpr time_t answer_seconds = 15;
+
+class httplib_link : public class_server::link {
+   public:
+    httplib_link(const kit::server_address& address, const std::string& ca_file) : client_(address.origin()) {
+        client_.set_connection_timeout(connect_seconds);
+        client_.set_read_timeout(answer_seconds);
+        client_.set_write_timeout(answer_seconds);
+        client_.set_keep_alive(true);
+        if (address.https) {
+            client_.enable_server_certificate_verification(true);
+            if (!ca_file.empty()) client_.set_ca_cert_path(ca_file.c_str());
+        }
+    }
+
+    class_server::link_answer send(const std::string& method, const std::string& path, const std::string& json_body,
+                                   const class_server::credentials& who) override {
+        httplib::Headers headers;
+        if (!who.token.empty())
+            headers.emplace("Cookie", std::string(class_server::session_cookie_name) + "=" + who.token);
+        if (!who.csrf.empty() && method != "GET") headers.emplace("X-CSRF-Token", who.csrf);
+        httplib::Result result = [&] {
+            if (method == "GET") return client_.Get(path.c_str(), headers);
+            if (method == "PUT") return client_.Put(path.c_str(), headers, json_body, "application/json");
+            return client_.Post(path.c_str(), headers, json_body, "application/json");
+        }();
+        class_server::link_answer answer;
+        if (!result) {
+            answer.failure = failure_words(result.error());
+            if (result.error() == httplib::Error::SSLServerVerification)
+                answer.failure +=
+                    ": " + std::string(X509_verify_cert_error_string(client_.get_openssl_verify_result()));
+            return answer;
+        }
+        answer.status = result->status;
+        answer.body = result->body;
+        answer.set_cookie = result->get_header_value("Set-Cookie");
+        return answer;
+    }
+
+   private:
+    static std::string failure_words(httplib::Error error) {
+        switch (error) {
+            case httplib::Error::Connection:
+                return "no connection";
+            case httplib::Error::Read:
+                return "no answer";
+            case httplib::Error::Write:
+                return "the request was not sent";
+            case httplib::Error::ConnectionTimeout:
+                return "no connection in time";
+            case httplib::Error::SSLConnection:
+                return "no secure connection";
+            case httplib::Error::SSLServerVerification:
+                return "the server's certificate is not trusted";
+            default:
+                return httplib::to_string(error);
+        }
+    }
+
+    httplib::Client client_;
+};
+
+}  // namespace
+
+std::unique_ptr<class_server::link> make_httplib_link(const kit::server_address& address, const std::string& ca_file) {
+    return std::make_unique<httplib_link>(address, ca_file);
+}

@@ -1,0 +1,140 @@
+// The class server's client, its pure parts: the server's answers as the
+// store reads them, and the files kept in the pupil's state folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "game/high_score_file.h"
+#include "platform/common/class_server_answers.h"
+#include "platform/common/class_server_files.h"
+
+using namespace class_server;
+namespace fs = std::filesystem;
+
+TEST(class_server_answers, a_table_is_taken_only_whole_and_with_its_version) {
+    const std::string hex = hex_of(encode_high_score_table(default_high_score_table()));
+    struct row {
+        std::string body;
+        bool taken;
+    };
+    const row rows[] = {
+        {R"({"version": 7, "bytes": ")" + hex + R"(", "entries": []})", true},
+        {R"({"version": 7, "bytes": ")" + hex.substr(2) + R"("})", false},
+        {R"({"version": 7, "bytes": ")" + hex + R"(00"})", false},
+        {R"({"version": 7, "bytes": ")" + hex.substr(0, hex.size() - 1) + R"(x"})", false},
+        {R"({"version": "7", "bytes": ")" + hex + R"("})", false},
+        {R"({"bytes": ")" + hex + R"("})", false},
+        {R"([7, ")" + hex + R"("])", false},
+        {"{\"version\": 7, \"bytes\": \"" + hex, false},
+        {"<html>busy</html>", false},
+    };
+    for (const row& r : rows) {
+        const std::optional<table_answer> table = parse_table_answer(r.body);
+        EXPECT_EQ(table.has_value(), r.taken) << r.body.substr(0, 40);
+        if (table) {
+            EXPECT_EQ(table->version, 7);
+            EXPECT_EQ(table->bytes, encode_high_score_table(default_high_score_table()));
+        }
+    }
+}
+
+TEST(class_server_answers, sign_in_gives_the_pupil_the_class_the_csrf_token_and_the_cookies_token) {
+    const auto pupil = parse_pupil_answer(R"({"class": "4b", "pupil": "Bo Li", "csrf": "c5"})");
+    ASSERT_TRUE(pupil);
+    EXPECT_EQ(pupil->pupil, "Bo Li");
+    EXPECT_EQ(pupil->class_name, "4b");
+    EXPECT_EQ(pupil->csrf, "c5");
+    EXPECT_TRUE(parse_pupil_answer(R"({"kind": "pupil", "class": "4b", "pupil": "Ada", "csrf": "c"})"));
+    EXPECT_FALSE(parse_pupil_answer(R"({"kind": "teacher", "csrf": "c"})")) << "a teacher's session is no pupil's";
+    EXPECT_FALSE(parse_pupil_answer(R"({"class": "4b", "pupil": "Ada"})"));
+
+    EXPECT_EQ(session_token_of("tutor_session=ab12CD; Path=/; Max-Age=10; HttpOnly"), "ab12CD");
+    EXPECT_EQ(session_token_of("tutor_session=ab12"), "ab12");
+    EXPECT_EQ(session_token_of("other=ab12; Path=/"), "");
+    EXPECT_EQ(session_token_of("tutor_session=a\nb; Path=/"), "") << "nothing but letters and digits";
+
+    EXPECT_EQ(parse_pupil_names(R"({"class": "4b", "pupils": ["Ada", "Bo Li", 3]})"),
+              (std::vector<std::string>{"Ada", "Bo Li"}));
+    EXPECT_TRUE(parse_pupil_names("not json").empty());
+}
+
+TEST(class_server_answers, a_typed_name_finds_its_pupil_in_any_case_unless_two_are_alike) {
+    const std::vector<std::string> names = {"Ada", "Bo Li", "Chris", "chris", "Zoë"};
+    struct row {
+        const char* typed;
+        const char* found;
+    };
+    const row rows[] = {{"Ada", "Ada"},     {"ada", "Ada"},     {"  BO LI ", "Bo Li"},
+                        {"Chris", "Chris"}, {"chris", "chris"}, {"CHRIS", ""},
+                        {"Zoë", "Zoë"},     {"Dan", ""},        {"", ""}};
+    for (const row& r : rows) EXPECT_EQ(roster_name(names, r.typed), r.found) << r.typed;
+}
+
+TEST(class_server_answers, a_refusals_reason_is_one_line) {
+    EXPECT_EQ(answer_reason(R"({"error": "the name and the code do not match"})", "403"),
+              "the name and the code do not match");
+    EXPECT_EQ(answer_reason(R"({"error": "two\nlines\u001b[2J"})", "403"), "two lines [2J");
+    EXPECT_EQ(answer_reason("Bad Gateway", "HTTP 502"), "HTTP 502");
+}
+
+TEST(class_server_answers, the_bodies_carry_what_the_server_reads) {
+    kit::table_bytes bytes = {0x00, 0xff, 0x10};
+    EXPECT_EQ(table_write_body(4, bytes, "a,\"b\"\n"), R"({"bytes":"00ff10","records":["a,\"b\"\n"],"version":4})");
+    EXPECT_EQ(table_write_body(4, bytes, ""), R"({"bytes":"00ff10","records":[],"version":4})");
+    EXPECT_EQ(records_body({"x\n", "y\n"}, true), R"({"lines":["x\n","y\n"],"merge":true})");
+    EXPECT_EQ(sign_in_body("Zo\xc3\xab", "AB cd"), "{\"code\":\"AB cd\",\"name\":\"Zo\xc3\xab\"}");
+    EXPECT_EQ(sign_in_body("\xff", "c"), "{\"code\":\"c\",\"name\":\"\xef\xbf\xbd\"}") << "no broken UTF-8 goes out";
+}
+
+TEST(class_server_files, the_session_and_the_kept_results_read_back_and_a_cut_line_is_dropped) {
+    const saved_session session{"t0k", "c5rf", "Bo Li"};
+    const auto read = parse_session_text(session_text(session));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->token, "t0k");
+    EXPECT_EQ(read->csrf, "c5rf");
+    EXPECT_EQ(read->pupil, "Bo Li");
+    EXPECT_FALSE(parse_session_text("token t0k\ncsrf c5rf\n"));
+    EXPECT_FALSE(parse_session_text(""));
+
+    const kept_results kept{"Ada", {"2026-12-25,10:00:00,\"Ada\",14,700,60,game\n", "line two"}};
+    const kept_results back = parse_kept_text(kept_text(kept));
+    EXPECT_EQ(back.pupil, "Ada");
+    EXPECT_EQ(back.lines, (std::vector<std::string>{kept.lines[0], "line two\n"}));
+    EXPECT_EQ(parse_kept_text("pupil Ada\nwhole\ncut sho").lines, std::vector<std::string>{"whole\n"});
+    EXPECT_TRUE(parse_kept_text("garbage\nline\n").lines.empty());
+}
+
+TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("class-server-files-" + std::to_string(std::random_device{}()));
+    fs::remove_all(folder);
+    std::string problem;
+    const kit::server_address one = *kit::parse_server_address("http://127.0.0.1:8080", problem);
+    const kit::server_address other = *kit::parse_server_address("http://[::1]:8080", problem);
+    EXPECT_EQ(state_name(one, "4b"), "4b@127.0.0.1_8080");
+    EXPECT_EQ(state_name(other, "4b"), "4b@__1_8080");
+
+    const state_files files(folder / "talliveronska", one, "4b");
+    const state_files elsewhere(folder / "talliveronska", other, "4b");
+    EXPECT_FALSE(files.session());
+    ASSERT_TRUE(files.save_session({"tok", "csrf", "Ada"}));
+    ASSERT_TRUE(files.session());
+    EXPECT_EQ(files.session()->pupil, "Ada");
+    EXPECT_FALSE(elsewhere.session());
+    EXPECT_FALSE(files.save_session({"tok\nen", "csrf", "Ada"})) << "nothing that would split a line";
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(folder / "talliveronska").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder / "talliveronska" / "4b@127.0.0.1_8080.session").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    ASSERT_TRUE(files.save_kept({"Ada", {"one\n", "two\n"}}));
+    EXPECT_EQ(files.kept().lines.size(), 2u);
+    EXPECT_TRUE(elsewhere.kept().lines.empty());
+    ASSERT_TRUE(files.save_kept({"Ada", {}}));
+    EXPECT_FALSE(fs::exists(folder / "talliveronska" / "4b@127.0.0.1_8080.kept")) << "nothing kept, no file";
+    files.forget_session();
+    EXPECT_FALSE(files.session());
+    fs::remove_all(folder);
+}

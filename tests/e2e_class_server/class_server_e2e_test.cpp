@@ -1,0 +1,245 @@
+// The terminal tutor on the real class server: the pupil signs in on the
+// plain terminal (the code unseen), plays a game into the class table that
+// the teacher then sees with the pupil's account, is not asked again the
+// next time, and signs out; two saves at once both land; a game finished
+// while the server is stopped is kept and sent when it is back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "game/high_score_file.h"
+#include "platform/common/class_server_files.h"
+#include "platform/common/server_table_store.h"
+#include "platform/terminal/httplib_link.h"
+#include "running_server.h"
+#include "tests/e2e_game/game_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tutor_command(const running_server& server, const std::string& class_name, const std::string& more = {}) {
+    return std::string(TUTOR_BINARY) + " --server " + server.url() + " --class " + class_name + more;
+}
+
+// The pane's environment: the pupil's state folder inside the session's folder.
+std::string state_environment(const tmux_session& tutor) { return "XDG_STATE_HOME=" + tutor.folder() + "/state"; }
+
+void sign_in(tmux_session& tutor, const std::string& name, const std::string& code) {
+    ASSERT_TRUE(tutor.wait_for_text("Name: ")) << tutor.capture().text();
+    tutor.type(name);
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Code: ")) << tutor.capture().text();
+    tutor.type(code);
+    tutor.send_keys({"Enter"});
+}
+
+void play_a_whole_game(tmux_session& tutor, const std::string& name) {
+    start_a_game(tutor, name);
+    if (testing::Test::HasFatalFailure()) return;
+    answer_fourteen_right(tutor);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
+    tutor.send_keys({"Enter"});
+}
+
+// From the table after a game back to the main menu and out.
+void leave_after_the_game(tmux_session& tutor) {
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score")) << tutor.capture().text();
+    tutor.send_keys({"Escape"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+}
+
+const table_entry* entry_named(const std::vector<table_entry>& table, const std::string& name) {
+    for (const table_entry& entry : table)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(class_server_tutor, a_pupil_signs_in_plays_into_the_class_table_and_signs_out) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("4b", {"Ada", "Bo Li"});
+
+    tmux_session tutor;
+    ASSERT_TRUE(tutor.start(tutor_command(server, "4b"), state_environment(tutor)));
+    ASSERT_TRUE(tutor.wait_for_text("Class 4b on " + server.url() + ": sign in with your name and your code."));
+    sign_in(tutor, "bo li", "xxxxxx");
+    ASSERT_TRUE(tutor.wait_for_text("The name and the code do not match.")) << tutor.capture().text();
+    sign_in(tutor, "BO LI", codes.at("Bo Li"));
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]", std::chrono::seconds(10))) << tutor.capture().text();
+    play_a_whole_game(tutor, "Bolt");
+    if (HasFatalFailure()) return;
+    leave_after_the_game(tutor);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+    const std::string console = tutor.capture().text();
+    EXPECT_NE(console.find("Signed in as Bo Li."), std::string::npos) << console;
+    EXPECT_EQ(console.find(codes.at("Bo Li")), std::string::npos) << "the code is not shown\n" << console;
+    EXPECT_TRUE(tutor.tty_is_sane());
+
+    const std::vector<table_entry> table = server.table("4b");
+    ASSERT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[0].name, "Bolt");
+    EXPECT_EQ(table[0].account, "Bo Li") << "the signed-in pupil, not the computer's account";
+    EXPECT_GT(table[0].score, 500);
+    const std::string records = server.records("4b");
+    EXPECT_NE(records.find("\"Bolt\",14," + std::to_string(table[0].score)), std::string::npos) << records;
+    EXPECT_NE(records.find("\"Bo Li\",finished"), std::string::npos) << records;
+
+    const fs::path session =
+        fs::path(tutor.folder()) / ("state/talliveronska/4b@127.0.0.1_" + std::to_string(server.port()) + ".session");
+    ASSERT_TRUE(fs::exists(session));
+    EXPECT_EQ(fs::status(session).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // The next time the session holds: straight to the title.
+    tmux_session again;
+    ASSERT_TRUE(again.start("sh -c " + shell_quote("cp -r " + tutor.folder() + "/state . && exec env " +
+                                                   state_environment(again) + " " + tutor_command(server, "4b"))));
+    ASSERT_TRUE(again.wait_for_text("press [Enter]", std::chrono::seconds(10))) << again.capture().text();
+    EXPECT_FALSE(again.capture().contains("Name:"));
+    again.send_keys({"Enter"});
+    ASSERT_TRUE(again.wait_for_text("Otherwise, press"));
+    again.send_keys({"Enter"});
+    ASSERT_TRUE(again.wait_for_text("Make a choise"));
+    again.type("9");
+    EXPECT_EQ(again.wait_for_exit(), 0);
+
+    // Signed out: the server forgets the session, and so does this computer.
+    const command_result out = run_without_terminal(
+        "env " + state_environment(tutor) + " " + tutor_command(server, "4b", " --sign-out"), tutor.folder());
+    EXPECT_EQ(out.exit_code, 0) << out.err;
+    EXPECT_NE(out.err.find("Bo Li is signed out of class 4b."), std::string::npos) << out.err;
+    EXPECT_FALSE(fs::exists(session));
+    tmux_session after;
+    ASSERT_TRUE(after.start("sh -c " + shell_quote("cp -r " + again.folder() + "/state . && exec env " +
+                                                   state_environment(after) + " " + tutor_command(server, "4b"))));
+    ASSERT_TRUE(after.wait_for_text("Name: ")) << "the copied session was ended on the server\n"
+                                               << after.capture().text();
+}
+
+TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("5a", {"Ada", "Bo Li"});
+    std::string problem;
+    const kit::server_address address = *kit::parse_server_address(server.url(), problem);
+    char pattern[] = "/tmp/class-server-state-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+
+    // Two pupils signed in as the tutor signs them in.
+    auto signed_in = [&](const std::string& name) {
+        const auto link = make_httplib_link(address, {});
+        const auto answer = link->send("POST", "/api/classes/5a/signin",
+                                       "{\"name\":\"" + name + "\",\"code\":\"" + codes.at(name) + "\"}", {});
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        const std::string cookie = answer.set_cookie.substr(0, answer.set_cookie.find(';'));
+        const std::string body = answer.body;
+        const std::size_t csrf = body.find("\"csrf\":\"") + 8;
+        return class_server::saved_session{cookie.substr(cookie.find('=') + 1), body.substr(csrf, 64), name};
+    };
+    const auto ada_link = make_httplib_link(address, {});
+    const auto bo_link = make_httplib_link(address, {});
+    const class_server::state_files ada_files(folder / "ada", address, "5a"), bo_files(folder / "bo", address, "5a");
+    class_server::server_table_store ada(*ada_link, ada_files, signed_in("Ada"));
+    class_server::server_table_store bo(*bo_link, bo_files, signed_in("Bo Li"));
+
+    auto game_of = [](const std::string& name, std::uint16_t score) {
+        return [name, score](const std::optional<kit::found_table>& current) {
+            high_score_table table;
+            decode_high_score_table(current->bytes, table);
+            if (!merge_player(table, name, score)) return kit::table_change::keep();
+            return kit::table_change::replace(encode_high_score_table(table));
+        };
+    };
+    auto line_of = [](const std::string& name, int score) {
+        kit::update_request request;
+        request.record_line =
+            "2026-12-25,10:00:00,\"" + name + "\",14," + std::to_string(score) + ",60,game,,14,0,\"pc\",finished\n";
+        return request;
+    };
+    // Bo's save goes in between Ada's read and Ada's write.
+    int ada_changes = 0;
+    const kit::store_result ada_saved = ada.update(
+        [&](const std::optional<kit::found_table>& current) {
+            if (++ada_changes == 1) {
+                const kit::store_result bo_saved = bo.update(game_of("Bo", 960), line_of("Bo", 960));
+                EXPECT_TRUE(bo_saved.ok()) << bo_saved.reason;
+            }
+            return game_of("Ada", 950)(current);
+        },
+        line_of("Ada", 950));
+    EXPECT_TRUE(ada_saved.ok()) << ada_saved.reason;
+    EXPECT_EQ(ada_saved.table, kit::table_state::replaced);
+    EXPECT_EQ(ada_changes, 2) << "the conflict made Ada's save read the table again";
+
+    const std::vector<table_entry> table = server.table("5a");
+    ASSERT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[0].name, "Bo");
+    EXPECT_EQ(table[0].score, 960);
+    EXPECT_EQ(table[0].account, "Bo Li");
+    EXPECT_EQ(table[1].name, "Ada");
+    EXPECT_EQ(table[1].score, 950);
+    EXPECT_EQ(table[1].account, "Ada");
+    EXPECT_EQ(ada.notice(), "");
+    fs::remove_all(folder);
+}
+
+TEST(class_server_tutor, a_game_finished_while_the_server_is_stopped_is_kept_and_sent_when_it_is_back) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("6c", {"Ada"});
+
+    tmux_session tutor;
+    ASSERT_TRUE(tutor.start(tutor_command(server, "6c"), state_environment(tutor)));
+    sign_in(tutor, "Ada", codes.at("Ada"));
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]", std::chrono::seconds(10))) << tutor.capture().text();
+    start_a_game(tutor, "Offline");
+    if (HasFatalFailure()) return;
+    server.stop();
+    answer_fourteen_right(tutor);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
+    tutor.send_keys({"Enter"});
+    // The game goes on: the table shows the entry, merged on the last table seen.
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score", std::chrono::seconds(15))) << tutor.capture().text();
+    tutor.type("1");
+    ASSERT_TRUE(tutor.wait_for_text("Offline")) << tutor.capture().text();
+    tutor.send_keys({"Enter"});
+    leave_after_the_game(tutor);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(tutor.wait_for_exit(std::chrono::seconds(15)), 0);
+    const std::string console = tutor.capture().text();
+    EXPECT_NE(console.find("tutor: 1 result kept here until the class server is back (no connection)"),
+              std::string::npos)
+        << console;
+    const fs::path kept =
+        fs::path(tutor.folder()) / "state/talliveronska" / ("6c@127.0.0.1_" + std::to_string(server.port()) + ".kept");
+    ASSERT_TRUE(fs::exists(kept));
+
+    // Back: the next start sends it, and the server merges the game.
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(entry_named(server.table("6c"), "Offline"), nullptr);
+    tmux_session again;
+    ASSERT_TRUE(again.start("sh -c " + shell_quote("cp -r " + tutor.folder() + "/state . && exec env " +
+                                                   state_environment(again) + " " + tutor_command(server, "6c"))));
+    ASSERT_TRUE(again.wait_for_text("press [Enter]", std::chrono::seconds(10))) << again.capture().text();
+    again.send_keys({"Enter"});
+    ASSERT_TRUE(again.wait_for_text("Otherwise, press"));
+    again.send_keys({"Enter"});
+    ASSERT_TRUE(again.wait_for_text("Make a choise"));
+    again.type("9");
+    EXPECT_EQ(again.wait_for_exit(), 0);
+    EXPECT_NE(again.capture().text().find("tutor: 1 result kept on this computer is in the class table now"),
+              std::string::npos)
+        << again.capture().text();
+    const table_entry* entry = entry_named(server.table("6c"), "Offline");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->account, "Ada");
+    EXPECT_FALSE(fs::exists(fs::path(again.folder()) / "state/talliveronska" /
+                            ("6c@127.0.0.1_" + std::to_string(server.port()) + ".kept")));
+}

@@ -1,0 +1,46 @@
+// The real tutor-server for the console editions' tests: a process on a
+// free port of 127.0.0.1 with its data (SQLite) in a folder of its own,
+// the teacher signed in through its API, classes made from lists of names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct table_entry {
+    std::string name;
+    int score = 0;
+    std::string account;
+};
+
+class running_server {
+   public:
+    running_server();
+    ~running_server();
+    running_server(const running_server&) = delete;
+    running_server& operator=(const running_server&) = delete;
+
+    // Starts it (again, on the same port and data after stop()); false when
+    // it does not listen.
+    bool start();
+    void stop();
+
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& folder() const { return folder_; }
+
+    // A class of these pupils: their codes by name.
+    std::map<std::string, std::string> make_class(const std::string& name, const std::vector<std::string>& pupils);
+    // The class's table as the teacher sees it, and its record.
+    std::vector<table_entry> table(const std::string& class_name);
+    std::string records(const std::string& class_name);
+
+   private:
+    void teacher_sign_in();
+    std::string folder_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    std::string cookie_, csrf_;
+};
