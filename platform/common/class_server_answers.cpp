@@ -1,6 +1,7 @@
 #include "platform/common/class_server_answers.h"
 
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "game/high_score_file.h"
 #include "platform/common/class_server_link.h"
@@ -115,16 +116,30 @@ std::string sign_in_body(const std::string& name, const std::string& code) {
                                                                nlohmann::json::error_handler_t::replace);
 }
 
-std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const std::string& record_line) {
+nlohmann::json line_json(const record_line& line) { return {{"id", line.id}, {"line", line.text}}; }
+
+std::string new_line_id() {
+    std::random_device random;
+    std::string id;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t part = random();
+        for (int shift = 28; shift >= 0; shift -= 4) id += "0123456789abcdef"[(part >> shift) & 15];
+    }
+    return id;
+}
+
+std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const record_line& line) {
     nlohmann::json records = nlohmann::json::array();
-    if (!record_line.empty()) records.push_back(record_line);
+    if (!line.text.empty()) records.push_back(line_json(line));
     return nlohmann::json{{"version", version}, {"bytes", hex_of(bytes)}, {"records", records}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string records_body(const std::vector<std::string>& lines, bool merge) {
-    return nlohmann::json{{"lines", lines}, {"merge", merge}}.dump(-1, ' ', false,
-                                                                   nlohmann::json::error_handler_t::replace);
+std::string records_body(const std::vector<record_line>& lines, bool merge) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const record_line& line : lines) list.push_back(line_json(line));
+    return nlohmann::json{{"lines", list}, {"merge", merge}}.dump(-1, ' ', false,
+                                                                  nlohmann::json::error_handler_t::replace);
 }
 
 std::string roster_name(const std::vector<std::string>& names, const std::string& typed) {

@@ -38,11 +38,23 @@ std::string session_token_of(const std::string& set_cookie);
 // The one-line reason of a refusal ({"error": "..."}), or `fallback`.
 std::string answer_reason(const std::string& body, const std::string& fallback);
 
+// A record line (with its line end) and the id it was given once, when it
+// was made: the server stores a pupil's line of one id once, however often
+// it is sent (again after an answer that was lost).
+struct record_line {
+    std::string id;
+    std::string text;
+};
+// An id of 32 hexadecimal digits from the system's random numbers.
+std::string new_line_id();
+
 std::string sign_in_body(const std::string& name, const std::string& code);
-std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const std::string& record_line);
-// Record lines (each with its line end or not); `merge` asks the server to
-// merge the games among them into the table itself.
-std::string records_body(const std::vector<std::string>& lines, bool merge);
+// The table written over `version`, with the line of the change (none when
+// its text is empty).
+std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const record_line& line);
+// `merge` asks the server to merge the games among the lines into the table
+// itself.
+std::string records_body(const std::vector<record_line>& lines, bool merge);
 
 std::string hex_of(const kit::table_bytes& bytes);
 std::optional<kit::table_bytes> bytes_of_hex(const std::string& hex);

@@ -42,9 +42,9 @@ std::optional<saved_session> parse_session_text(const std::string& text) {
 
 std::string kept_text(const kept_results& kept) {
     std::string text = "pupil " + kept.pupil + "\n";
-    for (const std::string& line : kept.lines) {
-        text += line;
-        if (line.empty() || line.back() != '\n') text += '\n';
+    for (const record_line& line : kept.lines) {
+        text += line.id + " " + line.text;
+        if (line.text.empty() || line.text.back() != '\n') text += '\n';
     }
     return text;
 }
@@ -59,7 +59,9 @@ kept_results parse_kept_text(const std::string& text) {
         end = text.find('\n', at);
         // A line cut short (the computer went off while it was written) is dropped.
         if (end == std::string::npos) break;
-        if (end > at) kept.lines.push_back(text.substr(at, end + 1 - at));
+        const std::size_t blank = text.find(' ', at);
+        if (blank > at && blank < end)
+            kept.lines.push_back({text.substr(at, blank - at), text.substr(blank + 1, end - blank)});
     }
     return kept;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/server_option.h"
+#include "platform/common/class_server_answers.h"
 
 namespace class_server {
 
@@ -22,11 +23,11 @@ struct saved_session {
 };
 
 // Results kept while the server could not be reached: whose they are (the
-// pupil signed in then; empty when nobody was) and their record lines,
-// each ending in a line end.
+// pupil signed in then; empty when nobody was) and their record lines with
+// their ids, each ending in a line end.
 struct kept_results {
     std::string pupil;
-    std::vector<std::string> lines;
+    std::vector<record_line> lines;
 };
 
 // The files' texts, as pure functions (what cannot be read is nothing, or

@@ -43,8 +43,12 @@ server_table_store::reach server_table_store::judge(const link_answer& answer, c
     return reach::answered;
 }
 
-void server_table_store::keep(const std::string& line) {
-    if (line.empty()) return;
+bool server_table_store::kept_are_mine(const kept_results& kept) const {
+    return kept.pupil.empty() || kept.pupil == session_.pupil;
+}
+
+void server_table_store::keep(const record_line& line) {
+    if (line.text.empty()) return;
     kept_results kept = files_.kept();
     if (kept.lines.empty()) kept.pupil = session_.pupil;
     kept.lines.push_back(line);
@@ -57,11 +61,11 @@ std::size_t server_table_store::kept_count() const { return files_.kept().lines.
 std::optional<std::size_t> server_table_store::send_kept() {
     kept_results kept = files_.kept();
     if (kept.lines.empty()) return 0;
-    if (!kept.pupil.empty() && kept.pupil != session_.pupil) return std::nullopt;
+    if (!kept_are_mine(kept)) return std::nullopt;
     std::size_t sent = 0;
     while (!kept.lines.empty()) {
         const std::size_t count = std::min(kept.lines.size(), lines_a_request);
-        const std::vector<std::string> part(kept.lines.begin(), kept.lines.begin() + static_cast<long>(count));
+        const std::vector<record_line> part(kept.lines.begin(), kept.lines.begin() + static_cast<long>(count));
         const link_answer answer =
             server_.send("POST", "/api/records", records_body(part, true), {session_.token, session_.csrf});
         const reach judged = judge(answer, "results kept on this computer");
@@ -76,7 +80,8 @@ std::optional<std::size_t> server_table_store::send_kept() {
 }
 
 kit::store_result server_table_store::update(const change_fn& change, const kit::update_request& request) {
-    const std::string& line = request.record_line;
+    // One id for the line, however often it is sent.
+    const record_line line{request.record_line.empty() ? std::string() : new_line_id(), request.record_line};
     const credentials who{session_.token, session_.csrf};
     // A conflict means another pupil's game came first: read and merge again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -95,7 +100,7 @@ kit::store_result server_table_store::update(const change_fn& change, const kit:
         kit::table_change decided = change(request.read_first ? std::optional(found) : std::nullopt);
         if (decided.verdict != kit::file_outcome::ok) return failed(decided.verdict, decided.reason);
         kit::store_result result;
-        result.record_written = !line.empty();
+        result.record_written = !line.text.empty();
         result.table = decided.bytes ? kit::table_state::replaced : kit::table_state::as_before;
         if (offline) {
             // The pupil sees the table as their game left it; the server
@@ -106,7 +111,7 @@ kit::store_result server_table_store::update(const change_fn& change, const kit:
         }
         send_kept();
         if (!decided.bytes) {
-            if (!line.empty()) append_record(line, {});
+            if (!line.text.empty()) send_record(line, result);
             return result;
         }
         const link_answer written =
@@ -124,6 +129,11 @@ kit::store_result server_table_store::update(const change_fn& change, const kit:
 kit::store_result server_table_store::append_record(const std::string& line, const std::string& /*header*/) {
     // The server keeps its own header.
     kit::store_result result;
+    send_record({new_line_id(), line}, result);
+    return result;
+}
+
+void server_table_store::send_record(const record_line& line, kit::store_result& result) {
     result.record_written = true;
     const link_answer answer =
         server_.send("POST", "/api/records", records_body({line}, false), {session_.token, session_.csrf});
@@ -136,12 +146,11 @@ kit::store_result server_table_store::append_record(const std::string& line, con
     } else {
         keep(line);
     }
-    return result;
 }
 
 std::string server_table_store::notice() const {
     const kept_results kept = files_.kept();
-    if (!kept.lines.empty() && (kept.pupil.empty() || kept.pupil == session_.pupil)) {
+    if (!kept.lines.empty() && kept_are_mine(kept)) {
         const std::size_t count = kept.lines.size();
         return std::to_string(count) + (count == 1 ? " result" : " results") + " kept here " +
                (unreachable_reason_.empty() ? "until the class server is back" : unreachable_reason_);

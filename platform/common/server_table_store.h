@@ -45,7 +45,10 @@ class server_table_store : public kit::table_store {
    private:
     enum class reach { answered, unreachable, signed_out, refused };
     reach judge(const link_answer& answer, const std::string& doing);
-    void keep(const std::string& line);
+    void keep(const record_line& line);
+    void send_record(const record_line& line, kit::store_result& result);
+    // The kept lines are the signed-in pupil's (or nobody's).
+    bool kept_are_mine(const kept_results& kept) const;
 
     link& server_;
     const state_files& files_;

@@ -79,13 +79,19 @@ TEST(class_server_answers, a_refusals_reason_is_one_line) {
     EXPECT_EQ(answer_reason("Bad Gateway", "HTTP 502"), "HTTP 502");
 }
 
-TEST(class_server_answers, the_bodies_carry_what_the_server_reads) {
+TEST(class_server_answers, the_bodies_carry_what_the_server_reads_and_each_line_its_id) {
     kit::table_bytes bytes = {0x00, 0xff, 0x10};
-    EXPECT_EQ(table_write_body(4, bytes, "a,\"b\"\n"), R"({"bytes":"00ff10","records":["a,\"b\"\n"],"version":4})");
-    EXPECT_EQ(table_write_body(4, bytes, ""), R"({"bytes":"00ff10","records":[],"version":4})");
-    EXPECT_EQ(records_body({"x\n", "y\n"}, true), R"({"lines":["x\n","y\n"],"merge":true})");
+    EXPECT_EQ(table_write_body(4, bytes, {"id1", "a,\"b\"\n"}),
+              R"({"bytes":"00ff10","records":[{"id":"id1","line":"a,\"b\"\n"}],"version":4})");
+    EXPECT_EQ(table_write_body(4, bytes, {}), R"({"bytes":"00ff10","records":[],"version":4})");
+    EXPECT_EQ(records_body({{"i", "x\n"}, {"j", "y\n"}}, true),
+              R"({"lines":[{"id":"i","line":"x\n"},{"id":"j","line":"y\n"}],"merge":true})");
     EXPECT_EQ(sign_in_body("Zo\xc3\xab", "AB cd"), "{\"code\":\"AB cd\",\"name\":\"Zo\xc3\xab\"}");
     EXPECT_EQ(sign_in_body("\xff", "c"), "{\"code\":\"c\",\"name\":\"\xef\xbf\xbd\"}") << "no broken UTF-8 goes out";
+    const std::string id = new_line_id();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(new_line_id(), id);
 }
 
 TEST(class_server_files, the_session_and_the_kept_results_read_back_and_a_cut_line_is_dropped) {
@@ -98,12 +104,18 @@ TEST(class_server_files, the_session_and_the_kept_results_read_back_and_a_cut_li
     EXPECT_FALSE(parse_session_text("token t0k\ncsrf c5rf\n"));
     EXPECT_FALSE(parse_session_text(""));
 
-    const kept_results kept{"Ada", {"2026-12-25,10:00:00,\"Ada\",14,700,60,game\n", "line two"}};
+    const kept_results kept{"Ada", {{"f00d", "2026-12-25,10:00:00,\"Ada\",14,700,60,game\n"}, {"b", "line two"}}};
     const kept_results back = parse_kept_text(kept_text(kept));
     EXPECT_EQ(back.pupil, "Ada");
-    EXPECT_EQ(back.lines, (std::vector<std::string>{kept.lines[0], "line two\n"}));
-    EXPECT_EQ(parse_kept_text("pupil Ada\nwhole\ncut sho").lines, std::vector<std::string>{"whole\n"});
-    EXPECT_TRUE(parse_kept_text("garbage\nline\n").lines.empty());
+    ASSERT_EQ(back.lines.size(), 2u);
+    EXPECT_EQ(back.lines[0].id, "f00d");
+    EXPECT_EQ(back.lines[0].text, kept.lines[0].text);
+    EXPECT_EQ(back.lines[1].id, "b");
+    EXPECT_EQ(back.lines[1].text, "line two\n");
+    const kept_results cut = parse_kept_text("pupil Ada\ni1 whole\nnoid\ni2 cut sho");
+    ASSERT_EQ(cut.lines.size(), 1u);
+    EXPECT_EQ(cut.lines[0].text, "whole\n");
+    EXPECT_TRUE(parse_kept_text("garbage\ni line\n").lines.empty());
 }
 
 TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone) {
@@ -129,7 +141,7 @@ TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone
     EXPECT_EQ(fs::status(folder / "talliveronska" / "4b@127.0.0.1_8080.session").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 #endif
-    ASSERT_TRUE(files.save_kept({"Ada", {"one\n", "two\n"}}));
+    ASSERT_TRUE(files.save_kept({"Ada", {{"1", "one\n"}, {"2", "two\n"}}}));
     EXPECT_EQ(files.kept().lines.size(), 2u);
     EXPECT_TRUE(elsewhere.kept().lines.empty());
     ASSERT_TRUE(files.save_kept({"Ada", {}}));
