@@ -15,15 +15,6 @@ constexpr option_row common_options[] = {
     {"version", 'V', nullptr, "show the version and end", option_version},
 };
 
-// The exit codes both programs share; each program's details end with them.
-#define SHARED_EXIT_CODES                                                        \
-    "  1      no usable terminal (standard input or output is not a terminal,\n" \
-    "         TERM is unset or unknown), or the terminal closed\n"               \
-    "  2      a wrong command line; nothing was started (2 is also the\n"        \
-    "         run-time error \"file not found\", whose line tells them apart)\n" \
-    "  other  the number of a run-time error, after a line on standard error\n"  \
-    "         (5 access denied, 101 disk write error...)\n"
-
 constexpr option_row tutor_options[] = {
     {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
     {"class", 'c', "NAME", "play on the table of the class NAME (see tutor(6))", option_class},
@@ -41,18 +32,20 @@ constexpr option_row scoreclean_options[] = {
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
 
+// The tutor's help stays within one 80x25 screen; its manual page says the rest.
 constexpr const char* tutor_details =
     "The table of the ten best players is pfile.dat in the current folder, the\n"
-    "FILE of --table or TUTOR_TABLE, or the class's of --class or TUTOR_CLASS;\n"
-    "a game that finds none starts a new one. Every game, exercise run and quiz\n"
-    "adds a line to the record beside it (pfile.csv). The tutor needs 80x25 (a\n"
-    "smaller window is asked to grow); a score is printed through CUPS.\n"
-    "With --server or TUTOR_SERVER the class NAME is the server's: the pupil signs\n"
-    "in first (name and code). URL is https://HOST[:PORT] (its certificate checked),\n"
-    "or http:// only on this machine or the school's network.\n"
+    "FILE of --table or TUTOR_TABLE, the class's of --class or TUTOR_CLASS, or with\n"
+    "--server or TUTOR_SERVER the class NAME's on that server, after the pupil's\n"
+    "name and code (URL: https://, its certificate checked, or http:// only on\n"
+    "this machine or the school's network). Every game, exercise run and quiz\n"
+    "adds a line to the record. The tutor needs 80x25; it prints through CUPS.\n"
     "\n"
     "Exit codes:\n"
-    "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;
+    "  0      a normal end (9 at the main menu, or the game's time limit)\n"
+    "  1      no usable terminal, or it closed; with --server, nobody signed in\n"
+    "  2      a wrong command line (or the run-time error \"file not found\")\n"
+    "  other  a run-time error's number, after a line on standard error\n";
 
 // scoreclean's help stays within one 80x25 screen; its manual page says the rest.
 constexpr const char* scoreclean_details =
@@ -65,8 +58,6 @@ constexpr const char* scoreclean_details =
     "  1      no usable terminal\n"
     "  2      a wrong command line, or the run-time error \"file not found\"\n"
     "  other  a run-time error (5 access denied, 100 disk read error...)\n";
-
-#undef SHARED_EXIT_CODES
 
 }  // namespace
 
