@@ -195,6 +195,17 @@ void append_line(os_calls& os, const place& where, file_ref like, const std::str
 
 }  // namespace
 
+void file_table_store::record_line(const place& where, file_ref like, const std::string& line,
+                                   const std::string& header, store_result& result) {
+    if (line.empty() || !keeps_record_) return;  // a table without a record keeps no lines for one
+    const std::string lines = unwritten_ + line;
+    append_line(os_, where, like, lines, header, result);
+    if (result.record_written)
+        unwritten_.clear();
+    else
+        unwritten_ = lines;
+}
+
 store_result file_table_store::update(const change_fn& change, const update_request& request) {
     const bool read_first = request.read_first || request.keep_old;
     const file_outcome open_failure = read_first ? file_outcome::read_failed : file_outcome::write_failed;
@@ -204,6 +215,8 @@ store_result file_table_store::update(const change_fn& change, const update_requ
         if (found.kind == opened::again && attempt < most_attempts) continue;
         if (found.kind == opened::refused) return refused(found.why.reason);
         if (found.kind == opened::stale) return failed(file_outcome::write_failed, found.why);
+        if (found.kind == opened::busy)
+            return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
         if (found.kind == opened::failed || found.kind == opened::again) return failed(open_failure, found.why);
 
         if (found.kind == opened::missing) {
@@ -220,7 +233,7 @@ store_result file_table_store::update(const change_fn& change, const update_requ
                 if (made.kind != put::done) return failed(file_outcome::write_failed, made.why, table_state::absent);
                 result.table = table_state::replaced;
             }
-            append_line(os_, where, no_file, request.record_line, request.record_header, result);
+            record_line(where, no_file, request.record_line, request.record_header, result);
             return result;
         }
 
@@ -267,7 +280,7 @@ store_result file_table_store::update(const change_fn& change, const update_requ
             result.kept_as = kept_as;
             if (!result.ok()) return result;
         }
-        append_line(os_, where, found.ref, request.record_line, request.record_header, result);
+        record_line(where, found.ref, request.record_line, request.record_header, result);
         return result;
     }
 }
@@ -282,9 +295,10 @@ store_result file_table_store::append_record(const std::string& line, const std:
             result.record_failure = "the symbolic link leads nowhere (" + where.path + ")";
         } else if (found.kind == opened::missing || found.kind == opened::file) {
             held_file table{os_, found.ref};
-            append_line(os_, where, found.ref, line, header, result);
+            record_line(where, found.ref, line, header, result);
         } else {
             result.record_failure = found.why.reason;
+            unwritten_ += line;  // for the next line that gets in
         }
         return result;
     }

@@ -26,7 +26,9 @@
 // (the newest seven stay); the record line goes to the record file beside the
 // table (its .dat made .csv), under the record file's own lock, made with the
 // table's owner, group and mode, and only after a change that was made or
-// left the table as it was.
+// left the table as it was. A line the record file does not take (another
+// program holds it, such as a spreadsheet on Windows) is kept, and goes
+// before the next line asked for.
 #pragma once
 
 #include <memory>
@@ -47,10 +49,14 @@ class file_table_store : public kit::table_store {
     kit::store_result append_record(const std::string& line, const std::string& header) override;
 
    private:
+    void record_line(const table_files::place& where, table_files::file_ref like, const std::string& line,
+                     const std::string& header, kit::store_result& result);
+
     std::unique_ptr<table_files::os_calls> calls_;
     table_files::os_calls& os_;
     std::string name_;
     bool keeps_record_;
+    std::string unwritten_;  // record lines not taken yet, oldest first
 };
 
 // How often, and how far apart, an append tries for the record file's lock.

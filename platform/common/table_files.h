@@ -39,7 +39,9 @@ struct place {
 // is no longer the file its name leads to (it was replaced meanwhile), and
 // a change fails as a write would.
 struct opened {
-    enum kind_of { file, missing, again, refused, stale, failed } kind = failed;
+    // busy: another program holds the file open without sharing it (Windows),
+    // which is waited out as a held lock is.
+    enum kind_of { file, missing, again, refused, stale, busy, failed } kind = failed;
     file_ref ref = no_file;
     bool writable = true;  // open for writing too; else for reading only
     failure why;           // with refused (why.reason says what the name leads to), stale and failed

@@ -12,6 +12,15 @@
 // same file is the same volume and file index. A link is followed as the
 // system follows it.
 //
+// The rules of the Linux edition: a read-only table (the attribute, which
+// wine as root would not enforce on the open) is never written and never
+// moved aside, its save refused with the system's "access denied"; a folder
+// of the table's name is refused as a folder; a table another program holds
+// open without sharing it (a backup tool, an editor) is `busy`, waited out as
+// a held lock is. The record file gets Windows line ends, and a new one the
+// byte-order mark of UTF-8, by which spreadsheets read it as UTF-8; one that
+// a spreadsheet holds open without sharing is tried for a second.
+//
 // Every handle on the table shares reading, writing and deleting, so that a
 // file open elsewhere can still be replaced. Where the system will not move a
 // file over one that is open (Windows without POSIX renames, network
@@ -28,6 +37,7 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +96,38 @@ std::string message_of(DWORD error) {
 }
 
 failure failure_of(DWORD error) { return {fault_of(error), message_of(error)}; }
+
+// Another program has the file open without sharing it, or holds a lock on its bytes.
+bool unshared(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+DWORD attributes_of(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool read_only(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Deletes a file of ours, a read-only one too.
+void remove_file(const std::wstring& path) {
+    if (DeleteFileW(path.c_str())) return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+}
+
+// The record's text with Windows line ends.
+table_bytes with_crlf(const table_bytes& text) {
+    table_bytes bytes;
+    for (const std::uint8_t c : text) {
+        if (c == '\n' && (bytes.empty() || bytes.back() != '\r')) bytes.push_back('\r');
+        bytes.push_back(c);
+    }
+    return bytes;
+}
+
+constexpr std::uint8_t utf8_mark[] = {0xEF, 0xBB, 0xBF};
+// A record file that another program holds open is tried this often, this far apart.
+constexpr int record_open_attempts = 20;
+constexpr DWORD record_open_retry_ms = 50;
 maybe_failure failed_with(DWORD error) { return failure_of(error); }
 
 struct handle {
@@ -162,7 +204,7 @@ void remove_strays(const std::wstring& path) {
     const ULONGLONG now = now_100ns();
     for (const wchar_t* kind : {L"tmp", L"old"})
         each_beside(path, kind, [&](const std::wstring& name, ULONGLONG written) {
-            if (now > written && now - written > stray_age_100ns) DeleteFileW(name.c_str());
+            if (now > written && now - written > stray_age_100ns) remove_file(name);
         });
 }
 
@@ -291,12 +333,35 @@ class win_calls : public os_calls {
         opened result;
         handle file(open_file(path, GENERIC_READ | GENERIC_WRITE));
         DWORD error = file.valid() ? 0 : GetLastError();
+        if (file.valid() && read_only(file.h)) {
+            // Opened for writing all the same (by an administrator under wine): as
+            // Windows would have refused it.
+            file.close();
+            error = ERROR_ACCESS_DENIED;
+        }
+        if (!file.valid() && error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = attributes_of(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                result.kind = opened::refused;
+                result.why = {store_fault::access_denied, "it is a folder, not a table file"};
+                return result;
+            }
+        }
+        if (!file.valid() && unshared(error)) {
+            result.kind = opened::busy;
+            result.why = failure_of(error);
+            return result;
+        }
         if (!file.valid() && may_read_only && error == ERROR_ACCESS_DENIED) {
             // A write-protected file can still be read; it fails only if it must change.
             result.writable = false;
             result.why = failure_of(error);
             file.h = open_file(path, GENERIC_READ);
             error = file.valid() ? 0 : GetLastError();
+            if (!file.valid() && unshared(error)) {
+                result.kind = opened::busy;
+                return result;
+            }
         }
         if (file.valid()) {
             result.kind = opened::file;
@@ -357,7 +422,15 @@ class win_calls : public os_calls {
     }
 
     maybe_failure write(file_ref file, const table_bytes& bytes) override {
-        if (!write_all(handle_of(file), bytes)) return failed_with(GetLastError());
+        table_bytes text;
+        if (records_.count(file)) {
+            // The record file: Windows line ends, and a new one starts with the mark.
+            if (size_of(file) == 0 && !(bytes.size() >= 3 && std::equal(utf8_mark, utf8_mark + 3, bytes.begin())))
+                text.assign(utf8_mark, utf8_mark + 3);
+            const table_bytes lines = with_crlf(bytes);
+            text.insert(text.end(), lines.begin(), lines.end());
+        }
+        if (!write_all(handle_of(file), records_.count(file) ? text : bytes)) return failed_with(GetLastError());
         return {};
     }
 
@@ -388,7 +461,7 @@ class win_calls : public os_calls {
             DeleteFileW(made.name.c_str());
             return {put::failed, failure_of(move_error)};
         }
-        DeleteFileW(aside.c_str());  // gone once the last handle on it closes
+        remove_file(aside);  // gone once the last handle on it closes
         return {put::done, {}};
     }
 
@@ -405,7 +478,10 @@ class win_calls : public os_calls {
 
     void discard(file_ref temporary) override { DeleteFileW(closed(temporary).name.c_str()); }
 
-    void close(file_ref file) override { CloseHandle(handle_of(file)); }
+    void close(file_ref file) override {
+        records_.erase(file);
+        CloseHandle(handle_of(file));
+    }
 
     maybe_failure reserve(file_ref, std::uint64_t) override { return {}; }
 
@@ -426,13 +502,22 @@ class win_calls : public os_calls {
 
     file_ref open_record(const place& where, file_ref, failure& why) override {
         // Appending only (and reading, which the lock needs).
-        const HANDLE h = CreateFileW(record_file_path(wide_of(where.path)).c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                                     share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            why = failure_of(GetLastError());
+        for (int attempt = 1;; ++attempt) {
+            const HANDLE h = CreateFileW(record_file_path(wide_of(where.path)).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                         share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                records_.insert(reinterpret_cast<file_ref>(h));
+                return reinterpret_cast<file_ref>(h);
+            }
+            const DWORD error = GetLastError();
+            if (unshared(error) && attempt < record_open_attempts) {
+                Sleep(record_open_retry_ms);
+                continue;
+            }
+            why = failure_of(error);
+            if (unshared(error)) why.reason = "the record is in use by another program";
             return no_file;
         }
-        return reinterpret_cast<file_ref>(h);
     }
 
     std::uint64_t size_of(file_ref file) override {
@@ -456,7 +541,7 @@ class win_calls : public os_calls {
         return names;
     }
 
-    void remove(const std::string& path) override { DeleteFileW(wide_of(path).c_str()); }
+    void remove(const std::string& path) override { remove_file(wide_of(path)); }
 
     void tidy(const place& where) override { remove_strays(wide_of(where.path)); }
 
@@ -470,6 +555,8 @@ class win_calls : public os_calls {
         std::wstring table;
     };
     std::map<file_ref, temporary_file> temporaries_;
+    // The record files open now.
+    std::set<file_ref> records_;
 
     static HANDLE handle_of(file_ref file) { return reinterpret_cast<HANDLE>(file); }
 

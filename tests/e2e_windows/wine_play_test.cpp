@@ -4,6 +4,7 @@
 // scheduler of the test's own, and scoreclean with --table and TUTOR_TABLE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,7 +179,15 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
         }
         return lines;
     };
-    const auto windows_record = fields_of(file_bytes(fs::path(w.folder()) / "pfile.csv"));
+    // The Windows record has the mark of UTF-8 first and Windows line ends,
+    // for the spreadsheets of Windows; past those, the terminal's lines.
+    const std::string windows_text = file_bytes(fs::path(w.folder()) / "pfile.csv");
+    EXPECT_EQ(windows_text.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_EQ(std::count(windows_text.begin(), windows_text.end(), '\n'), 2);
+    EXPECT_NE(windows_text.find("seconds\r\n"), std::string::npos);
+    EXPECT_EQ(windows_text.back(), '\n');
+    EXPECT_EQ(windows_text[windows_text.size() - 2], '\r');
+    const auto windows_record = fields_of(windows_text.substr(windows_text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
     const auto linux_record = fields_of(file_bytes(fs::path(t.folder()) / "pfile.csv"));
     ASSERT_EQ(windows_record.size(), 2u);
     ASSERT_EQ(linux_record.size(), 2u);

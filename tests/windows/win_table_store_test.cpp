@@ -125,19 +125,95 @@ TEST_F(store_folder, faults_are_the_systems_own) {
         EXPECT_EQ(saved.fault, store_fault::path_not_found);
     }
     {
-        // A program that holds the table without sharing it: access denied
-        // once it has held it past the reader's patience.
+        // A program that holds the table without sharing it: busy, as a held
+        // lock, and the table as it was.
         win_table_store store(path("pfile.dat"));
         ASSERT_TRUE(store.update(replace_with(every_byte())).ok());
         HANDLE held = CreateFileW(path("pfile.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        const auto merged = store.update(replace_with(table_bytes(2580, 1)));
-        EXPECT_EQ(merged.outcome, file_outcome::read_failed);
-        EXPECT_EQ(merged.fault, store_fault::access_denied);
+        for (const bool read_first : {true, false}) {
+            kit::update_request request;
+            request.read_first = read_first;
+            request.wait_for_lock = false;
+            const auto merged = store.update(replace_with(table_bytes(2580, 1)), request);
+            EXPECT_EQ(merged.outcome, file_outcome::busy) << read_first;
+        }
         CloseHandle(held);
         const table_bytes first = every_byte();
         EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
+        EXPECT_TRUE(store.update(replace_with(table_bytes(2580, 1))).ok()) << "let go, it is the table again";
     }
+}
+
+TEST_F(store_folder, a_read_only_table_is_refused_with_the_reason_and_left_as_it_was) {
+    win_table_store store(path("pfile.dat"));
+    ASSERT_TRUE(store.update(replace_with(every_byte())).ok());
+    ASSERT_TRUE(SetFileAttributesW(path("pfile.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    kit::update_request plain, keep, game, unread;
+    keep.keep_old = true;
+    game.record_line = "a game\n";
+    game.record_header = "header\n";
+    unread.read_first = false;
+    for (const kit::update_request& request : {plain, keep, game, unread}) {
+        const auto saved = store.update(replace_with(table_bytes(2580, 3)), request);
+        EXPECT_EQ(saved.outcome, file_outcome::write_failed);
+        EXPECT_EQ(saved.fault, store_fault::access_denied);
+        EXPECT_FALSE(saved.reason.empty());
+        EXPECT_FALSE(saved.record_written);
+    }
+    const table_bytes first = every_byte();
+    EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
+    EXPECT_TRUE(GetFileAttributesW(path("pfile.dat").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(names(), std::vector<std::string>{"pfile.dat"}) << "no file aside, no temporary file, no record";
+    table_bytes bytes;
+    EXPECT_TRUE(read_table(store, bytes).ok()) << "it can still be read";
+}
+
+TEST_F(store_folder, a_folder_of_the_tables_name_is_refused_as_a_folder) {
+    fs::create_directory(folder / "pfile.dat");
+    win_table_store store(path("pfile.dat"));
+    for (const bool read_first : {true, false}) {
+        kit::update_request request;
+        request.read_first = read_first;
+        const auto saved = store.update(replace_with(every_byte()), request);
+        EXPECT_EQ(saved.outcome, file_outcome::refused) << read_first;
+        EXPECT_EQ(saved.reason, "it is a folder, not a table file");
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "pfile.dat"));
+    EXPECT_EQ(names(), std::vector<std::string>{"pfile.dat"});
+}
+
+TEST_F(store_folder, the_record_has_windows_line_ends_and_a_line_a_spreadsheet_keeps_out_goes_with_the_next) {
+    win_table_store store(path("pfile.dat"));
+    kit::update_request request;
+    request.record_header = "date,name\n";
+    request.record_line =
+        "1,\"L\xC3\xA9"
+        "a\"\n";
+    const auto first = store.update(replace_with(every_byte()), request);
+    EXPECT_TRUE(first.record_written);
+    EXPECT_EQ(bytes_of("pfile.csv"),
+              "\xEF\xBB\xBF"
+              "date,name\r\n1,\"L\xC3\xA9"
+              "a\"\r\n");
+    // A spreadsheet holds the record: the table is saved, the line kept.
+    HANDLE held = CreateFileW(path("pfile.csv").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    request.record_line = "2,\"Bo\"\n";
+    const auto second = store.update(replace_with(table_bytes(2580, 4)), request);
+    EXPECT_TRUE(second.ok());
+    EXPECT_FALSE(second.record_written);
+    EXPECT_FALSE(second.record_failure.empty());
+    const auto alone = store.append_record("3,\"Cy\"\n", request.record_header);
+    EXPECT_FALSE(alone.record_written);
+    CloseHandle(held);
+    EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\4'));
+    request.record_line = "4,\"Di\"\n";
+    EXPECT_TRUE(store.update(replace_with(table_bytes(2580, 5)), request).record_written);
+    EXPECT_EQ(bytes_of("pfile.csv"),
+              "\xEF\xBB\xBF"
+              "date,name\r\n1,\"L\xC3\xA9"
+              "a\"\r\n2,\"Bo\"\r\n3,\"Cy\"\r\n4,\"Di\"\r\n");
 }
 
 TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_not_wait_when_told) {
@@ -156,7 +232,9 @@ TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_n
     EXPECT_EQ(kept.kept_as, utf8_of(path("pfile.dat")) + "~");
     EXPECT_TRUE(bytes_of("pfile.dat~") == std::string(first.begin(), first.end()));
     EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\x07'));
-    EXPECT_EQ(bytes_of("pfile.csv"), "header\r\nline one\r\nline two\r\n");
+    EXPECT_EQ(bytes_of("pfile.csv"),
+              "\xEF\xBB\xBF"
+              "header\r\nline one\r\nline two\r\n");
 
     // Another writer holds the lock: told not to wait, the change hears busy
     // and the table stays.
