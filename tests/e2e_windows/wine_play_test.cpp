@@ -184,9 +184,9 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     const std::string windows_text = file_bytes(fs::path(w.folder()) / "pfile.csv");
     EXPECT_EQ(windows_text.rfind("\xEF\xBB\xBF", 0), 0u);
     EXPECT_EQ(std::count(windows_text.begin(), windows_text.end(), '\n'), 2);
-    EXPECT_NE(windows_text.find("seconds\r\n"), std::string::npos);
+    for (std::size_t end = windows_text.find('\n'); end != std::string::npos; end = windows_text.find('\n', end + 1))
+        EXPECT_TRUE(end > 0 && windows_text[end - 1] == '\r') << "a line end at " << end << " without its CR";
     EXPECT_EQ(windows_text.back(), '\n');
-    EXPECT_EQ(windows_text[windows_text.size() - 2], '\r');
     const auto windows_record = fields_of(windows_text.substr(windows_text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
     const auto linux_record = fields_of(file_bytes(fs::path(t.folder()) / "pfile.csv"));
     ASSERT_EQ(windows_record.size(), 2u);
