@@ -20,6 +20,7 @@
 
 #include "kit/utf8.h"
 #include "platform/common/run_program.h"
+#include "platform/common/screen_window.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/keymap.h"
 
@@ -32,8 +33,6 @@ bool unicode = true;
 int colour_mode = 0;  // 0: no colours, 8 or 16
 
 // What the terminal shows now, to send only the cells that changed.
-constexpr int screen_columns = screen_frame::width;
-constexpr int screen_rows = screen_frame::height;
 screen_frame last_frame{};
 bool have_frame = false;
 screen_frame shown{};
@@ -211,30 +210,21 @@ void draw_cell(int row, int column, const frame_cell& cell) {
 void show_size_notice() {
     bkgdset(COLOR_PAIR(0) | ' ');
     erase();
-    const std::string notice[] = {
-        "This window is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-        "The tutor needs 80 x 25.",
-        "Please make it larger.",
-    };
-    const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
-    for (int i = 0; i < 3 && top + i < LINES; ++i) {
-        const int left =
-            COLS > static_cast<int>(notice[i].size()) ? (COLS - static_cast<int>(notice[i].size())) / 2 : 0;
-        mvaddnstr(top + i, left, notice[i].c_str(), COLS - left);
-    }
+    for (const notice_line& line : size_notice(COLS, LINES)) mvaddstr(line.row, line.column, line.text.c_str());
     curs_set(0);
     refresh();
     notice_shown = true;
 }
 
 void present_frame(const screen_frame& frame) {
-    if (COLS < screen_columns || LINES < screen_rows) {
+    const screen_place place = place_screen(COLS, LINES);
+    if (!place.fits) {
         if (!notice_shown) show_size_notice();
         shown_valid = false;
         return;
     }
-    const int top = (LINES - screen_rows) / 2;
-    const int left = (COLS - screen_columns) / 2;
+    const int top = place.top;
+    const int left = place.left;
     if (!shown_valid) {
         bkgdset(COLOR_PAIR(0) | ' ');
         erase();
@@ -255,7 +245,7 @@ void present_frame(const screen_frame& frame) {
     refresh();
 }
 
-bool window_too_small() { return COLS < screen_columns || LINES < screen_rows; }
+bool window_too_small() { return !place_screen(COLS, LINES).fits; }
 
 void redraw_after_resize() {
     // Keys typed while only the notice showed, still unread, are dropped too.
