@@ -16,7 +16,8 @@ std::string format_console_dump(const console_dump& dump) {
                       std::to_string(dump.cursor_size) + "\nbuffer " + std::to_string(dump.buffer_width) + " " +
                       std::to_string(dump.buffer_height) + " window " + std::to_string(dump.window_left) + " " +
                       std::to_string(dump.window_top) + " " + std::to_string(dump.window_right) + " " +
-                      std::to_string(dump.window_bottom) + "\n";
+                      std::to_string(dump.window_bottom) + "\nscreen " + std::to_string(dump.screen_left) + " " +
+                      std::to_string(dump.screen_top) + "\n";
     for (int row = 0; row < console_dump::height; ++row) {
         for (int column = 0; column < console_dump::width; ++column) {
             const char16_t g = dump.cells[static_cast<std::size_t>(row * console_dump::width + column)].glyph;
@@ -41,11 +42,16 @@ namespace {
 std::wstring dump_path;
 unsigned long pictures = 0;
 
-void write_dump(void* screen_buffer) {
+void write_dump(void* screen_buffer, int left, int top) {
     const HANDLE screen = screen_buffer;
     constexpr int columns = console_dump::width, rows = console_dump::height;
     std::array<CHAR_INFO, columns * rows> buffer{};
-    SMALL_RECT area{0, 0, columns - 1, rows - 1};
+    for (CHAR_INFO& c : buffer) {
+        c.Char.UnicodeChar = L' ';
+        c.Attributes = 0x07;
+    }
+    SMALL_RECT area{static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(left + columns - 1),
+                    static_cast<SHORT>(top + rows - 1)};
     if (!ReadConsoleOutputW(screen, buffer.data(), COORD{columns, rows}, COORD{0, 0}, &area)) return;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     CONSOLE_CURSOR_INFO cursor{};
@@ -63,6 +69,8 @@ void write_dump(void* screen_buffer) {
     dump.window_top = info.srWindow.Top + 1;
     dump.window_right = info.srWindow.Right + 1;
     dump.window_bottom = info.srWindow.Bottom + 1;
+    dump.screen_left = left + 1;
+    dump.screen_top = top + 1;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         dump.cells[i].glyph = buffer[i].Char.UnicodeChar;
         dump.cells[i].attr = buffer[i].Attributes;

@@ -8,9 +8,11 @@
 //     picture <n>                       (1 for the first picture, then counting)
 //     cursor <column> <row> <visible 0|1> <size 1-100>
 //     buffer <width> <height> window <left> <top> <right> <bottom>
+//     screen <left> <top>               (where the 80x25 screen stands in the buffer)
 //     25 lines of 80 glyphs, the cells' characters
 //     25 lines of 80 attributes, four hex digits each (the console's WORD)
-// Columns and rows count from 1.
+// Columns and rows count from 1. The cells are those of the 80x25 screen;
+// while a window too small shows its notice, the buffer's from its top left.
 #pragma once
 
 #include <array>
@@ -29,6 +31,7 @@ struct console_dump {
     int cursor_size = 25;
     int buffer_width = 80, buffer_height = 25;
     int window_left = 1, window_top = 1, window_right = 80, window_bottom = 25;
+    int screen_left = 1, screen_top = 1;
     std::array<cell, width * height> cells{};
 };
 

@@ -12,6 +12,7 @@
 #include "kit/cp437.h"
 #include "platform/common/run_program.h"
 #include "platform/common/screen_frame.h"
+#include "platform/common/screen_window.h"
 #include "platform/windows/console_keys.h"
 
 using namespace kit;
@@ -45,8 +46,15 @@ struct saved_console {
 };
 saved_console saved;
 
-HANDLE screen = INVALID_HANDLE_VALUE;  // our 80x25 buffer
+HANDLE screen = INVALID_HANDLE_VALUE;  // our buffer, as large as the console's window
 bool open = false;
+
+// The console's window, which our buffer fills, and where the 80x25 screen
+// stands in it; a window too small shows the notice instead, and the keys
+// typed meanwhile are dropped.
+int window_width = columns, window_height = rows;
+screen_place place{};
+bool notice_shown = false;
 
 // The last picture presented, and what the buffer shows now: that picture
 // in the blink's phase (console_look).
@@ -84,21 +92,46 @@ CHAR_INFO char_info(const frame_cell& cell) {
     return c;
 }
 
-// The buffer is 80x25 with its window over all of it; a window that will not
-// shrink (a larger console) keeps a larger buffer, whose rest stays blank.
-// Sets only what differs: every change of the size comes back as a resize event.
-void size_buffer() {
+// The size of the buffer's window, the part of the buffer the console shows.
+bool window_of(HANDLE buffer, int& width, int& height) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(buffer, &info)) return false;
+    width = info.srWindow.Right - info.srWindow.Left + 1;
+    height = info.srWindow.Bottom - info.srWindow.Top + 1;
+    return width > 0 && height > 0;
+}
+
+// Makes the buffer exactly `width` x `height` with its window over all of
+// it, so that the console shows no scroll bars and no part of it scrolls
+// away. Sets only what differs: every change of the size comes back as a
+// resize event.
+void fit_buffer(int width, int height) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen, &info)) return;
-    if (info.dwSize.X == columns && info.dwSize.Y == rows && info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
-        info.srWindow.Right == columns - 1 && info.srWindow.Bottom == rows - 1)
+    if (info.dwSize.X == width && info.dwSize.Y == height && info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
+        info.srWindow.Right == width - 1 && info.srWindow.Bottom == height - 1)
         return;
-    const SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(columns, info.dwSize.X) - 1),
-                           static_cast<SHORT>(std::min<int>(rows, info.dwSize.Y) - 1)};
+    // The window may never be larger than the buffer: first the window within
+    // the old buffer, then the buffer, then the window over the whole of it.
+    const SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(width, info.dwSize.X) - 1),
+                           static_cast<SHORT>(std::min<int>(height, info.dwSize.Y) - 1)};
     SetConsoleWindowInfo(screen, TRUE, &small);
-    SetConsoleScreenBufferSize(screen, COORD{columns, rows});
-    const SMALL_RECT whole{0, 0, columns - 1, rows - 1};
+    SetConsoleScreenBufferSize(screen, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)});
+    const SMALL_RECT whole{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
     SetConsoleWindowInfo(screen, TRUE, &whole);
+}
+
+// Takes the window's size as it is now (the user may have changed it), fits
+// the buffer to it and places the screen in it.
+void measure_window() {
+    int width = 0, height = 0;
+    if (!window_of(screen, width, height)) return;
+    fit_buffer(width, height);
+    // What the console made of it: a window may refuse to be as large.
+    window_of(screen, width, height);
+    window_width = width;
+    window_height = height;
+    place = place_screen(width, height);
 }
 
 void clear_buffer() {
@@ -110,14 +143,37 @@ void clear_buffer() {
     FillConsoleOutputAttribute(screen, 0x07, all, COORD{0, 0}, &written);
 }
 
-// Writes the runs of cells that differ from the buffer, then the cursor.
+// The notice of a window too small, in the console's own colours, no cursor.
+void show_notice() {
+    clear_buffer();
+    for (const notice_line& line : size_notice(window_width, window_height)) {
+        const std::wstring text(line.text.begin(), line.text.end());
+        DWORD written = 0;
+        WriteConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(text.size()),
+                                     COORD{static_cast<SHORT>(line.column), static_cast<SHORT>(line.row)}, &written);
+    }
+    const CONSOLE_CURSOR_INFO cursor{shown_cursor_info.dwSize ? shown_cursor_info.dwSize : 25u, FALSE};
+    SetConsoleCursorInfo(screen, &cursor);
+    shown_cursor_info = cursor;
+    notice_shown = true;
+    if (watcher) watcher(screen, 0, 0);
+}
+
+// Writes the runs of cells that differ from the buffer, then the cursor; in
+// a window too small, the notice.
 void draw(bool all) {
     if (!open || !have_frame) return;
     if (all || !shown_valid) {
-        size_buffer();
+        if (!place.fits) {
+            if (all || !notice_shown) show_notice();
+            shown_valid = false;
+            return;
+        }
         clear_buffer();
         shown_valid = false;
+        notice_shown = false;
     }
+    const SHORT left = static_cast<SHORT>(place.left), top = static_cast<SHORT>(place.top);
     const screen_frame look = console_look(frame, phase);
     const std::vector<cell_run> runs = shown_valid ? changed_runs(shown, look) : whole_rows();
     bool changed = !runs.empty();
@@ -125,8 +181,8 @@ void draw(bool all) {
     for (const cell_run& run : runs) {
         for (int column = run.first_column; column <= run.last_column; ++column)
             line[static_cast<std::size_t>(column - run.first_column)] = char_info(look.at(column, run.row));
-        SMALL_RECT area{static_cast<SHORT>(run.first_column - 1), static_cast<SHORT>(run.row - 1),
-                        static_cast<SHORT>(run.last_column - 1), static_cast<SHORT>(run.row - 1)};
+        SMALL_RECT area{static_cast<SHORT>(left + run.first_column - 1), static_cast<SHORT>(top + run.row - 1),
+                        static_cast<SHORT>(left + run.last_column - 1), static_cast<SHORT>(top + run.row - 1)};
         WriteConsoleOutputW(screen, line.data(), COORD{static_cast<SHORT>(run.length()), 1}, COORD{0, 0}, &area);
     }
     shown = look;
@@ -139,13 +195,32 @@ void draw(bool all) {
         shown_cursor_info = cursor;
         changed = true;
     }
-    const COORD at{static_cast<SHORT>(frame.cursor_column - 1), static_cast<SHORT>(frame.cursor_row - 1)};
+    const COORD at{static_cast<SHORT>(left + frame.cursor_column - 1), static_cast<SHORT>(top + frame.cursor_row - 1)};
     if (!hidden && (at.X != shown_cursor.X || at.Y != shown_cursor.Y || all)) {
         SetConsoleCursorPosition(screen, at);
         shown_cursor = at;
         changed = true;
     }
-    if (changed && watcher) watcher(screen);
+    if (changed && watcher) watcher(screen, left, top);
+}
+
+// A new size of the window: the screen in its new place, or the notice.
+// Keys typed while only the notice showed, still unread, are dropped too.
+void answer_resize() {
+    locked l;
+    if (!open) return;
+    const bool was_small = !place.fits;
+    measure_window();
+    if (was_small && place.fits) keys.clear();
+    draw(true);
+}
+
+// A window made smaller or larger without a change of its buffer sends no
+// resize event: its size is looked at whenever the program wakes.
+void check_window() {
+    int width = 0, height = 0;
+    if (!open || !window_of(screen, width, height)) return;
+    if (width != window_width || height != window_height) answer_resize();
 }
 
 // Turns the blinking cells when their half period has passed.
@@ -169,6 +244,7 @@ int ms_to_blink() {
 void drain_input() {
     // Wine's console reads its terminal only while someone waits on the input.
     WaitForSingleObject(saved.input, 0);
+    check_window();
     for (;;) {
         DWORD waiting = 0;
         if (!GetNumberOfConsoleInputEvents(saved.input, &waiting)) throw machine_lost{"the console closed"};
@@ -184,10 +260,11 @@ void drain_input() {
                     for (int n = 0; n < repeat; ++n) keys.push_back(*key);
                 }
             } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-                locked l;
-                draw(true);
+                answer_resize();
             }
         }
+        // The pupil sees only the notice: the keys act on nothing.
+        if (!place.fits) keys.clear();
     }
 }
 
@@ -234,7 +311,12 @@ std::string open_console_screen() {
     // mouse, no selection with the mouse (which would stop the output).
     SetConsoleMode(saved.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
     open = true;
-    size_buffer();
+    // Our buffer takes the window the console had.
+    window_width = width > 0 ? width : columns;
+    window_height = height > 0 ? height : rows;
+    fit_buffer(window_width, window_height);
+    measure_window();
+    notice_shown = false;
     clear_buffer();
     shown_valid = false;
     have_frame = false;
@@ -250,7 +332,11 @@ void close_console_screen() {
     if (!open) return;
     open = false;
     SetConsoleActiveScreenBuffer(saved.output);
-    SetConsoleWindowInfo(saved.output, TRUE, &saved.info.srWindow);
+    // The window as it was, unless the user gave it another size meanwhile.
+    const int width = saved.text_area.Right - saved.text_area.Left + 1;
+    const int height = saved.text_area.Bottom - saved.text_area.Top + 1;
+    if (width == window_width && height == window_height)
+        SetConsoleWindowInfo(saved.output, TRUE, &saved.info.srWindow);
     SetConsoleMode(saved.input, saved.input_mode);
     SetConsoleMode(saved.output, saved.output_mode);
     SetConsoleCursorInfo(saved.output, &saved.cursor);

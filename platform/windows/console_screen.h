@@ -1,15 +1,21 @@
 // The Windows console as the tutor's 80x25 screen and keyboard.
 //
-// The screen is a screen buffer of its own, 80x25, made active at the start;
-// at the end the console's own buffer is active again, as it was (size,
-// window, cursor, modes), its text written back so that every console shows
-// it again. Cells go out with WriteConsoleOutputW through the code page 437
-// table, only the rows' runs of cells that changed since the last picture.
+// The screen is a screen buffer of its own, made active at the start and as
+// large as the console's window, so that it has no scroll bars. The 80x25
+// screen stands centred on black in a larger window; a smaller window shows
+// a short notice (platform/common/screen_window.h) until it is big enough
+// again, and the keys typed meanwhile are dropped. A resize (the event the
+// console sends when its buffer changes, or a window of another size found
+// when the program wakes) fits the buffer to the window again and draws
+// every cell where play was. At the end the console's own buffer is active
+// again, as it was (window, cursor, modes), its text written back so that
+// every console shows it again. Cells go out with WriteConsoleOutputW
+// through the code page 437 table, only the rows' runs of cells that changed
+// since the last picture.
 //
 // Attribute bit 7 is a bright background on Windows, so the screen blinks
 // itself: a blinking cell shows its character and, every other 267 ms, a
-// blank in its background colour. A resize of the buffer is answered by
-// setting it back to 80x25 and drawing every cell again.
+// blank in its background colour.
 //
 // A watcher set with watch_console_pictures sees the buffer after each
 // picture that changes it: the programs' test variants write it out, so
@@ -35,8 +41,9 @@ void close_console_screen();
 void show_model(const kit::console_model& model);
 
 // Called with the screen buffer's handle after every picture that changed
-// it (cells, cursor, a blink step); none by default.
-using picture_watcher = void (*)(void* screen_buffer);
+// it (cells, cursor, a blink step, the notice), and the first column and row
+// (from 0) of the 80x25 screen in it, 0 and 0 for the notice; none by default.
+using picture_watcher = void (*)(void* screen_buffer, int left, int top);
 void watch_console_pictures(picture_watcher watch);
 
 // The next key. With `wait_ms` < 0 waits as long as it takes; otherwise

@@ -177,22 +177,26 @@ TEST(wine_probe, glyphs_attributes_and_blinking_in_the_console_buffer) {
     EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
 }
 
-TEST(wine_probe, the_screen_is_an_80x25_buffer_of_its_own_in_a_larger_console) {
+TEST(wine_probe, the_screen_is_a_buffer_of_its_own_as_large_as_a_larger_console) {
     REQUIRE_WINE();
-    // Wine's console takes the pane's size, 100x30; the screen's buffer and
-    // its window are 80x25 whatever the console around them.
+    // Wine's console takes the pane's size, 100x30: the screen's buffer is
+    // as large, its window over all of it, the 80x25 screen in its middle.
     wine_session w;
     ASSERT_TRUE(w.start_windows(windows_program("platform/windows/term_probe.exe"), "", "", 100, 30));
     ASSERT_TRUE(w.wait_for_text("probe ready", wine_start_timeout)) << w.capture().text();
     auto shown = w.wait_for_console([](const console_picture& p) { return p.cells.contains("probe ready"); });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->buffer_width, 80);
-    EXPECT_EQ(shown->buffer_height, 25);
+    EXPECT_EQ(shown->buffer_width, 100);
+    EXPECT_EQ(shown->buffer_height, 30);
     EXPECT_EQ(shown->window_left, 1);
     EXPECT_EQ(shown->window_top, 1);
-    EXPECT_EQ(shown->window_right, 80);
-    EXPECT_EQ(shown->window_bottom, 25);
+    EXPECT_EQ(shown->window_right, 100);
+    EXPECT_EQ(shown->window_bottom, 30);
+    EXPECT_EQ(shown->screen_left, 11);
+    EXPECT_EQ(shown->screen_top, 3);
+    // The screen's last cell, which the console must not scroll away.
     EXPECT_EQ(shown->cells.at(80, 25).glyph, "Z");
+    EXPECT_EQ(w.capture().at(90, 27).glyph, "Z");
     w.send_keys({"C-d"});
     EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
     EXPECT_TRUE(w.tty_is_sane());

@@ -65,6 +65,7 @@ console_picture parse_console_dump(const std::string& text) {
           p.window_right >> p.window_bottom) ||
         word != "buffer" || window_word != "window")
         return {};
+    if (!(in >> word >> p.screen_left >> p.screen_top) || word != "screen") return {};
     std::getline(in, line);
     p.cells.width = 80;
     p.cells.height = 25;

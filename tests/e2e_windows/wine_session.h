@@ -32,8 +32,9 @@ struct console_picture {
     int cursor_size = 0;
     int buffer_width = 0, buffer_height = 0;                                   // the screen buffer's size
     int window_left = 0, window_top = 0, window_right = 0, window_bottom = 0;  // its window, from 1
-    screen_capture cells;                                                      // glyphs and colours, tmux's numbering
-    std::vector<unsigned> attributes;                                          // the console's words, row by row
+    int screen_left = 0, screen_top = 0;  // the 80x25 screen's first cell in the buffer, from 1
+    screen_capture cells;                 // the 80x25 screen's glyphs and colours, tmux's numbering
+    std::vector<unsigned> attributes;     // the console's words, row by row
     unsigned attribute(int column, int row) const {
         return attributes[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
     }
