@@ -55,6 +55,9 @@ bool open = false;
 int window_width = columns, window_height = rows;
 screen_place place{};
 bool notice_shown = false;
+// The window's size once the screen had opened, to tell at the end whether
+// the user has changed it since.
+int opened_width = columns, opened_height = rows;
 
 // The last picture presented, and what the buffer shows now: that picture
 // in the blink's phase (console_look).
@@ -311,11 +314,26 @@ std::string open_console_screen() {
     // mouse, no selection with the mouse (which would stop the output).
     SetConsoleMode(saved.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
     open = true;
-    // Our buffer takes the window the console had.
+    // Our buffer takes the window the console had. A window smaller than the
+    // screen is asked once to grow to it, keeping a dimension that is larger
+    // already, as far as the console's largest window allows (the display's
+    // room; a console bound to a terminal, as wine's, answers the terminal's
+    // size); the console's own buffer keeps its window, which comes back with
+    // it at the end. Where the window cannot grow, the notice shows.
     window_width = width > 0 ? width : columns;
     window_height = height > 0 ? height : rows;
+    if (window_width < columns || window_height < rows) {
+        const COORD largest = GetLargestConsoleWindowSize(screen);
+        const int wanted_width = std::max(window_width, columns), wanted_height = std::max(window_height, rows);
+        if (largest.X >= wanted_width && largest.Y >= wanted_height) {
+            window_width = wanted_width;
+            window_height = wanted_height;
+        }
+    }
     fit_buffer(window_width, window_height);
     measure_window();
+    opened_width = window_width;
+    opened_height = window_height;
     notice_shown = false;
     clear_buffer();
     shown_valid = false;
@@ -333,9 +351,7 @@ void close_console_screen() {
     open = false;
     SetConsoleActiveScreenBuffer(saved.output);
     // The window as it was, unless the user gave it another size meanwhile.
-    const int width = saved.text_area.Right - saved.text_area.Left + 1;
-    const int height = saved.text_area.Bottom - saved.text_area.Top + 1;
-    if (width == window_width && height == window_height)
+    if (window_width == opened_width && window_height == opened_height)
         SetConsoleWindowInfo(saved.output, TRUE, &saved.info.srWindow);
     SetConsoleMode(saved.input, saved.input_mode);
     SetConsoleMode(saved.output, saved.output_mode);

@@ -1,8 +1,9 @@
 // The Windows console as the tutor's 80x25 screen and keyboard.
 //
 // The screen is a screen buffer of its own, made active at the start and as
-// large as the console's window, so that it has no scroll bars. The 80x25
-// screen stands centred on black in a larger window; a smaller window shows
+// large as the console's window, so that it has no scroll bars; a window
+// smaller than 80x25 is asked once to grow to it where the display has room.
+// The 80x25 screen stands centred on black in a larger window; a smaller one shows
 // a short notice (platform/common/screen_window.h) until it is big enough
 // again, and the keys typed meanwhile are dropped. A resize (the event the
 // console sends when its buffer changes, or a window of another size found

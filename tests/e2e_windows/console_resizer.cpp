@@ -9,6 +9,8 @@
 // active screen buffer (the program's own, if it made one) and its window
 // take that size, and the file is renamed to <folder>\resized. A file there
 // before the start is taken first, so that the program starts at that size.
+// When the program has ended, <folder>\after holds the size of the console's
+// window then, "<width> <height>".
 #include <windows.h>
 
 #include <algorithm>
@@ -73,6 +75,14 @@ int wmain(int argc, wchar_t** argv) {
     while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) resize_when_asked(folder);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        if (FILE* after = _wfopen((folder + L"\\after").c_str(), L"wb")) {
+            std::fprintf(after, "%d %d\n", info.srWindow.Right - info.srWindow.Left + 1,
+                         info.srWindow.Bottom - info.srWindow.Top + 1);
+            std::fclose(after);
+        }
+    }
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
 }

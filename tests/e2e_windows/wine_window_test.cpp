@@ -60,13 +60,14 @@ bool same_screen(const console_picture& a, const console_picture& b) {
 }
 
 // The tutor under wine through console_resizer.exe, in a tmux pane of
-// `width` x `height`, its console first made `console_width` x `console_height`.
+// `width` x `height`, its console first made `console_width` x
+// `console_height` (when they are not 0).
 class resizable_tutor {
    public:
-    resizable_tutor(int width, int height, int console_width, int console_height) {
+    resizable_tutor(int width, int height, int console_width = 0, int console_height = 0) {
         control_ = (fs::path(w.folder()).parent_path() / "console-size").string();
         fs::create_directories(control_);
-        request(console_width, console_height);
+        if (console_width > 0) request(console_width, console_height);
         started_ = w.start_windows(windows_program("platform/windows/console_resizer.exe"),
                                    shell_quote("Z:" + control_) + " " +
                                        shell_quote("Z:" + windows_program("platform/windows/tutor_testing.exe")),
@@ -90,6 +91,14 @@ class resizable_tutor {
         auto p = w.wait_for_console(until);
         EXPECT_TRUE(p.has_value()) << what << "\n" << w.console().cells.text() << w.capture().text();
         return p ? *p : console_picture{};
+    }
+
+    // The size of the console's window after the tutor ended; empty before.
+    std::string size_after() const {
+        std::ifstream in(control_ + "/after");
+        std::string size;
+        std::getline(in, size);
+        return size;
     }
 
     wine_session w;
@@ -162,8 +171,8 @@ TEST(wine_window, a_larger_console_shows_the_screen_centred_on_black_as_the_term
 
 TEST(wine_window, a_smaller_console_shows_the_notice_drops_the_keys_and_play_resumes_after_a_resize) {
     REQUIRE_WINE();
-    // The pane is 100x30, the console in it 80x24 from the start.
-    resizable_tutor r(100, 30, 80, 24);
+    // An 80x24 pane: wine's console cannot grow beyond its terminal.
+    resizable_tutor r(80, 24);
     ASSERT_TRUE(r.started());
     wine_session& w = r.w;
     tmux_session t;
@@ -174,8 +183,7 @@ TEST(wine_window, a_smaller_console_shows_the_notice_drops_the_keys_and_play_res
     ASSERT_TRUE(t.wait_for_text(notice)) << t.capture().text();
     const screen_capture terminal_notice = t.wait_for_stable();
     const screen_capture windows_notice = w.wait_for_stable();
-    for (int row = 1; row <= 24; ++row)
-        EXPECT_EQ(windows_notice.text_at(1, row, 80), terminal_notice.text_at(1, row, 80)) << "row " << row;
+    EXPECT_EQ(windows_notice.text(), terminal_notice.text());
     EXPECT_EQ(windows_notice.text_at(29, 11, 23), "This window is 80 x 24.");
     const console_picture shown = r.picture([](const console_picture& p) { return notice_in_buffer(p, 80, 24); },
                                             "the notice in an 80x24 buffer");
@@ -188,7 +196,8 @@ TEST(wine_window, a_smaller_console_shows_the_notice_drops_the_keys_and_play_res
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_TRUE(w.capture().contains(notice));
 
-    // Made larger, the console shows the title where play was, centred.
+    // Pane and console made 100x30: the title where play was, centred.
+    w.resize(100, 30);
     ASSERT_TRUE(r.resize(100, 30));
     const console_picture title =
         r.picture([](const console_picture& p) { return p.buffer_width == 100 && p.cells.contains("press [Enter]"); },
@@ -222,6 +231,28 @@ TEST(wine_window, a_smaller_console_shows_the_notice_drops_the_keys_and_play_res
 
     w.type("9");
     EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+TEST(wine_window, a_smaller_console_with_room_to_grow_is_made_80x25_and_given_its_size_back) {
+    REQUIRE_WINE();
+    // The console 80x24 in a 100x30 pane, where a window of 80x25 fits.
+    resizable_tutor r(100, 30, 80, 24);
+    ASSERT_TRUE(r.started());
+    wine_session& w = r.w;
+    const console_picture title =
+        r.picture([](const console_picture& p) { return p.cells.contains("press [Enter]"); }, "the title");
+    EXPECT_EQ(title.buffer_width, 80);
+    EXPECT_EQ(title.buffer_height, 25);
+    EXPECT_EQ(title.window_bottom, 25);
+    EXPECT_EQ(title.screen_left, 1);
+    EXPECT_EQ(title.screen_top, 1);
+    ASSERT_TRUE(w.wait_for_text("press [Enter]")) << w.capture().text();
+    EXPECT_EQ(w.capture().text_at(28, 23, 13), "press [Enter]");
+    EXPECT_FALSE(w.capture().contains(notice));
+    title_to_menu(w);
+    w.type("9");
+    EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+    EXPECT_EQ(r.size_after(), "80 24");
 }
 
 TEST(wine_window, the_console_s_own_text_comes_back_at_the_end_in_a_larger_console) {
