@@ -7,6 +7,8 @@ the server is away, sent when it is back).
 
     TUTOR_SERVER=... [TUTOR_WEB_BUILD=build-web] [TUTOR_SCREENSHOTS=folder] test_pages.py
 """
+import csv
+import json
 import os
 import shutil
 import sys
@@ -22,6 +24,7 @@ from page_driver import Browser  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
 
+from chromium_contexts import Chromium  # noqa: E402
 from server_driver import PASSWORD, Client, Server, entries, fill_disk, small_disk  # noqa: E402
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
@@ -257,8 +260,105 @@ class ServedPage(PagesCase):
         self.assertEqual(sheet.count(",game,"), 1)
 
 
+@unittest.skipUnless(WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD or "", "served", "index.html")),
+                     "the browser edition is not built (TUTOR_WEB_BUILD)")
+class ThirtyBrowsers(PagesCase):
+    """Thirty pupils, each in a browser of their own (a context of its own in
+    one Chromium), finish games at once into one class table."""
+    page = os.path.join(WEB_BUILD or "", "served")
+
+    def test_thirty_pupils_in_browsers_of_their_own_finish_games_at_once(self):
+        names = [f"Pupil {k:02d}" for k in range(30)]
+        codes = self.make_class("4b", names)
+        defaults = [(e["name"], e["score"]) for e in self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]]
+        # One browser, a context each: cookies and storage of their own, one browser's memory.
+        chromium = Chromium()
+        self.addCleanup(chromium.quit)
+        pages = [chromium.new_page(self.server.url("/c/4b/")) for _ in names]
+        for page in pages:
+            page.wait(lambda: page.js("!!(window.tutor && window.tutor.running) && "
+                                      "document.querySelectorAll('#server-bar option').length === 30"),
+                      "the tutor and the names")
+        bars_drawn_again = 0
+        for name, page in zip(names, pages):
+            # The name chosen and the code put into the bar, then Sign in (the
+            # two pupils' test types them with keys). The bar may be drawn anew
+            # by an answer that comes late: then again.
+            fill = (f"(() => {{ const bar = document.getElementById('server-bar');"
+                    f" if (!bar.code) return false; bar.name.value = {json.dumps(name)};"
+                    f" bar.code.value = {json.dumps(codes[name])}; bar.querySelector('button').click(); return true; }})()")
+            signed_in = "(document.getElementById('server-pupil') || {}).textContent"
+            for attempt in range(5):
+                page.wait(lambda: page.js(fill), "the sign-in bar")
+                try:
+                    page.wait(lambda: page.js(signed_in), "signed in", timeout=30)
+                    break
+                except AssertionError:
+                    bars_drawn_again += 1
+                    bar = page.js("document.getElementById('server-bar').outerHTML")
+                    print(f"{name}: the bar again: {bar}", file=sys.stderr)
+            self.assertEqual(page.js(signed_in), name)
+        # Each pupil plays a game to its results; then all save at once.
+        ready, failures = threading.Barrier(len(pages)), []
+
+        def play(k, page):
+            try:
+                pupil.title_to_menu(page)
+                pupil.start_a_game(page, f"P{k:02d}")
+                # Each pupil a little slower than the one before, so that the
+                # scores differ and it is plain which games belong in the top ten.
+                pupil.answer_problems(page, 13)
+                time.sleep(2 * k)
+                pupil.answer_problems(page, 1)
+                page.wait_for_text("You have solved all problems!")
+                ready.wait(timeout=600)
+                page.press("Enter")
+                page.wait_for_text("2   =  Print your score", timeout=180)
+            except Exception as error:  # noqa: BLE001 (told below, with the pupil's number)
+                failures.append((k, error))
+                ready.abort()
+
+        threads = [threading.Thread(target=play, args=(k, page)) for k, page in enumerate(pages)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        memory = chromium.memory_kib()
+        self.assertEqual(failures, [])
+        print(f"\n30 pages in one Chromium: {memory / 1024:.0f} MiB (proportional set size of its processes);"
+              f" sign-in bars drawn again: {bars_drawn_again}", file=sys.stderr)
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            pages[0].screenshot(os.path.join(SHOTS, "served_thirty_at_once.png"))
+        for page in pages:
+            self.assertEqual(page.js("window.tutorServer.queued"), 0)  # nothing kept back: all reached the server
+        # Each pupil's game once in the record, with their score.
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().splitlines()[1:]
+        games = {}
+        for line in sheet:
+            fields = next(csv.reader([line]))
+            self.assertEqual(fields[6], "game")
+            self.assertNotIn(fields[10], games, "a pupil's game recorded twice")
+            games[fields[10]] = (fields[2], int(fields[4]))
+        self.assertEqual(sorted(games), names)
+        # Every game that belongs in the top ten is there, with its pupil.
+        table = [(e["name"], e["score"], e["account"])
+                 for e in self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]]
+        everything = sorted([(n, s, "") for n, s in defaults] + [(g, s, a) for a, (g, s) in games.items()],
+                            key=lambda e: -e[1])
+        self.assertEqual([s for _, s, _ in table], [s for _, s, _ in everything[:10]])
+        self.assertEqual(len(set(table)), 10)
+        tenth = table[-1][1]
+        for entry in everything:
+            if entry[1] > tenth:
+                self.assertIn(entry, table)
+        for entry in table:  # and a tie at the last place is one of those tied
+            self.assertIn(entry, everything)
+        print(f"scores: {sorted((s for _, s in games.values()), reverse=True)}", file=sys.stderr)
+
+
 if __name__ == "__main__":
-    if "ServedPage" in sys.argv and not (WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD, "served", "index.html"))):
+    if ("ServedPage" in sys.argv or "ThirtyBrowsers" in sys.argv) and not (WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD, "served", "index.html"))):
         print("skipped: the browser edition is not built (TUTOR_WEB_BUILD)")
         sys.exit(77)
     unittest.main(verbosity=2)
