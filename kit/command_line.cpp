@@ -27,7 +27,8 @@ constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
     {"class", 'c', "NAME", "the table of the class NAME (see scoreclean(6))", option_class},
     {"list", 0, nullptr, "print the table as text, without a terminal", option_list},
-    {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
+    {"yes", 0, nullptr, "reset (or restore) without asking, keeping the old table", option_yes},
+    {"restore", 0, nullptr, "bring back a table that a reset kept, after showing it", option_restore},
     {"report", 0, nullptr, "print what each account did, from the record", option_report},
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
@@ -54,9 +55,9 @@ constexpr const char* scoreclean_details =
     "changed unless Y is pressed or --yes given. More in scoreclean(6).\n"
     "\n"
     "Exit codes:\n"
-    "  0      a normal end (the table reset or left, the report printed)\n"
+    "  0      a normal end (the table reset, restored or left, the report printed)\n"
     "  1      no usable terminal\n"
-    "  2      a wrong command line, or the run-time error \"file not found\"\n"
+    "  2      a wrong command line, no backup to restore, or \"file not found\"\n"
     "  other  a run-time error (5 access denied, 100 disk read error...)\n";
 
 }  // namespace

@@ -46,6 +46,7 @@ constexpr int option_class = first_program_option + 5;     // both: --class NAME
 constexpr int option_server = first_program_option + 6;    // tutor: --server URL
 constexpr int option_sign_out = first_program_option + 7;  // tutor: --sign-out
 constexpr int option_ca_file = first_program_option + 8;   // tutor: --ca-file FILE
+constexpr int option_restore = first_program_option + 9;   // scoreclean: --restore
 
 constexpr int exit_bad_command_line = 2;
 

@@ -11,6 +11,7 @@ table_command_line table_choice(const std::vector<chosen_option>& chosen, const 
         if (option.id == option_yes) line.yes = true;
         if (option.id == option_report) line.report = true;
         if (option.id == option_csv) line.csv = true;
+        if (option.id == option_restore) line.restore = true;
     }
     return line;
 }
@@ -52,6 +53,8 @@ std::string class_problem(const std::vector<chosen_option>& chosen, const std::o
 std::string option_conflict(const table_command_line& line) {
     if (line.csv && !line.report) return "option '--csv' goes with '--report'";
     if (line.report && (line.yes || line.list)) return "option '--report' goes with neither '--yes' nor '--list'";
+    if (line.restore && (line.report || line.list))
+        return "option '--restore' goes with neither '--report' nor '--list'";
     return {};
 }
 

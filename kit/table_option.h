@@ -5,6 +5,7 @@
 //   TUTOR_TABLE=FILE the same, when --table is not given
 //   --list           scoreclean: print the table as UTF-8 text
 //   --yes            scoreclean: reset the table without asking
+//   --restore        scoreclean: bring back a table a reset kept (with --yes, the newest)
 //
 // Without any of these the table is pfile.dat in the current folder.
 #pragma once
@@ -20,10 +21,11 @@ namespace kit {
 
 struct table_command_line {
     std::string table = "pfile.dat";
-    bool list = false;    // scoreclean only
-    bool yes = false;     // scoreclean only
-    bool report = false;  // scoreclean only
-    bool csv = false;     // scoreclean only, with report
+    bool list = false;     // scoreclean only
+    bool yes = false;      // scoreclean only
+    bool report = false;   // scoreclean only
+    bool csv = false;      // scoreclean only, with report
+    bool restore = false;  // scoreclean only
 };
 
 // `environment_table` is the value of TUTOR_TABLE (nullptr when unset).

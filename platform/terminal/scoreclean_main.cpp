@@ -21,6 +21,7 @@
 #include "platform/terminal/batch_device.h"
 #include "platform/terminal/class_start.h"
 #include "platform/terminal/posix_store.h"
+#include "platform/terminal/scoreclean_restore.h"
 #include "platform/terminal/terminal.h"
 #include "scoreclean/record_report.h"
 #include "scoreclean/scoreclean.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     }
     if (!class_name) {
         if (line.report) return print_report(line);
+        if (line.restore) return run_restore(line, nullptr);
         if (line.list || line.yes) return run_without_screen(line, nullptr);
         return run_on_terminal(scoreclean_main, "scoreclean", line.table);
     }
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     // the tutors playing on it go on writing into the same file.
     line.table = class_table_path(*class_name);
     if (line.report) return print_report(line);
-    if (line.yes && ::geteuid() == 0 && ::access(line.table.c_str(), F_OK) != 0) {
+    if (line.yes && !line.restore && ::geteuid() == 0 && ::access(line.table.c_str(), F_OK) != 0) {
         if (const std::string failure = make_class(line.table); !failure.empty()) {
             std::fprintf(stderr, "scoreclean: class %s: %s\n", class_name->c_str(), failure.c_str());
             return 5;
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
         return files.error;
     }
     posix_table_store store(files.table, files.record, line.table);
+    if (line.restore) return run_restore(line, &store);
     if (line.list || line.yes) return run_without_screen(line, &store);
     return run_on_terminal(scoreclean_main, "scoreclean", store);
 }

@@ -75,18 +75,23 @@ TEST(table_option, the_tutor_takes_no_list_or_yes_and_a_table_needs_its_file) {
     EXPECT_NE(help_text(scoreclean_command_line).find("--yes"), std::string::npos);
 }
 
-TEST(table_option, report_reads_the_record_of_the_chosen_table_and_csv_goes_only_with_it) {
+TEST(table_option, report_and_restore_take_the_chosen_table_and_csv_goes_only_with_the_report) {
     struct report_case {
         std::vector<std::string> words;
-        bool report, csv;
+        bool report, csv, restore;
         bool conflict;
     };
     const report_case cases[] = {
-        {{"--report"}, true, false, false},
-        {{"--report", "--csv", "--table", "t.dat"}, true, true, false},
-        {{"--csv"}, false, true, true},
-        {{"--report", "--yes"}, true, false, true},
-        {{"--report", "--list"}, true, false, true},
+        {{"--report"}, true, false, false, false},
+        {{"--report", "--csv", "--table", "t.dat"}, true, true, false, false},
+        {{"--csv"}, false, true, false, true},
+        {{"--report", "--yes"}, true, false, false, true},
+        {{"--report", "--list"}, true, false, false, true},
+        {{"--restore", "--table", "t.dat"}, false, false, true, false},
+        {{"--restore", "--yes"}, false, false, true, false},
+        {{"--restore", "--list"}, false, false, true, true},
+        {{"--restore", "--report"}, true, false, true, true},
+        {{"--restore", "--csv"}, false, true, true, true},
     };
     for (const auto& c : cases) {
         const command_line_outcome got = read(scoreclean_command_line, c.words);
@@ -94,6 +99,7 @@ TEST(table_option, report_reads_the_record_of_the_chosen_table_and_csv_goes_only
         const table_command_line line = table_choice(got.chosen, nullptr);
         EXPECT_EQ(line.report, c.report) << c.words.size();
         EXPECT_EQ(line.csv, c.csv) << c.words.size();
+        EXPECT_EQ(line.restore, c.restore) << c.words.size();
         EXPECT_EQ(option_conflict(line).empty(), !c.conflict) << c.words.size();
     }
     EXPECT_FALSE(read(tutor_command_line, {"--report"}).start) << "the tutor keeps the record, it does not report";

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,3 +111,39 @@ inline bool drop_root() {
     if (::geteuid() != 0) return true;
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
+
+// A process of its own holding an fcntl write lock on pfile.dat until it is stopped.
+class lock_holder {
+   public:
+    explicit lock_holder(const char* path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(path, O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) std::_Exit(1);
+            const ssize_t ignored = ::write(ready[1], "x", 1);
+            (void)ignored;
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c;
+        held_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~lock_holder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+   private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
