@@ -514,11 +514,7 @@ Module.page = (function () {
     try { return await work(); } finally { page.unlockTable(); }
   }
   // The table's bytes as kept now, or null when there is none.
-  async function storedTable() {
-    const error = await page.syncTable(true);
-    if (error) throw error;
-    return FS.analyzePath(tablePath).exists ? FS.readFile(tablePath) : null;
-  }
+  const storedTable = () => storedFile(tablePath);
   async function storeTable(bytes) {
     FS.writeFile(tablePath, bytes);
     const error = await page.syncTable(false);
@@ -530,26 +526,75 @@ Module.page = (function () {
   // screen, so that the keys still go to the tutor; Tab reaches them.
   for (const id of ['links', 'teacher', 'keys']) byId(id).addEventListener('mousedown', event => event.preventDefault());
 
+  // Hands `bytes` to the browser as a download named `name`.
+  function offer(bytes, name, type) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  // The bytes of a file of the table's folder as kept now, or null when there is none.
+  async function storedFile(path) {
+    const error = await page.syncTable(true);
+    if (error) throw error;
+    return FS.analyzePath(path).exists ? FS.readFile(path) : null;
+  }
   byId('download').addEventListener('click', async function (event) {
     event.preventDefault();
     const bytes = await underTableLock(storedTable)
       .catch(error => { say('The table cannot be read: ' + (error.message || error)); return undefined; });
     if (bytes === undefined) return;
     if (!bytes) { say('There is no table yet.'); return; }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = 'pfile.dat';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    offer(bytes, 'pfile.dat', 'application/octet-stream');
   });
+  // The record of every game, exercise run and quiz played in this browser
+  // (web_store.cpp writes it), as the sheet the other editions keep.
+  const recordPath = tableFolder + '/pfile.csv';
+  byId('download-record').addEventListener('click', async function (event) {
+    event.preventDefault();
+    const bytes = await underTableLock(() => storedFile(recordPath))
+      .catch(error => { say('The record cannot be read: ' + (error.message || error)); return undefined; });
+    if (bytes === undefined) return;
+    if (!bytes) { say('There is no record yet: every game, exercise run and quiz adds a line to it.'); return; }
+    offer(bytes, 'pfile.csv', 'text/csv;charset=utf-8');
+  });
+
+  // ---- the tables that loads replaced: pfile.dat.YYYY-MM-DD-HHMMSS~ beside
+  // the table, named by the local date and time, the newest seven, as
+  // scoreclean keeps them on a terminal.
+  const backupsKept = 7, backupName = /^pfile\.dat\.\d{4}-\d\d-\d\d-\d{6}~$/;
+  function stampNow() {
+    const t = new Date(), two = n => String(n).padStart(2, '0');
+    return t.getFullYear() + '-' + two(t.getMonth() + 1) + '-' + two(t.getDate()) + '-' +
+           two(t.getHours()) + two(t.getMinutes()) + two(t.getSeconds());
+  }
+  // "2026-12-25 10:49:22" for pfile.dat.2026-12-25-104922~.
+  const backupTime = name => name.slice(10, 20) + ' ' + name.slice(21, 23) + ':' + name.slice(23, 25) + ':' +
+                             name.slice(25, 27);
+  const backupNames = () => FS.readdir(tableFolder).filter(name => backupName.test(name)).sort().reverse();
+  // Keeps `current` (the table about to be replaced; null: none) as the
+  // newest backup, under the table's lock, before the write that follows
+  // flushes both. A backup is named by its second: one made in this second
+  // already is not replaced, the next second is waited for.
+  async function keepOld(current) {
+    if (!current) return;
+    let name;
+    while (FS.analyzePath(tableFolder + '/' + (name = 'pfile.dat.' + stampNow() + '~')).exists)
+      await new Promise(wait => setTimeout(wait, 100));
+    FS.writeFile(tableFolder + '/' + name, current);
+    for (const old of backupNames().slice(backupsKept)) FS.unlink(tableFolder + '/' + old);
+  }
 
   // ---- the teacher's tools (the page opened with ?teacher)
   // "Load a table..." replaces the table with a file, "Add a table..." adds
   // a file's entries to it as finished games would; each only for a file
   // that the tutor could have written, after the table it would give is
-  // shown and confirmed, and Undo puts back the table from before.
+  // shown and confirmed, and Undo puts back the table from before. Each of
+  // them keeps the table it replaces as a backup, which "Earlier tables..."
+  // brings back.
   const tableSize = 2580, recordSize = 258;
   function tableProblem(bytes) {
     if (bytes.length !== tableSize) return 'it has ' + bytes.length + ' bytes, a table has ' + tableSize;
@@ -601,10 +646,13 @@ Module.page = (function () {
     });
   }
   let before = undefined;     // the table before the last load or addition (null: there was none)
+  // Replaces the table with what `change` gives for the table as stored,
+  // keeping that one as a backup first; resolves to it.
   async function replaceTable(change) {
     return underTableLock(async () => {
       const current = await storedTable();
       const next = change(current);
+      await keepOld(current);
       await storeTable(next);
       return current;
     });
@@ -658,6 +706,47 @@ Module.page = (function () {
     _free(at);
     return bytes;
   }
+  // "Earlier tables...": the backups, newest first, each with its best
+  // entry; the one chosen is shown as a load is, and brought back as one,
+  // the table it replaces kept in turn.
+  function pickEarlier(kept) {
+    const list = byId('earlier-list'), earlier = byId('earlier');
+    list.textContent = '';
+    return new Promise(answer => {
+      const done = chosen => () => { earlier.close(); answer(chosen); };
+      for (const backup of kept) {
+        const item = document.createElement('li'), button = document.createElement('button');
+        const best = backup.bytes.length === tableSize ? entries(backup.bytes)[0] : null;
+        button.textContent = backupTime(backup.name) + (best ? ' \u2014 ' + best.name.trim() + ' ' + best.score : '');
+        button.onclick = done(backup);
+        item.appendChild(button);
+        list.appendChild(item);
+      }
+      byId('earlier-no').onclick = done(null);
+      earlier.oncancel = done(null);
+      earlier.showModal();
+    });
+  }
+  async function bringBackEarlier() {
+    const kept = await underTableLock(async () => {
+      const error = await page.syncTable(true);
+      if (error) throw error;
+      return backupNames().map(name => ({ name: name, bytes: FS.readFile(tableFolder + '/' + name) }));
+    });
+    if (!kept.length) { say('There are no earlier tables yet: each load keeps the table it replaces.'); return; }
+    const chosen = await pickEarlier(kept);
+    if (!chosen) { say('Nothing brought back.'); return; }
+    const when = backupTime(chosen.name);
+    const problem = tableProblem(chosen.bytes);
+    if (problem) { say('Not brought back: the table of ' + when + ' is damaged: ' + problem + '.'); return; }
+    if (!await confirmTable('Bring back the table of ' + when + '? The table of the best players becomes:',
+                            chosen.bytes, 'Bring back')) {
+      say('Nothing brought back.');
+      return;
+    }
+    undoable(await replaceTable(() => chosen.bytes));
+    say('The table of ' + when + ' is back.');
+  }
   function reportFailure(verb) {
     return error => say('Not ' + verb + ': ' + (error && error.message || error));
   }
@@ -673,10 +762,12 @@ Module.page = (function () {
       const chosen = await readChosen(this);
       if (chosen) await addChosen(chosen).catch(reportFailure('added'));
     });
+    byId('earlier-button').addEventListener('click', () => bringBackEarlier().catch(reportFailure('brought back')));
     byId('undo').addEventListener('click', async function () {
       if (before === undefined) return;
       const previous = before;
       await underTableLock(async () => {
+        await keepOld(await storedTable());
         if (previous) await storeTable(previous);
         else { FS.unlink(tablePath); const error = await page.syncTable(false); if (error) throw error; }
       }).then(() => {

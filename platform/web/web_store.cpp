@@ -1,6 +1,7 @@
 #include "platform/web/web_store.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,6 +91,24 @@ kit::store_result write_file(const kit::table_bytes& bytes) {
     return failure(kit::file_outcome::write_failed, error);
 }
 
+// Appends `line` to the record, a new or empty record starting with `header`.
+bool append_to_record(const std::string& line, const std::string& header) {
+    struct stat status {};
+    const bool empty = ::stat(record_path, &status) != 0 || status.st_size == 0;
+    std::FILE* file = std::fopen(record_path, "ab");
+    if (!file) return false;
+    const std::string text = (empty ? header : std::string()) + line;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// The request's record line after a change that was made or left the table as it was.
+void note_record(const kit::update_request& request, kit::store_result& result) {
+    if (request.record_line.empty()) return;
+    result.record_written = append_to_record(request.record_line, request.record_header);
+    if (!result.record_written) result.record_failure = "not written";
+}
+
 }  // namespace
 
 std::string open_table_folder() { return take_reason(page_mount_table()); }
@@ -98,9 +117,13 @@ kit::store_result web_store::update(const change_fn& change, const kit::update_r
     table_lock lock;
     std::optional<kit::found_table> current;
     kit::store_result result;
-    if (request.read_first) {
+    // The folder as IndexedDB has it now, also for a record line that
+    // another tab's lines may have come before.
+    if (request.read_first || !request.record_line.empty()) {
         if (std::string reason = take_reason(page_sync_table(1)); !reason.empty())
             return sync_failure(kit::file_outcome::read_failed, reason);
+    }
+    if (request.read_first) {
         kit::table_bytes bytes;
         kit::store_result got = read_file(bytes);
         if (got.ok())
@@ -116,13 +139,34 @@ kit::store_result web_store::update(const change_fn& change, const kit::update_r
         result.reason = decided.reason;
         return result;
     }
-    if (!decided.bytes) return result;
+    if (!decided.bytes) {
+        // The table stays; the record line alone goes to IndexedDB.
+        note_record(request, result);
+        if (!result.record_written) return result;
+        if (std::string reason = take_reason(page_sync_table(0)); !reason.empty()) {
+            result.record_written = false;
+            result.record_failure = reason;
+        }
+        return result;
+    }
     // Every read loads the folder from IndexedDB again, so after a failure
-    // here the table is still the one stored before.
+    // here the table (and the record) are still the ones stored before.
     if (kit::store_result written = write_file(*decided.bytes); !written.ok()) return written;
+    note_record(request, result);
     if (std::string reason = take_reason(page_sync_table(0)); !reason.empty())
         return sync_failure(kit::file_outcome::write_failed, reason);
     result.table = kit::table_state::replaced;
+    return result;
+}
+
+kit::store_result web_store::append_record(const std::string& line, const std::string& header) {
+    table_lock lock;
+    kit::store_result result;
+    std::string reason = take_reason(page_sync_table(1));
+    if (reason.empty() && !append_to_record(line, header)) reason = "not written";
+    if (reason.empty()) reason = take_reason(page_sync_table(0));
+    result.record_written = reason.empty();
+    result.record_failure = reason;
     return result;
 }
 

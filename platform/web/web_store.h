@@ -1,6 +1,7 @@
 // The table of the best players in the browser: the file pfile.dat in the
 // folder /tutor of Emscripten's file system, kept in the page's IndexedDB
-// (IDBFS).
+// (IDBFS), with the record of every game, exercise run and quiz beside it
+// in pfile.csv, as the other editions keep theirs.
 //
 // Every read and every change first reloads the folder from IndexedDB, and
 // a change is written back to it before it counts as done, so that two tabs
@@ -19,13 +20,19 @@ namespace web {
 
 inline constexpr const char* table_folder = "/tutor";
 inline constexpr const char* table_path = "/tutor/pfile.dat";
+inline constexpr const char* record_path = "/tutor/pfile.csv";
 
 class web_store : public kit::table_store {
    public:
     std::string name() const override { return "pfile.dat"; }
-    // One lock for all tabs, which waits and is never busy; no old copy, no record file.
-    kit::store_capabilities capabilities() const override { return {false, false, false}; }
+    // One lock for all tabs, which waits and is never busy; no old copy (the
+    // page's teacher's tools keep those), and the record.
+    kit::store_capabilities capabilities() const override { return {false, false, true}; }
     kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
+    // The line goes to IndexedDB with the record, under the table's lock;
+    // a browser that refuses it gets nothing shown (the line under the
+    // screen already says when it keeps nothing).
+    kit::store_result append_record(const std::string& line, const std::string& header) override;
 };
 
 // Mounts the table's folder on IndexedDB and loads it. Returns an empty text,

@@ -21,6 +21,7 @@ PAGE_FOLDER = os.path.join(BUILD, "platform", "web")
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
        (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
        (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+SHOTS = os.path.join(BUILD, "web-shots")
 NOT_KEPT = "This browser will not keep the best players: they last until the page is closed."
 
 
@@ -299,8 +300,8 @@ class Storage(unittest.TestCase):
         self.assertFalse(b.js(asks))
 
 
-class Teacher(unittest.TestCase):
-    """Load a table... and Add a table..., in the teacher's mode only."""
+class WithDownloads(unittest.TestCase):
+    """A browser of its own whose downloads land in a folder of the test."""
 
     def setUp(self):
         self.server = Server(PAGE_FOLDER)
@@ -330,6 +331,28 @@ class Teacher(unittest.TestCase):
         b.wait(lambda: os.path.exists(path) and os.path.getsize(path) == TABLE_SIZE, "the download")
         with open(path, "rb") as f:
             return f.read()
+
+    def record(self):
+        """The record as the link beside the table's downloads it."""
+        b = self.browser
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        b.driver.find_element("id", "download-record").click()
+        path = os.path.join(self.downloads, "pfile.csv")
+        b.wait(lambda: os.path.exists(path) and os.path.getsize(path) > 0, "the record's download")
+        time.sleep(0.2)
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def backups(self):
+        """The names of the tables kept beside the table, newest first."""
+        return self.browser.js("""return FS.readdir('/tutor').filter(n => /^pfile\\.dat\\..*~$/.test(n))
+                                  .sort().reverse()""")
+
+
+class Teacher(WithDownloads):
+    """Load a table... and Add a table..., in the teacher's mode only; each
+    keeps the table it replaces, and Earlier tables... brings one back."""
 
     def test_a_pupils_page_has_no_loading(self):
         b = self.browser
@@ -403,6 +426,141 @@ class Teacher(unittest.TestCase):
         b.wait(lambda: message(b) == "The table is back as it was.", "the undo")
         self.assertEqual(self.table(), once)
         self.assertNotEqual(once, defaults)
+
+
+    def earlier_tables(self):
+        """Opens Earlier tables... and gives its buttons' texts."""
+        b = self.browser
+        b.driver.find_element("id", "earlier-button").click()
+        b.wait(lambda: b.js("return document.getElementById('earlier').open"), "the earlier tables")
+        return b.js("return [...document.querySelectorAll('#earlier-list button')].map(e => e.textContent)")
+
+    def test_every_load_keeps_the_table_it_replaces_and_one_comes_back_after_it_is_shown(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html?teacher"))
+        pupil.title_to_menu(b)
+        defaults = self.table()
+        b.driver.find_element("id", "earlier-button").click()
+        b.wait(lambda: message(b).startswith("There are no earlier tables yet"), "no backup yet")
+        self.assertFalse(b.js("return document.getElementById('earlier').open"))
+
+        first, second = bytes(teacher_table(700, "Class")), bytes(teacher_table(800, "Other"))
+        load_through_teacher(b, self.file("class.dat", first))
+        load_through_teacher(b, self.file("other.dat", second))
+        kept = self.backups()
+        self.assertEqual(len(kept), 2)
+        self.assertRegex(kept[0], r"^pfile\.dat\.\d{4}-\d\d-\d\d-\d{6}~$")
+        self.assertEqual(bytes(b.js("return Array.from(FS.readFile('/tutor/' + arguments[0]))", kept[0])), first)
+        self.assertEqual(bytes(b.js("return Array.from(FS.readFile('/tutor/' + arguments[0]))", kept[1])), defaults)
+
+        listed = self.earlier_tables()
+        self.assertEqual(len(listed), 2)
+        stamp = kept[0][10:27]
+        self.assertEqual(listed[0], f"{stamp[:10]} {stamp[11:13]}:{stamp[13:15]}:{stamp[15:17]} \u2014 Class0 700")
+        self.assertTrue(listed[1].endswith(" \u2014 Newton 900"), listed[1])
+        os.makedirs(SHOTS, exist_ok=True)
+        b.driver.save_screenshot(os.path.join(SHOTS, "earlier-tables.png"))
+        # Cancel brings nothing back.
+        b.driver.find_element("id", "earlier-no").click()
+        b.wait(lambda: message(b) == "Nothing brought back.", "the cancel")
+        self.assertEqual(self.table(), second)
+
+        # The first load's table, shown, then brought back; the one it replaces is kept in turn.
+        self.earlier_tables()
+        b.driver.find_elements("css selector", "#earlier-list button")[0].click()
+        b.wait(lambda: b.js("return document.getElementById('confirm').open"), "the table shown")
+        shown = b.js("return [...document.querySelectorAll('#confirm-list li')].map(li => li.textContent)")
+        self.assertEqual(shown[0].split(), ["Class0", "700"])
+        self.assertTrue(b.js("return document.getElementById('confirm-text').textContent")
+                        .startswith("Bring back the table of "))
+        b.driver.find_element("id", "confirm-yes").click()
+        b.wait(lambda: message(b).endswith(" is back."), "the table brought back")
+        self.assertEqual(self.table(), first)
+        self.assertEqual(len(self.backups()), 3)
+        self.assertEqual(bytes(b.js("return Array.from(FS.readFile('/tutor/' + arguments[0]))",
+                                    self.backups()[0])), second)
+
+        # They are kept with the table through a reload, and the newest seven stay.
+        b.open(self.server.url("tutor.html?teacher"))
+        pupil.title_to_menu(b)
+        self.assertEqual(len(self.earlier_tables()), 3)
+        b.driver.find_element("id", "earlier-no").click()
+        for n in range(5):
+            load_through_teacher(b, self.file(f"t{n}.dat", bytes(teacher_table(600 + n, f"T{n}"))))
+        kept = self.backups()
+        self.assertEqual(len(kept), 7)
+        self.assertEqual(bytes(b.js("return Array.from(FS.readFile('/tutor/' + arguments[0]))", kept[-1])), first,
+                         "the oldest two (the defaults, the first load's table) went")
+
+
+class Record(WithDownloads):
+    """The browser's own record of every game, exercise run and quiz, with
+    the other editions' columns, downloaded beside the table."""
+
+    def test_a_left_exercise_run_and_a_game_come_as_record_lines_without_an_account(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        b.driver.find_element("id", "download-record").click()
+        b.wait(lambda: message(b).startswith("There is no record yet"), "no record yet")
+        # An exercise left with Esc at its first answer.
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait(lambda: "?" in b.text(), "the first question")
+        b.press("Escape")
+        b.wait_for_text("Choose an exercise:")
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        # A whole game, under a name a spreadsheet would take for a formula.
+        pupil.start_a_game(b, "=Eva")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score")
+        lines = self.record().splitlines()
+        self.assertEqual(lines[0], "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended")
+        self.assertEqual(len(lines), 3, lines)
+        run, game = lines[1].split(","), lines[2].split(",")
+        self.assertRegex(run[0], r"^\d{4}-\d\d-\d\d$")
+        self.assertEqual(run[2:5] + run[6:], ['""', "0", "", "exercise", "1", "0", "0", '""', "left"])
+        self.assertEqual(game[2:4] + game[6:], ['"\'=Eva"', "14", "game", "", "14", "0", '""', "finished"])
+        self.assertIn(("=Eva"), [name for _, name in table_records(self.table())])
+
+    def test_a_record_the_browser_refuses_changes_nothing_the_pupil_sees(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        # Every write to IndexedDB fails from now on (a full quota).
+        b.js("""window.realSyncfs = FS.syncfs;
+                FS.syncfs = (populate, done) => setTimeout(() => done(populate ? null :
+                    new DOMException('The quota has been exceeded.', 'QuotaExceededError')), 0);""")
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        menu = b.screen()
+        b.press("1")
+        b.wait(lambda: "?" in b.text(), "the first question")
+        b.press("Escape")
+        b.wait_for_text("Choose an exercise:")
+        time.sleep(0.5)
+        # The practice menu as before, nothing over it (the stars behind it fall anew at every drawing).
+        after = b.screen()
+        for y in range(25):
+            for x in range(80):
+                cells = (menu["chars"][y][x], after["chars"][y][x])
+                if any(c in "\u00b7." for c in cells):
+                    continue
+                self.assertEqual(cells[0], cells[1], f"column {x + 1}, row {y + 1}")
+                self.assertEqual(menu["attrs"][y][x], after["attrs"][y][x], f"column {x + 1}, row {y + 1}")
+        self.assertEqual(note(b), "")
+        self.assertEqual(message(b), "")
+        self.assertFalse(b.js("return window.tutor.ended"))
+        # The line was written and refused: it is in the page's memory, not in IndexedDB.
+        self.assertIn(",exercise,1,0,0,\"\",left", b.js("return FS.readFile('/tutor/pfile.csv', {encoding: 'utf8'})"))
+        b.js("FS.syncfs = window.realSyncfs")
+        self.assertIsNone(b.driver.execute_async_script(
+            "const done = arguments[0]; Module.page.syncTable(true).then(e => done(e && String(e)))"))
+        self.assertFalse(b.js("return FS.analyzePath('/tutor/pfile.csv').exists"))
 
 
 class Reader(OnePage):

@@ -89,6 +89,7 @@ def choose_file(browser, field, path):
 
 def load_through_teacher(browser, path, action="load"):
     """Loads (or adds) a table file in the teacher's mode and confirms it."""
+    browser.js("document.getElementById('message').textContent = ''")  # the last load's says "loaded" too
     choose_file(browser, action, path)
     browser.wait(lambda: browser.js("return document.getElementById('confirm').open"), "the confirmation")
     browser.driver.find_element("id", "confirm-yes").click()
