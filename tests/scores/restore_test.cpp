@@ -156,7 +156,7 @@ TEST_F(restore, a_class_table_is_brought_back_in_place_through_its_open_file) {
     const std::string path = folder.string() + "/pfile.dat";
     class_files files;
     ASSERT_EQ(open_class_files(path, files), "");
-    open_table_store store(files.table, files.record, path);
+    posix_table_store store(files.table, files.record, path);
     dev.table = &store;
     dev.set_clock({2026, 12, 25, 5, 10, 0, 1, 0});
     ASSERT_TRUE(reset_high_score_file_keeping_old().ok());
