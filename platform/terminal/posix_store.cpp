@@ -218,24 +218,26 @@ std::string record_file_path(const std::string& table_path) {
 
 namespace {
 
+// The end of the table's symbolic links. A loop of links ends after as many
+// steps as the system follows; the open then fails with ELOOP.
+place locate_table(const std::string& name) {
+    place where{name, false};
+    for (int step = 0; step < 40; ++step) {
+        struct stat status {};
+        if (::lstat(where.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(where.path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+        target.resize(static_cast<std::size_t>(n));
+        where.path = target.front() == '/' ? target : folder_of(where.path) + "/" + target;
+        where.linked = true;
+    }
+    return where;
+}
+
 class posix_calls : public os_calls {
    public:
-    place locate(const std::string& name) override {
-        place where{name, false};
-        // A loop of links ends after as many steps as the system follows; the
-        // open then fails with ELOOP.
-        for (int step = 0; step < 40; ++step) {
-            struct stat status {};
-            if (::lstat(where.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-            std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-            const ssize_t n = ::readlink(where.path.c_str(), target.data(), target.size());
-            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
-            target.resize(static_cast<std::size_t>(n));
-            where.path = target.front() == '/' ? target : folder_of(where.path) + "/" + target;
-            where.linked = true;
-        }
-        return where;
-    }
+    place locate(const std::string& name) override { return locate_table(name); }
 
     opened open_table(const place& where, bool may_read_only) override {
         opened result;
@@ -590,3 +592,7 @@ posix_table_store::posix_table_store(std::string path)
 
 posix_table_store::posix_table_store(int table_fd, int record_fd, std::string path)
     : file_table_store(std::make_unique<open_files_calls>(table_fd, record_fd), std::move(path), record_fd >= 0) {}
+
+std::string table_file_place(const std::string& table_path) { return locate_table(table_path).path; }
+
+std::string table_record_path(const std::string& table_path) { return record_file_path(table_file_place(table_path)); }

@@ -28,3 +28,11 @@ std::vector<std::string> table_backups(const std::string& table_path);
 // The record file beside a table: its name with ".dat" replaced by (or,
 // without ".dat", followed by) ".csv".
 std::string record_file_path(const std::string& table_path);
+
+// Where the table named `table_path` really is, as every save finds it: at
+// the end of its symbolic links (one table shared by several folders). Its
+// record and its dated backups are beside that place, so what reads them
+// (scoreclean --report, --restore) starts here.
+std::string table_file_place(const std::string& table_path);
+// The record of the table named `table_path`: the record file beside its place.
+std::string table_record_path(const std::string& table_path);

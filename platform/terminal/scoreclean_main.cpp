@@ -54,10 +54,11 @@ int run_without_screen(const table_command_line& line, kit::table_store* store) 
     return run.exit_code;
 }
 
-// --report: the record beside the table, read whole (never through a link
-// planted in its place, never waiting on a FIFO).
+// --report: the record beside the table (at the end of its links, where the
+// game appends it), read whole (never through a link planted in the
+// record's place, never waiting on a FIFO).
 int print_report(const table_command_line& line) {
-    const std::string path = record_file_path(line.table);
+    const std::string path = table_record_path(line.table);
     std::string text, failure;
     bool found = true, denied = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -83,8 +83,9 @@ int run_restore(const kit::table_command_line& line, kit::table_store* store) {
     };
     io.read_backup = read_backup;
     int code = 0;
-    const program_outcome outcome =
-        run_program(machine, [&] { code = restore_dialogue(line.table, table_backups(line.table), line.yes, io); });
+    const program_outcome outcome = run_program(machine, [&] {
+        code = restore_dialogue(line.table, table_backups(table_file_place(line.table)), line.yes, io);
+    });
     if (!outcome.report.empty()) {
         io.err("scoreclean: " + outcome.report + "\n");
         return outcome.code;

@@ -131,3 +131,30 @@ TEST(scoreclean_restore, from_a_script_a_planted_link_a_cut_backup_and_none_at_a
     EXPECT_EQ(bytes_of(folder + "/pfile.dat"), table_named("Whole"));
     fs::remove_all(folder);
 }
+
+TEST(scoreclean_restore, a_linked_table_is_reported_and_restored_from_the_files_beside_its_target) {
+    char pattern[] = "/tmp/scoreclean-linked-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    fs::create_directories(folder + "/shared");
+    fs::create_directories(folder + "/pupil");
+    write_bytes(folder + "/shared/pfile.dat", table_named("Shared"));
+    fs::create_symlink("../shared/pfile.dat", folder + "/pupil/pfile.dat");
+    write_bytes(folder + "/shared/pfile.csv",
+                "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended\n"
+                "2026-12-25,10:42:07,\"Ada\",14,1033,97,game,,14,0,\"ada\",finished\n");
+    const command_result report = run_without_terminal(scoreclean + " --report --table pupil/pfile.dat", folder);
+    EXPECT_EQ(report.exit_code, 0) << report.err;
+    EXPECT_NE(report.out.find("ada"), std::string::npos) << report.out;
+
+    // A reset through the link keeps the old table beside the target; --restore finds it there.
+    ASSERT_EQ(run_without_terminal(scoreclean + " --yes --table pupil/pfile.dat", folder).exit_code, 0);
+    EXPECT_TRUE(dated_backups(folder + "/pupil").empty());
+    ASSERT_EQ(dated_backups(folder + "/shared").size(), 1u);
+    const command_result restored =
+        run_without_terminal(scoreclean + " --restore --yes --table pupil/pfile.dat", folder);
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(bytes_of(folder + "/shared/pfile.dat"), table_named("Shared"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/pupil/pfile.dat")) << "the link stays";
+    fs::remove_all(folder);
+}

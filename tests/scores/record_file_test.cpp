@@ -140,3 +140,36 @@ TEST_F(record_file, a_first_game_by_another_account_makes_a_record_that_the_tabl
               }),
               0);
 }
+
+TEST_F(record_file, a_linked_table_s_record_and_backups_are_read_where_the_game_and_the_reset_put_them) {
+    // pupil/pfile.dat -> ../shared/pfile.dat, and the shared table's own link beside it.
+    std::filesystem::create_directories("pupil");
+    std::filesystem::create_directories("shared");
+    write_file(file_of(default_high_score_table()), "shared/pfile.dat");
+    std::filesystem::create_symlink("../shared/pfile.dat", "pupil/pfile.dat");
+    std::filesystem::create_symlink("pfile.dat", "shared/table.dat");
+    posix_table_store linked("pupil/pfile.dat");
+    dev.table = &linked;
+    EXPECT_TRUE(finished_game("game\n", true).record_written);
+    dev.set_clock({2026, 12, 25, 5, 9, 30, 0, 0});
+    ASSERT_TRUE(save_high_score_table(default_high_score_table(), {}, true).ok());
+    EXPECT_EQ(file_bytes("shared/pfile.csv"), std::string(activity_record_header) + "game\n");
+    EXPECT_FALSE(std::filesystem::exists("pupil/pfile.csv"));
+
+    struct link_case {
+        const char* table;
+        const char* record;
+        const char* backup;
+    };
+    const link_case cases[] = {
+        {"pupil/pfile.dat", "pupil/../shared/pfile.csv", "pupil/../shared/pfile.dat.2026-12-25-093000~"},
+        {"shared/table.dat", "shared/pfile.csv", "shared/pfile.dat.2026-12-25-093000~"},
+        {"shared/pfile.dat", "shared/pfile.csv", "shared/pfile.dat.2026-12-25-093000~"},
+    };
+    for (const link_case& c : cases) {
+        EXPECT_EQ(table_record_path(c.table), c.record) << c.table;
+        EXPECT_EQ(file_bytes(table_record_path(c.table).c_str()), std::string(activity_record_header) + "game\n");
+        EXPECT_EQ(table_backups(table_file_place(c.table)), std::vector<std::string>{c.backup}) << c.table;
+    }
+    EXPECT_EQ(table_record_path("nothing/pfile.dat"), "nothing/pfile.csv") << "no table: beside its name";
+}
