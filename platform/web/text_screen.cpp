@@ -40,7 +40,7 @@ void text_screen::draw_cell(int column, int row) {
     const int top = cursor_top(shown.cursor_start), bottom = cursor_bottom(shown.cursor_end);
     std::uint32_t* out = image.data() + (row - 1) * cell_height * pixel_width + (column - 1) * cell_width;
     for (int y = 0; y < cell_height; ++y, out += pixel_width) {
-        std::uint8_t bits = text ? glyph[y] : 0;
+        std::uint8_t bits = text ? glyph[static_cast<std::size_t>(y)] : 0;
         if (cursor_here && y >= top && y <= bottom) bits = 0xFF;
         for (int x = 0; x < cell_width; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
     }

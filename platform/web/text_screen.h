@@ -53,7 +53,7 @@ class text_screen {
     long cells_drawn() const { return drawn; }
 
     const std::uint32_t* pixels() const { return image.data(); }
-    std::uint32_t pixel(int x, int y) const { return image[y * pixel_width + x]; }
+    std::uint32_t pixel(int x, int y) const { return image[static_cast<std::size_t>(y * pixel_width + x)]; }
 
     // Ticks per blink period of the characters (shown, then hidden).
     static constexpr int ticks_per_blink = blink_phase::steps;
