@@ -11,6 +11,8 @@
 class console_device : public kit::device {
    public:
     explicit console_device(std::wstring table_path) : table(std::move(table_path)) {}
+    // On a table kept elsewhere (the class server's).
+    explicit console_device(kit::table_store& elsewhere) : table(L"pfile.dat"), outside(&elsewhere) {}
 
     void present(const kit::console_model& model) override;
     kit::key_stroke read_key() override;
@@ -20,7 +22,7 @@ class console_device : public kit::device {
     void delay(int ms) override;
     kit::clock_reading now() override;
     std::int64_t monotonic_ms() override;
-    kit::table_store& store() override { return table; }
+    kit::table_store& store() override { return outside ? *outside : table; }
     std::string account_name() override;
     bool printer_open(std::string_view probe) override;
     bool printer_write(std::string_view bytes) override;
@@ -28,4 +30,5 @@ class console_device : public kit::device {
 
    private:
     win_table_store table;
+    kit::table_store* outside = nullptr;
 };

@@ -77,7 +77,7 @@ void write_stream_text(const std::string& outside_text, bool to_stderr) {
 }
 
 bool read_windows_command_line(const program_command_line& program, int argc, wchar_t** arguments,
-                               table_command_line& line, int& exit_code) {
+                               table_command_line& line, int& exit_code, std::vector<chosen_option>* chosen) {
     std::vector<std::string> words{program.name};
     for (int i = 1; i < argc; ++i) words.push_back(utf8_of(arguments[i]));
     words = windows_arguments(std::move(words));
@@ -89,6 +89,7 @@ bool read_windows_command_line(const program_command_line& program, int argc, wc
     if (!outcome.err.empty()) write_stream_text(outcome.err, true);
     exit_code = outcome.exit_code;
     if (!outcome.start) return false;
+    if (chosen) *chosen = outcome.chosen;
     std::string variable;
     if (const wchar_t* value = _wgetenv(L"TUTOR_TABLE")) variable = utf8_of(value);
     line = table_choice(outcome.chosen, variable.empty() ? nullptr : variable.c_str());
@@ -101,14 +102,15 @@ bool read_windows_command_line(const program_command_line& program, int argc, wc
     return true;
 }
 
-int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path) {
+namespace {
+
+int run_on_device(console_device& machine, void (*program)(), const char* program_name) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
     if (std::string problem = open_console_screen(); !problem.empty()) {
         SetConsoleCtrlHandler(on_console_event, FALSE);
         report(program_name, problem);
         return 1;
     }
-    console_device machine(table_path);
     program_outcome outcome;
     {
         console_guard guard;
@@ -117,4 +119,16 @@ int run_on_console(void (*program)(), const char* program_name, const std::wstri
     }
     if (!outcome.report.empty()) report(program_name, outcome.report);
     return outcome.code;
+}
+
+}  // namespace
+
+int run_on_console(void (*program)(), const char* program_name, const std::wstring& table_path) {
+    console_device machine(table_path);
+    return run_on_device(machine, program, program_name);
+}
+
+int run_on_console(void (*program)(), const char* program_name, kit::table_store& store) {
+    console_device machine(store);
+    return run_on_device(machine, program, program_name);
 }

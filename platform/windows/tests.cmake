@@ -16,7 +16,7 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
 # edition's build makes: one test a suite, each with its own timeout.
 set(TUTOR_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
     "The terminal edition's build folder, which holds tests/e2e_windows/e2e_windows")
-foreach(suite wine_screens wine_probe wine_window wine_play wine_sound wine_package wine_table_rules)
+foreach(suite wine_screens wine_probe wine_window wine_play wine_sound wine_package wine_table_rules wine_class_server)
   add_test(NAME wine.e2e.${suite}
            COMMAND ${TUTOR_HOST_BUILD}/tests/e2e_windows/e2e_windows --gtest_filter=${suite}.*)
   set_tests_properties(wine.e2e.${suite} PROPERTIES LABELS "e2e;wine" FIXTURES_REQUIRED wine TIMEOUT 900

@@ -6,6 +6,8 @@
 #ifdef TUTOR_TESTING_VARIANT
 #include "platform/windows/console_dump.h"
 #endif
+#include "kit/server_option.h"
+#include "platform/windows/class_server_console.h"
 #include "platform/windows/console_program.h"
 #include "platform/windows/win_table_store.h"
 #include "platform/windows/windows_command_line.h"
@@ -13,13 +15,36 @@
 
 using namespace kit;
 
+namespace {
+
+std::string variable(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? utf8_of(value) : std::string();
+}
+
+}  // namespace
+
 // The arguments come as the system has them, in UTF-16 (-municode).
 int wmain(int argc, wchar_t** argv) {
 #ifdef TUTOR_TESTING_VARIANT
     dump_console_when_asked();
 #endif
     table_command_line line;
+    std::vector<chosen_option> chosen;
     int code = 0;
-    if (!read_windows_command_line(windows_tutor_command_line, argc, argv, line, code)) return code;
+    if (!read_windows_command_line(windows_tutor_command_line, argc, argv, line, code, &chosen)) return code;
+    // Windows has no class tables of its own: a class is a class server's.
+    const std::string server_variable = variable(L"TUTOR_SERVER"), class_variable = variable(L"TUTOR_CLASS");
+    std::string problem;
+    const std::optional<server_command_line> server =
+        server_choice(chosen, server_variable.c_str(), class_variable.c_str(), problem);
+    if (problem.empty() && !server)
+        for (const chosen_option& option : chosen)
+            if (option.id == option_class) problem = "option '--class' names a class on a '--server'";
+    if (!problem.empty()) {
+        write_stream_text(refused_command_line(windows_tutor_command_line, problem).err, true);
+        return exit_bad_command_line;
+    }
+    if (server) return run_on_class_server_in_console(*server, tutor_main, "tutor");
     return run_on_console(tutor_main, "tutor", wide_of(line.table));
 }

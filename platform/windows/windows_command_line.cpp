@@ -14,6 +14,9 @@ namespace {
 
 constexpr option_row tutor_options[] = {
     {"table", 't', "FILE", "keep the table of the best players in FILE", option_table},
+    {"server", 's', "URL", "play on the class NAME's table on the class server URL", option_server},
+    {"class", 'c', "NAME", "with --server: the class on the server", option_class},
+    {"sign-out", 0, nullptr, "sign out of the class server and end", option_sign_out},
 };
 
 constexpr option_row scoreclean_options[] = {
@@ -33,6 +36,10 @@ constexpr const char* tutor_details =
     "beside the table. The tutor draws an 80x25 screen in the console window\n"
     "and gives the console back at the end. A score is printed on the default\n"
     "Windows printer. /? is --help.\n"
+    "With --server or TUTOR_SERVER (and --class or TUTOR_CLASS) the table is the\n"
+    "class's on that server, after the pupil's name and code. URL is https://\n"
+    "(the certificate checked against those Windows trusts), or http:// only on\n"
+    "this machine or the school's network; without a sign-in it ends with 1.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end (9 at the main menu, or the game's time limit)\n" SHARED_EXIT_CODES;

@@ -230,8 +230,12 @@ TEST(wine_package, the_zip_carries_windows_texts_first_and_the_same_bytes_again)
         const command_result imports =
             run_without_terminal("x86_64-w64-mingw32-objdump -p " + shell_quote((folder / program).string()) +
                                  " | sed -n 's/^\tDLL Name: //p' | sort | tr '\\n' ' '");
-        // ADVAPI32 gives the record the Windows user name (GetUserNameW).
-        EXPECT_EQ(imports.out, "ADVAPI32.dll KERNEL32.dll WINMM.dll msvcrt.dll ") << program;
+        // ADVAPI32 gives the record the Windows user name (GetUserNameW);
+        // WINHTTP the tutor's way to a class server.
+        EXPECT_EQ(imports.out, std::string(program) == "tutor.exe"
+                                   ? "ADVAPI32.dll KERNEL32.dll WINHTTP.dll WINMM.dll msvcrt.dll "
+                                   : "ADVAPI32.dll KERNEL32.dll WINMM.dll msvcrt.dll ")
+            << program;
     }
 
     // Packed again from the same programs and sources, a second later: the same bytes.

@@ -1,0 +1,127 @@
+// tutor.exe under wine on the real class server: the pupil signs in in the
+// console (the code not shown), a whole game goes into the class table
+// under the pupil's account; the next start asks nothing; a game finished
+// while the server is stopped is kept and sent at the start after it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "running_server.h"
+#include "tests/e2e_game/game_steps.h"
+#include "wine_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where tutor.exe keeps the sessions in the build's prefix (%LOCALAPPDATA%).
+std::vector<fs::path> state_folders() {
+    std::vector<fs::path> found;
+    std::error_code error;
+    const fs::path users = fs::path(std::getenv("TUTOR_WINEPREFIX")) / "drive_c/users";
+    for (const auto& user : fs::directory_iterator(users, error))
+        if (fs::exists(user.path() / "AppData/Local/Talliveronska"))
+            found.push_back(user.path() / "AppData/Local/Talliveronska");
+    return found;
+}
+
+bool start_tutor(wine_session& w, const running_server& server) {
+    return w.start_windows(windows_program("platform/windows/tutor_testing.exe"),
+                           "--server " + server.url() + " --class w4");
+}
+
+void leave_at_the_main_menu(wine_session& w) {
+    ASSERT_TRUE(w.wait_for_text("Make a choise", std::chrono::seconds(10))) << w.capture().text();
+    w.type("9");
+    EXPECT_EQ(w.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+void play_and_leave(wine_session& w, const std::string& name) {
+    start_a_game(w, name);
+    if (testing::Test::HasFatalFailure()) return;
+    answer_fourteen_right(w);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(w.wait_for_text("You have solved all problems!"));
+    w.send_keys({"Enter"});
+    ASSERT_TRUE(w.wait_for_text("2   =  Print your score", std::chrono::seconds(15))) << w.capture().text();
+    w.send_keys({"Escape"});
+    leave_at_the_main_menu(w);
+}
+
+// From the title to the main menu.
+void to_the_main_menu(wine_session& w) {
+    ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout)) << w.capture().text();
+    w.send_keys({"Enter"});
+    ASSERT_TRUE(w.wait_for_text("Otherwise, press"));
+    w.send_keys({"Enter"});
+}
+
+bool in_table(const std::vector<table_entry>& table, const std::string& name, const std::string& account) {
+    for (const table_entry& entry : table)
+        if (entry.name == name && entry.account == account) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_without_the_server_is_sent_later) {
+    if (const std::string why = wine_unusable(); !why.empty()) FAIL() << why;
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("w4", {"Ada", "Bo Li"});
+    const std::string state_name = "w4@127.0.0.1_" + std::to_string(server.port());
+
+    {
+        wine_session w;
+        ASSERT_TRUE(start_tutor(w, server));
+        ASSERT_TRUE(w.wait_for_text("Name: ", wine_start_timeout)) << w.capture().text();
+        w.type("bo li");
+        w.send_keys({"Enter"});
+        ASSERT_TRUE(w.wait_for_text("Code: ")) << w.capture().text();
+        w.type(codes.at("Bo Li"));
+        w.send_keys({"Enter"});
+        ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout)) << w.capture().text();
+        play_and_leave(w, "Wyn");
+        if (HasFatalFailure()) return;
+        const std::string console = w.capture().text();
+        EXPECT_NE(console.find("Signed in as Bo Li."), std::string::npos) << console;
+        EXPECT_EQ(console.find(codes.at("Bo Li")), std::string::npos) << "the code is not shown\n" << console;
+    }
+    EXPECT_TRUE(in_table(server.table("w4"), "Wyn", "Bo Li"));
+    bool kept_session = false;
+    for (const fs::path& folder : state_folders()) kept_session |= fs::exists(folder / (state_name + ".session"));
+    EXPECT_TRUE(kept_session) << "in %LOCALAPPDATA%\\Talliveronska";
+
+    {
+        // The session holds: no question; the server goes away during the game.
+        wine_session w;
+        ASSERT_TRUE(start_tutor(w, server));
+        ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout)) << w.capture().text();
+        EXPECT_FALSE(w.capture().contains("Name:"));
+        server.stop();
+        play_and_leave(w, "Away");
+        if (HasFatalFailure()) return;
+        EXPECT_NE(w.capture().text().find("tutor: 1 result kept here until the class server is back (no connection)"),
+                  std::string::npos)
+            << w.capture().text();
+    }
+    ASSERT_TRUE(server.start());
+    EXPECT_FALSE(in_table(server.table("w4"), "Away", "Bo Li"));
+    {
+        wine_session w;
+        ASSERT_TRUE(start_tutor(w, server));
+        to_the_main_menu(w);
+        if (HasFatalFailure()) return;
+        leave_at_the_main_menu(w);
+        EXPECT_NE(w.capture().text().find("tutor: 1 result kept on this computer is in the class table now"),
+                  std::string::npos)
+            << w.capture().text();
+    }
+    EXPECT_TRUE(in_table(server.table("w4"), "Away", "Bo Li"));
+    for (const fs::path& folder : state_folders()) {
+        EXPECT_FALSE(fs::exists(folder / (state_name + ".kept")));
+        std::error_code ignored;
+        fs::remove(folder / (state_name + ".session"), ignored);
+    }
+}
