@@ -132,3 +132,34 @@ TEST(game_shared_table, a_lock_held_by_another_program_shows_the_busy_line_then_
     EXPECT_EQ(tutor.wait_for_exit(), 0);
     EXPECT_EQ(file_bytes(pfile), defaults);
 }
+
+TEST(game_shared_table, a_record_line_that_cannot_be_written_beside_a_table_elsewhere_is_said_after_the_results) {
+    tmux_session tutor;
+    const fs::path folder = tutor.folder();
+    fs::create_directories(folder / "class" / "scores.csv");  // a folder where the record belongs
+    ASSERT_TRUE(tutor.start(std::string(TUTOR_BINARY) + " --table class/scores.dat"));
+    play_to_the_save(tutor, "Rec");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tutor.wait_for_text("the record beside it:")) << tutor.capture().text();
+    const screen_capture box = tutor.capture();
+    EXPECT_EQ(box.text_at(18, 11, 18), "  Your score is in");
+    EXPECT_EQ(box.text_at(18, 12, 19), "  class/scores.dat,");
+    EXPECT_EQ(box.text_at(18, 13, 37), "  but this game could not be added to");
+    EXPECT_EQ(box.text_at(18, 14, 23), "  the record beside it:");
+    EXPECT_EQ(box.text_at(18, 15, 16), "  Is a directory");
+    EXPECT_EQ(box.at(20, 15).old_background(), 4);
+    tutor.type("x");
+    ASSERT_TRUE(tutor.wait_for_text("1   =  The best players")) << "the choice follows as after any saved game";
+    tutor.type("1");
+    ASSERT_TRUE(tutor.wait_for_text("1  Rec")) << tutor.capture().text();
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]")) << tutor.capture().text();
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("2   =  Print your score")) << tutor.capture().text();
+    tutor.send_keys({"Escape"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+    const std::string table = file_bytes(folder / "class/scores.dat");
+    ASSERT_EQ(table.size(), 2580u);
+    EXPECT_EQ(table.substr(2, 4), "\x03Rec") << "the score is in the table";
+}
