@@ -251,6 +251,10 @@ window.tutorServer = {
             }
         keepLine(line);
     },
+    // The class table's bytes as hex, for the page's "Download the table"; throws why not.
+    table: async function() {
+        return (await call('GET', '/api/table')).bytes;
+    },
     cached: function() {
         try {
             return localStorage.getItem(tableKey) || '';

@@ -542,9 +542,22 @@ Module.page = (function () {
     if (error) throw error;
     return FS.analyzePath(path).exists ? FS.readFile(path) : null;
   }
+  // Served by the class server (server_store.js), the table is the class's:
+  // Download gives it as the server has it now, and the record (on the
+  // server, the teacher's pages give it) and the teacher's tools, which act
+  // on the browser's own table, are not offered.
+  const classServer = window.tutorServer;
+  async function classTable() {
+    const hex = await classServer.table();
+    return new Uint8Array(hex.match(/../g).map(pair => parseInt(pair, 16)));
+  }
+  if (classServer) {
+    byId('download').textContent = 'Download the class table (pfile.dat)';
+    byId('record-link').hidden = true;
+  }
   byId('download').addEventListener('click', async function (event) {
     event.preventDefault();
-    const bytes = await underTableLock(storedTable)
+    const bytes = await (classServer ? classTable() : underTableLock(storedTable))
       .catch(error => { say('The table cannot be read: ' + (error.message || error)); return undefined; });
     if (bytes === undefined) return;
     if (!bytes) { say('There is no table yet.'); return; }
@@ -750,7 +763,7 @@ Module.page = (function () {
   function reportFailure(verb) {
     return error => say('Not ' + verb + ': ' + (error && error.message || error));
   }
-  if (/[?&]teacher\b/.test(location.search)) {
+  if (/[?&]teacher\b/.test(location.search) && !classServer) {
     byId('teacher').hidden = false;
     byId('load-button').addEventListener('click', () => byId('load').click());
     byId('add-button').addEventListener('click', () => byId('add').click());

@@ -259,6 +259,38 @@ class ServedPage(PagesCase):
         sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
         self.assertEqual(sheet.count(",game,"), 1)
 
+    def test_the_page_downloads_the_class_table_and_offers_no_tools_for_a_table_of_its_own(self):
+        codes = self.make_class("4b", ["Ana"])
+        ana = Client(self.server)
+        ana.pupil_sign_in("4b", "Ana", codes["Ana"])
+        self.assertEqual(ana.play("Ana", 951), 200)
+        b = self.browser()
+        downloads = tempfile.mkdtemp(prefix="tutor-downloads-")
+        self.addCleanup(shutil.rmtree, downloads, True)
+        b.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        # Signed out, the class table is not given.
+        b.driver.get(self.server.url("/c/4b/"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        b.driver.find_element(By.ID, "download").click()
+        b.wait(lambda: "nobody is signed in" in b.driver.find_element(By.ID, "message").text, "the refusal")
+        self.assertEqual(os.listdir(downloads), [])
+        # Signed in, even in the teacher's mode of the page: a pupil replaces no class table from a browser.
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        b.driver.get(self.server.url("/c/4b/?teacher"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        b.wait(lambda: b.driver.find_elements(By.ID, "server-pupil"), "still signed in")
+        for hidden in ("teacher", "load-button", "earlier-button", "download-record"):
+            self.assertFalse(b.driver.find_element(By.ID, hidden).is_displayed(), hidden)
+        link = b.driver.find_element(By.ID, "download")
+        self.assertEqual(link.text, "Download the class table (pfile.dat)")
+        link.click()
+        path = os.path.join(downloads, "pfile.dat")
+        b.wait(lambda: os.path.exists(path) and os.path.getsize(path) == 2580, "the class table's download")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), ana.table()[1])
+        self.assertEqual(entries(ana.table()[1])[0], ("Ana", 951))
+        shot(b, "served_download")
+
 
 @unittest.skipUnless(WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD or "", "served", "index.html")),
                      "the browser edition is not built (TUTOR_WEB_BUILD)")
