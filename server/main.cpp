@@ -122,6 +122,10 @@ int serve(server::class_store& store, const options& given) {
     http->set_read_timeout(10);
     http->set_keep_alive_timeout(5);
     http->set_keep_alive_max_count(1000);
+    // An answer goes out in more than one write (head, then body): without
+    // this the body waits for the client's delayed acknowledgement of the
+    // head, some 40 ms, on every request of a kept-alive connection.
+    http->set_tcp_nodelay(true);
     http->set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
         request_start = std::chrono::steady_clock::now();
         response.set_header("X-Content-Type-Options", "nosniff");
