@@ -96,7 +96,7 @@ std::vector<std::string> parse_pupil_names(const std::string& body) {
 std::string session_token_of(const std::string& set_cookie) {
     const std::string start = std::string(session_cookie_name) + "=";
     if (set_cookie.compare(0, start.size(), start) != 0) return {};
-    const std::string token = set_cookie.substr(start.size(), set_cookie.find(';') - start.size());
+    std::string token = set_cookie.substr(start.size(), set_cookie.find(';') - start.size());
     for (const char c : token)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return {};
     return token;

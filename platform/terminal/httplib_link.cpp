@@ -36,9 +36,13 @@ class httplib_link : public class_server::link {
         class_server::link_answer answer;
         if (!result) {
             answer.failure = failure_words(result.error());
-            if (result.error() == httplib::Error::SSLServerVerification)
-                answer.failure +=
-                    ": " + std::string(X509_verify_cert_error_string(client_.get_openssl_verify_result()));
+            if (result.error() == httplib::Error::SSLServerVerification) {
+                // A chain that checked out leaves the name: the certificate is another server's.
+                const long verified = client_.get_openssl_verify_result();
+                answer.failure = verified == X509_V_OK
+                                     ? "the server's certificate is for another name"
+                                     : answer.failure + ": " + X509_verify_cert_error_string(verified);
+            }
             return answer;
         }
         answer.status = result->status;
@@ -62,6 +66,8 @@ class httplib_link : public class_server::link {
                 return "no secure connection";
             case httplib::Error::SSLServerVerification:
                 return "the server's certificate is not trusted";
+            case httplib::Error::SSLLoadingCerts:
+                return "the certificate authorities of --ca-file cannot be read";
             default:
                 return httplib::to_string(error);
         }

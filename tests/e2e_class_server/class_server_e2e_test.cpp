@@ -237,9 +237,80 @@ TEST(class_server_tutor, a_game_finished_while_the_server_is_stopped_is_kept_and
     EXPECT_NE(again.capture().text().find("tutor: 1 result kept on this computer is in the class table now"),
               std::string::npos)
         << again.capture().text();
-    const table_entry* entry = entry_named(server.table("6c"), "Offline");
+    const std::vector<table_entry> table = server.table("6c");
+    const table_entry* entry = entry_named(table, "Offline");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->account, "Ada");
     EXPECT_FALSE(fs::exists(fs::path(again.folder()) / "state/talliveronska" /
                             ("6c@127.0.0.1_" + std::to_string(server.port()) + ".kept")));
+}
+
+TEST(class_server_tutor, https_checks_the_servers_certificate_and_name_and_takes_the_schools_authority) {
+    char pattern[] = "/tmp/class-server-tls-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    // The school's own certificate for localhost, and one for another name.
+    auto make_certificate = [&](const std::string& name, const std::string& alt) {
+        const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + name +
+                                 " -addext subjectAltName=" + alt + " -keyout " + (folder / (name + ".key")).string() +
+                                 " -out " + (folder / (name + ".pem")).string() + " >/dev/null 2>&1";
+        return std::system(made.c_str()) == 0;
+    };
+    ASSERT_TRUE(make_certificate("localhost", "DNS:localhost"));
+    running_server server((folder / "localhost.pem").string(), (folder / "localhost.key").string());
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("t1", {"Ada"});
+    const std::string port = std::to_string(server.port());
+    // Signed in from standard input (no terminal, so the screen itself is refused after it).
+    auto run = [&](const std::string& url, const std::string& more) {
+        return run_without_terminal("printf 'Ada\\n" + codes.at("Ada") +
+                                        "\\n' | env XDG_STATE_HOME=" + (folder / "state").string() + " " +
+                                        TUTOR_BINARY + " --server " + url + " --class t1" + more,
+                                    folder.string());
+    };
+
+    const command_result untrusted = run("https://localhost:" + port, "");
+    EXPECT_EQ(untrusted.exit_code, 1);
+    EXPECT_NE(
+        untrusted.err.find("cannot be reached (the server's certificate is not trusted: self-signed certificate)"),
+        std::string::npos)
+        << untrusted.err;
+    EXPECT_EQ(untrusted.err.find("Signed in"), std::string::npos) << untrusted.err;
+
+    const command_result other_name =
+        run("https://127.0.0.1:" + port, " --ca-file " + (folder / "localhost.pem").string());
+    EXPECT_EQ(other_name.exit_code, 1);
+    EXPECT_NE(other_name.err.find("cannot be reached (the server's certificate is for another name)"),
+              std::string::npos)
+        << "a certificate for localhost is not 127.0.0.1's\n"
+        << other_name.err;
+
+    const command_result unreadable = run("https://localhost:" + port, " --ca-file " + (folder / "none.pem").string());
+    EXPECT_NE(unreadable.err.find("the certificate authorities of --ca-file cannot be read"), std::string::npos)
+        << unreadable.err;
+
+    const command_result trusted =
+        run("https://localhost:" + port, " --ca-file " + (folder / "localhost.pem").string());
+    EXPECT_NE(trusted.err.find("Signed in as Ada."), std::string::npos) << trusted.err;
+    EXPECT_TRUE(fs::exists(folder / ("state/talliveronska/t1@localhost_" + port + ".session")));
+    server.stop();
+    fs::remove_all(folder);
+}
+
+TEST(class_server_tutor, plain_http_beyond_the_schools_network_and_a_server_with_a_table_are_refused) {
+    struct row {
+        const char* arguments;
+        const char* refusal;
+    };
+    const row rows[] = {
+        {"--server http://tutor.example.org --class 4b", "use https://"},
+        {"--server http://127.0.0.1:9 --class 4b --table t.dat", "give '--server' or '--table', not both"},
+        {"--server http://127.0.0.1:9", "needs the class"},
+        {"--server http://127.0.0.1:9 --class 4b --ca-file ca.pem", "'--ca-file' goes with an https://"},
+    };
+    for (const row& r : rows) {
+        const command_result refused = run_without_terminal(std::string(TUTOR_BINARY) + " " + r.arguments);
+        EXPECT_EQ(refused.exit_code, 2) << r.arguments;
+        EXPECT_NE(refused.err.find(r.refusal), std::string::npos) << r.arguments << "\n" << refused.err;
+        EXPECT_EQ(refused.err.find("Name:"), std::string::npos) << "nothing is asked before the command line is right";
+    }
 }

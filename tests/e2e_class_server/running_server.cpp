@@ -43,9 +43,22 @@ bool listens(int port) {
     return ok;
 }
 
+// The teacher's side of the test, over https too (the test trusts its own server).
+httplib::Client teacher_client(const std::string& url) {
+    httplib::Client client(url);
+    client.enable_server_certificate_verification(false);
+    return client;
+}
+
 }  // namespace
 
-running_server::running_server() {
+std::string running_server::url() const {
+    return tls_cert_.empty() ? "http://127.0.0.1:" + std::to_string(port_)
+                             : "https://localhost:" + std::to_string(port_);
+}
+
+running_server::running_server(std::string tls_cert, std::string tls_key)
+    : tls_cert_(std::move(tls_cert)), tls_key_(std::move(tls_key)) {
     char pattern[] = "/tmp/tutor-class-server-XXXXXX";
     folder_ = ::mkdtemp(pattern) ? pattern : "";
     port_ = free_port();
@@ -71,8 +84,12 @@ bool running_server::start() {
         const std::string log = folder_ + "/server.log";
         std::freopen(log.c_str(), "a", stdout);
         std::freopen(log.c_str(), "a", stderr);
-        ::execl(TUTOR_SERVER_BINARY, "tutor-server", "--data", folder_.c_str(), "--listen", listen.c_str(),
-                static_cast<char*>(nullptr));
+        if (tls_cert_.empty())
+            ::execl(TUTOR_SERVER_BINARY, "tutor-server", "--data", folder_.c_str(), "--listen", listen.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(TUTOR_SERVER_BINARY, "tutor-server", "--data", folder_.c_str(), "--listen", listen.c_str(),
+                    "--tls-cert", tls_cert_.c_str(), "--tls-key", tls_key_.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     for (int k = 0; k < 400; ++k) {
@@ -99,7 +116,7 @@ void running_server::stop() {
 }
 
 void running_server::teacher_sign_in() {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client = teacher_client(url());
     const auto answer =
         client.Post("/api/teacher/signin", nlohmann::json{{"password", password}}.dump(), "application/json");
     if (!answer || answer->status != 200) throw std::runtime_error("the teacher could not sign in");
@@ -112,7 +129,7 @@ std::map<std::string, std::string> running_server::make_class(const std::string&
                                                               const std::vector<std::string>& pupils) {
     std::string roster;
     for (const std::string& pupil : pupils) roster += pupil + "\n";
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client = teacher_client(url());
     const auto answer = client.Post("/api/teacher/classes", {{"Cookie", cookie_}, {"X-CSRF-Token", csrf_}},
                                     nlohmann::json{{"name", name}, {"roster", roster}}.dump(), "application/json");
     if (!answer || answer->status != 201) throw std::runtime_error("no class made");
@@ -123,7 +140,7 @@ std::map<std::string, std::string> running_server::make_class(const std::string&
 }
 
 std::vector<table_entry> running_server::table(const std::string& class_name) {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client = teacher_client(url());
     const auto answer = client.Get(("/api/teacher/classes/" + class_name + "/table").c_str(), {{"Cookie", cookie_}});
     if (!answer || answer->status != 200) throw std::runtime_error("no table read");
     std::vector<table_entry> entries;
@@ -133,7 +150,7 @@ std::vector<table_entry> running_server::table(const std::string& class_name) {
 }
 
 std::string running_server::records(const std::string& class_name) {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client = teacher_client(url());
     const auto answer =
         client.Get(("/api/teacher/classes/" + class_name + "/records.csv").c_str(), {{"Cookie", cookie_}});
     if (!answer || answer->status != 200) throw std::runtime_error("no record read");

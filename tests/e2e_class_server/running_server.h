@@ -17,7 +17,8 @@ struct table_entry {
 
 class running_server {
    public:
-    running_server();
+    // `tls_cert` and `tls_key` (PEM files) make it serve https.
+    explicit running_server(std::string tls_cert = {}, std::string tls_key = {});
     ~running_server();
     running_server(const running_server&) = delete;
     running_server& operator=(const running_server&) = delete;
@@ -28,7 +29,8 @@ class running_server {
     void stop();
 
     int port() const { return port_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // http://127.0.0.1:PORT, or https://localhost:PORT
+    std::string url() const;
     const std::string& folder() const { return folder_; }
 
     // A class of these pupils: their codes by name.
@@ -39,7 +41,7 @@ class running_server {
 
    private:
     void teacher_sign_in();
-    std::string folder_;
+    std::string folder_, tls_cert_, tls_key_;
     int port_ = 0;
     pid_t pid_ = -1;
     std::string cookie_, csrf_;
