@@ -144,9 +144,16 @@ store_result keep_old(os_calls& os, const place& where, file_ref table, const fo
                                  [&](file_ref temporary) { return os.replace(temporary, path); });
     };
     put dated{put::failed, {}};
+    // A dated copy of this very second (a reset just before) is never
+    // replaced: it holds an older table than this one, which "~" then keeps.
+    const auto made_this_second = [&](const std::string& path) {
+        for (const std::string& name : os.names_beside(where, "." + request.backup_stamp + "~"))
+            if (base_name(name) == base_name(path)) return true;
+        return false;
+    };
     if (!request.backup_stamp.empty()) {
         const std::string path = where.path + "." + request.backup_stamp + "~";
-        dated = keep_as(path);
+        if (!made_this_second(path)) dated = keep_as(path);
         if (dated.kind == put::done) {
             kept_as = path;
             prune_dated_copies(os, where, request.backup_stamp, request.backups_kept);
