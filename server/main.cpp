@@ -10,6 +10,7 @@
 // on SIGTERM or SIGINT once the requests in hand are answered.
 #include <getopt.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,10 +156,20 @@ int serve(server::class_store& store, const options& given) {
                      request.method.c_str(), request.path.substr(0, 200).c_str(), response.status, response.body.size(),
                      ms);
     });
+    // A class's pupils connect at once: the listen backlog of 5 built into
+    // the library overflows on a busy machine, and a connection made through
+    // the overflow (a SYN cookie) may be reset. Listening again on the bound
+    // socket sets a longer one.
+    int listening = -1;
+    http->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     if (!http->bind_to_port(host, port)) {
         std::cerr << "tutor-server: cannot listen on " << given.listen << "\n";
         return 1;
     }
+    if (listening >= 0) ::listen(listening, 256);
     std::cerr << utc_stamp() << " tutor-server listening on " << (given.tls_cert.empty() ? "http://" : "https://")
               << given.listen << "/teacher\n";
 
