@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -157,8 +158,13 @@ TEST_P(store_test, a_line_sent_again_under_its_id_is_stored_once) {
 }
 
 TEST_P(store_test, failed_sign_ins_are_counted_per_scope_and_key_until_forgotten) {
-    // Times of this case's own, far from the others' on one PostgreSQL.
-    const std::int64_t base = 1'000'000'000 + static_cast<std::int64_t>(getpid()) * 100'000;
+    // Nine minutes ago: within the ten minutes that the servers of the other
+    // cases on one PostgreSQL keep, and older than any failure they make and
+    // look for, which this case's forgetting takes with it.
+    const std::int64_t base =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        9 * 60 * 1000;
     const std::string key = class_name_;
     store_->add_failure("pupil address", key, base + 10, 0);
     store_->add_failure("pupil address", key, base + 20, 0);

@@ -113,8 +113,9 @@ class TeacherPages(PagesCase):
         shot(b, "teacher_class")
         # Removing the first entry, through the page.
         b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
-        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "#top-ten tbody tr").text.startswith("1 Newton"),
-               "the entry removed")
+        # The table is drawn anew: read whatever rows it has by then.
+        b.wait(lambda: [r for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")[:1]
+                        if r.text.startswith("1 Newton")], "the entry removed")
         # The sheet of codes: a card a pupil with the link and the code.
         b.driver.get(self.server.url("/teacher/4b/codes"))
         cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]

@@ -244,7 +244,10 @@ class ManyAtOnce(ServerCase):
             for g in range(3):
                 score = 600 + (k * 7 + g * 113) % 380
                 scores[(k, g)] = score
-                status = clients[k].play(f"P{k}g{g}", score)
+                try:
+                    status = clients[k].play(f"P{k}g{g}", score)
+                except OSError as error:  # told with the others, not lost in the thread
+                    status = repr(error)
                 if status != 200:
                     failures.append(status)
 
