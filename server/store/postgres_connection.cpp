@@ -10,6 +10,15 @@ namespace server {
 
 namespace {
 
+// A failure of PostgreSQL in the store's terms, by its SQLSTATE.
+[[noreturn]] void rethrow_sql_error(const pqxx::sql_error& error) {
+    const std::string& state = error.sqlstate();
+    const std::string message = std::string("PostgreSQL: ") + error.what();
+    if (state == "40001" || state == "40P01" || state == "55P03") throw store_error(store_error::kind::busy, message);
+    if (state == "53100") throw store_error(store_error::kind::full, message);
+    throw store_error(store_error::kind::other, message);
+}
+
 class postgres_connection : public sql_connection {
    public:
     explicit postgres_connection(const std::string& address) try : connection_(address) {
@@ -28,12 +37,7 @@ class postgres_connection : public sql_connection {
         } catch (const store_error&) {
             throw;
         } catch (const pqxx::sql_error& error) {
-            const std::string& state = error.sqlstate();
-            const std::string message = std::string("PostgreSQL: ") + error.what();
-            if (state == "40001" || state == "40P01" || state == "55P03")
-                throw store_error(store_error::kind::busy, message);
-            if (state == "53100") throw store_error(store_error::kind::full, message);
-            throw store_error(store_error::kind::other, message);
+            rethrow_sql_error(error);
         } catch (const std::exception& error) {
             throw store_error(store_error::kind::other, std::string("PostgreSQL: ") + error.what());
         }
@@ -53,6 +57,8 @@ class postgres_connection : public sql_connection {
             transaction.commit();
         } catch (const store_error&) {
             throw;
+        } catch (const pqxx::sql_error& error) {  // the commit's: a full disk shows there too
+            rethrow_sql_error(error);
         } catch (const std::exception& error) {
             throw store_error(store_error::kind::other, std::string("PostgreSQL: ") + error.what());
         }
