@@ -13,6 +13,9 @@ const klass = match[1];
 const queueKey = 'talliveronska queue ' + klass;  // [{pupil, line}]
 const tableKey = 'talliveronska table ' + klass;  // the last table seen, as hex
 let csrf = null, pupil = null, flushing = false;
+// Counts sign-ins and sign-outs: a "nobody is signed in" answer to a request
+// sent before the latest of them says nothing of the pupil signed in now.
+let signings = 0;
 
 // ---- the bar above the screen
 const style = document.createElement('style');
@@ -52,12 +55,16 @@ function showSignedIn() {
         event.preventDefault();
         await call('POST', '/api/signout').catch(() => null);
         pupil = csrf = null;
+        ++signings;
         showSignIn();
     });
     bar.append(who, ' \u00b7 ', out);
 }
 
 async function showSignIn() {
+    // A form already there with its names keeps what the pupil has chosen
+    // and typed; one whose names never came is drawn and asked again.
+    if (bar.name && bar.name.options && bar.name.options.length > 0 && bar.code) return;
     bar.innerHTML = '';
     const names = document.createElement('select');
     names.name = 'name';
@@ -86,6 +93,7 @@ bar.addEventListener('submit', async event => {
             await call('POST', '/api/classes/' + klass + '/signin', {name: bar.name.value, code: bar.code.value});
         csrf = answer.csrf;
         pupil = answer.pupil;
+        ++signings;
         showSignedIn();
         say('');
         flush();
@@ -101,6 +109,7 @@ async function call(method, path, body) {
     const headers = {};
     if (body !== undefined) headers['Content-Type'] = 'application/json';
     if (csrf && method !== 'GET') headers['X-CSRF-Token'] = csrf;
+    const sentAt = signings;
     let response;
     try {
         response = await fetch(path, {
@@ -115,8 +124,10 @@ async function call(method, path, body) {
     }
     const answer = await response.json().catch(() => ({}));
     if (response.status === 401) {
-        pupil = csrf = null;
-        showSignIn();
+        if (sentAt === signings) {
+            pupil = csrf = null;
+            showSignIn();
+        }
         throw new Unreachable('nobody is signed in');
     }
     if (response.status >= 500 || response.status === 429) throw new Unreachable(answer.error || response.statusText);
@@ -271,6 +282,7 @@ call('GET', '/api/session').then(answer => {
     if (answer.kind === 'pupil' && answer.class === klass) {
         csrf = answer.csrf;
         pupil = answer.pupil;
+        ++signings;
         showSignedIn();
         flush();
     } else {

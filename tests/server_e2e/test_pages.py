@@ -390,8 +390,21 @@ class ThirtyBrowsers(PagesCase):
         print(f"scores: {sorted((s for _, s in games.values()), reverse=True)}", file=sys.stderr)
 
 
+def memory_available_gb():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) / (1024 * 1024)
+    return 0.0
+
+
 if __name__ == "__main__":
     if ("ServedPage" in sys.argv or "ThirtyBrowsers" in sys.argv) and not (WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD, "served", "index.html"))):
         print("skipped: the browser edition is not built (TUTOR_WEB_BUILD)")
+        sys.exit(77)
+    if "ThirtyBrowsers" in sys.argv and memory_available_gb() < 4.0:
+        # Thirty pages of the tutor take some 3 GB; on a smaller machine the
+        # browser would be killed, which says nothing about the server.
+        print(f"skipped: {memory_available_gb():.1f} GB of memory available, thirty browsers need 4")
         sys.exit(77)
     unittest.main(verbosity=2)
