@@ -22,7 +22,8 @@ constexpr option_row tutor_options[] = {
 constexpr option_row scoreclean_options[] = {
     {"table", 't', "FILE", "reset the table in FILE", option_table},
     {"list", 0, nullptr, "print the table as text, without a console", option_list},
-    {"yes", 0, nullptr, "reset without asking, keeping the old table as FILE~", option_yes},
+    {"yes", 0, nullptr, "reset (or restore) without asking, keeping the old table", option_yes},
+    {"restore", 0, nullptr, "bring back a table that a reset kept, after showing it", option_restore},
     {"report", 0, nullptr, "print what each account did, from the record", option_report},
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
@@ -48,11 +49,14 @@ constexpr const char* scoreclean_details =
     "The table is the file pfile.dat in the current folder, or the FILE of\n"
     "--table, or else of the environment variable TUTOR_TABLE, for example\n"
     "\\\\school\\class4b\\pfile.dat; nothing is changed unless Y is pressed at\n"
-    "the question, or --yes is given. --report reads pfile.csv beside it.\n"
-    "/? is --help.\n"
+    "the question, or --yes is given. A reset keeps the old table as FILE~ and\n"
+    "as FILE.YYYY-MM-DD-HHMMSS~ (the last seven); --restore lists those, shows\n"
+    "the one chosen and brings it back (with --yes the newest). --report reads\n"
+    "pfile.csv beside it. /? is --help.\n"
     "\n"
     "Exit codes:\n"
-    "  0      a normal end, whether the table was reset or left\n" SHARED_EXIT_CODES;
+    "  0      a normal end, whether the table was reset, restored or left\n"
+    "  100    --restore: the backup is no whole table; nothing was changed\n" SHARED_EXIT_CODES;
 
 #undef SHARED_EXIT_CODES
 

@@ -255,6 +255,52 @@ TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
     }
 }
 
+TEST(wine_play, scoreclean_restore_brings_back_the_table_a_reset_kept_as_on_the_terminal) {
+    REQUIRE_WINE();
+    const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+    tmux_session folders;
+    const fs::path linux_folder = fs::path(folders.folder()) / "linux",
+                   windows_folder = fs::path(folders.folder()) / "windows";
+    const auto run = [&](const fs::path& folder, const std::string& arguments, const std::string& typed = "") {
+        const std::string input = typed.empty() ? " </dev/null" : "";
+        const std::string feed = typed.empty() ? "" : "printf " + shell_quote(typed) + " | ";
+        return folder == linux_folder
+                   ? run_without_terminal(feed + shell_quote(SCORECLEAN_BINARY) + " " + arguments + input,
+                                          folder.string())
+                   : run_without_terminal(feed + environment + "wine " +
+                                              shell_quote(windows_program("platform/windows/scoreclean.exe")) + " " +
+                                              arguments + input,
+                                          folder.string());
+    };
+    for (const fs::path& folder : {linux_folder, windows_folder}) {
+        SCOPED_TRACE(folder.filename().string());
+        fs::create_directories(folder);
+        EXPECT_EQ(run(folder, "--restore --yes").exit_code, 2) << "no backup yet";
+        ASSERT_EQ(run(folder, "--yes").exit_code, 0);
+        // A table of the class's own: its first name changed.
+        std::string played = file_bytes(folder / "pfile.dat");
+        const std::size_t newton = played.find("Newton");
+        ASSERT_NE(newton, std::string::npos);
+        played[newton + 1] = 'x';
+        std::ofstream(folder / "pfile.dat", std::ios::binary | std::ios::trunc) << played;
+        const command_result reset = run(folder, "--yes");
+        ASSERT_EQ(reset.exit_code, 0) << reset.err;
+        EXPECT_NE(file_bytes(folder / "pfile.dat"), played);
+        // The dialogue: the first backup, yes.
+        const command_result restored = run(folder, "--restore", "1\ny\n");
+        EXPECT_EQ(restored.exit_code, 0) << restored.err;
+        EXPECT_NE(restored.out.find("1  Nxwton          900"), std::string::npos) << restored.out;
+        EXPECT_NE(restored.out.find("pfile.dat: brought back from pfile.dat."), std::string::npos) << restored.out;
+        EXPECT_EQ(file_bytes(folder / "pfile.dat"), played);
+        // The table it replaced is a backup in turn: two dated ones now.
+        int dated = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().size() == std::string("pfile.dat.2026-12-25-104922~").size()) ++dated;
+        EXPECT_EQ(dated, 2);
+    }
+}
+
 TEST(wine_play, without_a_printer_printing_shows_the_red_box) {
     REQUIRE_WINE();
     // A prefix whose wine found no print server, so no printer at all.
