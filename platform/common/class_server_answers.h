@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/hex_text.h"
 #include "kit/store.h"
 
 namespace class_server {
@@ -56,8 +57,8 @@ std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes
 // itself.
 std::string records_body(const std::vector<record_line>& lines, bool merge);
 
-std::string hex_of(const kit::table_bytes& bytes);
-std::optional<kit::table_bytes> bytes_of_hex(const std::string& hex);
+using kit::bytes_of_hex;
+using kit::hex_of;
 
 // The name as the class's list has it: the same name, or the one name that
 // differs from it only in case and blanks at the ends; empty when none.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/high_score_file.h"
+#include "kit/hex_text.h"
 
 namespace web {
 
@@ -27,24 +28,6 @@ std::string taken(char* text) {
     return copy;
 }
 
-std::string hex_of(const kit::table_bytes& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-kit::table_bytes bytes_of(const std::string& hex) {
-    kit::table_bytes bytes;
-    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
-        bytes.push_back(static_cast<std::uint8_t>(value(hex[k]) * 16 + value(hex[k + 1])));
-    return bytes;
-}
-
 struct server_table {
     enum { ok, offline, failed } state = failed;
     std::string version;
@@ -61,7 +44,7 @@ server_table read_server_table() {
         const std::size_t blank = answer.find(' ', 3);
         table.state = server_table::ok;
         table.version = answer.substr(3, blank - 3);
-        table.bytes = bytes_of(answer.substr(blank + 1));
+        table.bytes = kit::bytes_of_hex(answer.substr(blank + 1)).value_or(kit::table_bytes{});
     } else {
         table.reason = answer.substr(answer.find(' ') + 1);
     }
@@ -71,7 +54,7 @@ server_table read_server_table() {
 // The last table seen, or the default one: what the game merges into while
 // the server cannot be reached.
 kit::table_bytes cached_table() {
-    kit::table_bytes bytes = bytes_of(taken(server_cached()));
+    kit::table_bytes bytes = kit::bytes_of_hex(taken(server_cached())).value_or(kit::table_bytes{});
     if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
         bytes = encode_high_score_table(default_high_score_table());
     return bytes;
@@ -101,7 +84,7 @@ kit::store_result server_store::update(const change_fn& change, const kit::updat
         if (offline) {
             // Kept in the browser: the table as the game left it for the
             // pupil to see, the line for the server to merge when it is back.
-            server_keep(decided.bytes ? hex_of(*decided.bytes).c_str() : "", line.c_str());
+            server_keep(decided.bytes ? kit::hex_of(*decided.bytes).c_str() : "", line.c_str());
             result.table = decided.bytes ? kit::table_state::replaced : kit::table_state::as_before;
             return result;
         }
@@ -110,10 +93,10 @@ kit::store_result server_store::update(const change_fn& change, const kit::updat
             return result;
         }
         const std::string answer =
-            taken(server_write(table.version.c_str(), hex_of(*decided.bytes).c_str(), line.c_str()));
+            taken(server_write(table.version.c_str(), kit::hex_of(*decided.bytes).c_str(), line.c_str()));
         if (answer == "conflict") continue;
         if (answer == "ok" || answer == "offline") {
-            if (answer == "offline") server_keep(hex_of(*decided.bytes).c_str(), line.c_str());
+            if (answer == "offline") server_keep(kit::hex_of(*decided.bytes).c_str(), line.c_str());
             result.table = kit::table_state::replaced;
             return result;
         }

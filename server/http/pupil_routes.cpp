@@ -159,8 +159,8 @@ void server_app::pupil_routes(httplib::Server& http) {
         std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
         std::optional<std::string> hex = text_field(*body, "bytes", response, std::size_t{2} * high_score_file_size);
         if (!version || !hex) return;
-        kit::table_bytes bytes;
-        if (!bytes_of_hex(*hex, bytes) || bytes.size() != static_cast<std::size_t>(high_score_file_size))
+        const kit::table_bytes bytes = bytes_of_hex(*hex).value_or(kit::table_bytes{});
+        if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
             return fail(response, 400, "a table has 2580 bytes, as hex");
         const std::string account = pupil_name(store_, pupil->session);
         std::optional<std::vector<record_row>> rows = record_rows(*body, "records", account, response);

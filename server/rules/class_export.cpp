@@ -52,8 +52,8 @@ read_export read_class_export(const std::string& text) {
     if (!table.is_object() || !table["bytes"].is_string() || !table["accounts"].is_array() ||
         table["accounts"].size() != data.table.accounts.size())
         return fail("the table is not there whole");
-    if (!bytes_of_hex(table["bytes"].get<std::string>(), data.table.bytes) ||
-        data.table.bytes.size() != static_cast<std::size_t>(high_score_file_size))
+    data.table.bytes = bytes_of_hex(table["bytes"].get<std::string>()).value_or(kit::table_bytes{});
+    if (data.table.bytes.size() != static_cast<std::size_t>(high_score_file_size))
         return fail("a table has 2580 bytes");
     for (std::size_t k = 0; k < data.table.accounts.size(); ++k) {
         if (!table["accounts"][k].is_string()) return fail("an account is not a text");

@@ -88,35 +88,4 @@ int remove_account_entries(class_table& table, const std::string& account) {
     return removed;
 }
 
-std::string hex_of(const kit::table_bytes& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-bool bytes_of_hex(const std::string& hex, kit::table_bytes& bytes) {
-    bytes.clear();
-    if (hex.size() % 2) return false;
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t k = 0; k < hex.size(); k += 2) {
-        const int high = value(hex[k]), low = value(hex[k + 1]);
-        if (high < 0 || low < 0) {
-            bytes.clear();
-            return false;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return true;
-}
-
 }  // namespace server

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/high_score_file.h"
+#include "kit/hex_text.h"
 
 namespace server {
 
@@ -56,8 +57,7 @@ bool remove_entry(class_table& table, int place);
 // Takes every entry of `account` out, as remove_entry does.
 int remove_account_entries(class_table& table, const std::string& account);
 
-std::string hex_of(const kit::table_bytes& bytes);
-// Empty (and false) when `hex` is not an even run of hex digits.
-bool bytes_of_hex(const std::string& hex, kit::table_bytes& bytes);
+using kit::bytes_of_hex;
+using kit::hex_of;
 
 }  // namespace server

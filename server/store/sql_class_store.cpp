@@ -321,9 +321,8 @@ class sql_class_store : public class_store {
                            {std::to_string(class_id)});
         class_table table = default_class_table();
         if (rows.empty()) return table;
-        kit::table_bytes bytes;
-        if (bytes_of_hex(text(rows[0][0]), bytes) && bytes.size() == static_cast<std::size_t>(high_score_file_size))
-            table.bytes = std::move(bytes);
+        std::optional<kit::table_bytes> bytes = bytes_of_hex(text(rows[0][0]));
+        if (bytes && bytes->size() == static_cast<std::size_t>(high_score_file_size)) table.bytes = std::move(*bytes);
         table.accounts = accounts_of(text(rows[0][1]));
         table.version = number(rows[0][2]);
         return table;
