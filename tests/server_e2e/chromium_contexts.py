@@ -14,7 +14,7 @@ import tempfile
 import threading
 import time
 
-from page_driver import CHROMIUM, NAMED_KEYS
+from page_driver import CHROMIUM, CdpKeys
 
 
 class Chromium:
@@ -139,7 +139,7 @@ class Chromium:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
+class Page(CdpKeys):
     def __init__(self, browser, session):
         self.browser, self.session = browser, session
 
@@ -180,28 +180,8 @@ class Page:
     def wait_for_text(self, text, timeout=120.0):
         return self.wait(lambda: text in self.text(), repr(text), timeout)
 
-    def press(self, *keys):
-        """Each key is a name of NAMED_KEYS or a text typed character by character."""
-        for key in keys:
-            if key in NAMED_KEYS:
-                self._key(key, *NAMED_KEYS[key])
-            else:
-                for ch in key:
-                    vk = ord(ch.upper()) if ch.isascii() and ch.isalnum() else 0
-                    code = f"Key{ch.upper()}" if ch.isascii() and ch.isalpha() else (
-                        f"Digit{ch}" if ch.isdigit() else "")
-                    self._key(ch, code, vk, ch)
-            time.sleep(0.03)
-
-    def _key(self, key, code, vk, text):
-        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
-        if text:
-            down["text"] = text
-            down["unmodifiedText"] = text
-        self.send("Input.dispatchKeyEvent", down)
-        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk})
+    def cdp(self, method, params):
+        return self.send(method, params)
 
     def screenshot(self, path):
         with open(path, "wb") as f:

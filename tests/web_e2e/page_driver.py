@@ -59,7 +59,35 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class Browser:
+class CdpKeys:
+    """Keys as a keyboard gives them, for a page that sends DevTools
+    commands through its cdp(method, params)."""
+
+    def press(self, *keys):
+        """Each key is a name of NAMED_KEYS or a text typed character by character."""
+        for key in keys:
+            if key in NAMED_KEYS:
+                self._key(key, *NAMED_KEYS[key])
+            else:
+                for ch in key:
+                    vk = ord(ch.upper()) if ch.isascii() and ch.isalnum() else 0
+                    code = f"Key{ch.upper()}" if ch.isascii() and ch.isalpha() else (
+                        f"Digit{ch}" if ch.isdigit() else "")
+                    self._key(ch, code, vk, ch)
+            time.sleep(0.03)
+
+    def _key(self, key, code, vk, text):
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if text:
+            down["text"] = text
+            down["unmodifiedText"] = text
+        self.cdp("Input.dispatchKeyEvent", down)
+        self.cdp("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                            "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk})
+
+
+class Browser(CdpKeys):
     """One headless Chromium with a profile of its own (kept across restarts
     of the browser when `profile` is given)."""
 
@@ -114,29 +142,8 @@ class Browser:
     def wait_for_text(self, text, timeout=10.0):
         return self.wait(lambda: text in self.text(), repr(text), timeout)
 
-    def press(self, *keys):
-        """Each key is a name of NAMED_KEYS or a text typed character by character."""
-        for key in keys:
-            if key in NAMED_KEYS:
-                self._key(key, *NAMED_KEYS[key])
-            else:
-                for ch in key:
-                    vk = ord(ch.upper()) if ch.isascii() and ch.isalnum() else 0
-                    code = f"Key{ch.upper()}" if ch.isascii() and ch.isalpha() else (
-                        f"Digit{ch}" if ch.isdigit() else "")
-                    self._key(ch, code, vk, ch)
-            time.sleep(0.03)
-
-    def _key(self, key, code, vk, text):
-        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
-        if text:
-            down["text"] = text
-            down["unmodifiedText"] = text
-        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", down)
-        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                                               "windowsVirtualKeyCode": vk,
-                                                               "nativeVirtualKeyCode": vk})
+    def cdp(self, method, params):
+        return self.driver.execute_cdp_cmd(method, params)
 
     def viewport(self, width, height, scale=1, mobile=False):
         """The page's viewport exactly this size in CSS pixels, at `scale`
