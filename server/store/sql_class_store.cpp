@@ -107,10 +107,12 @@ class sql_class_store : public class_store {
 
     void set_teacher_password_hash(const std::string& hash) override {
         auto db = pool_.take();
-        db->transaction([&] {
-            db->run("DELETE FROM settings WHERE key = 'teacher'", {});
-            db->run("INSERT INTO settings (key, value) VALUES ('teacher', $1)", {hash});
-        });
+        // One statement: two servers setting it at once on one database
+        // must not both find it missing and both insert it.
+        db->run(
+            "INSERT INTO settings (key, value) VALUES ('teacher', $1)"
+            " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+            {hash});
     }
 
     std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
