@@ -35,35 +35,34 @@ nlohmann::json entries_json(const class_table& table, bool with_accounts) {
 std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, const char* field,
                                                    const std::string& account, httplib::Response& response) {
     std::vector<record_row> rows;
-    const auto found = body.find(field);
-    if (found == body.end()) return rows;
-    if (!found->is_array() || found->size() > most_lines_at_once) {
-        fail(response, 400, std::string("the field ") + field + " is not a list of at most 200 lines");
-        return std::nullopt;
-    }
-    for (const auto& item : *found) {
-        const nlohmann::json* line = &item;
-        std::string id;
+    json_fields fields(body);
+    const nlohmann::json* lines = fields.list(field, most_lines_at_once, true);
+    if (refuse_fields(fields, response)) return std::nullopt;
+    for (std::size_t k = 0; k < lines->size(); ++k) {
+        const nlohmann::json& item = (*lines)[k];
+        std::optional<std::string> line, id;
         if (item.is_object()) {
-            const auto given = item.find("id");
-            line = item.contains("line") ? &item["line"] : nullptr;
-            if (given == item.end() || !given->is_string() || !is_line_id(given->get<std::string>())) {
+            json_fields given(item, fields.item(field, k));
+            id = given.text("id", 64);
+            line = given.text("line", pupil_body_limit);
+            if (refuse_fields(given, response)) return std::nullopt;
+            if (!is_line_id(*id)) {
                 fail(response, 400, "a record line's id is 1 to 64 letters, digits or . _ : -");
                 return std::nullopt;
             }
-            id = given->get<std::string>();
-        }
-        if (!line || !line->is_string()) {
-            fail(response, 400, "a record line is not a text");
+        } else if (item.is_string()) {
+            line = item.get<std::string>();
+        } else {
+            fail(response, 400, "the field " + fields.item(field, k) + " is not a text or an object");
             return std::nullopt;
         }
-        parsed_record parsed = parse_record_line(line->get<std::string>());
+        parsed_record parsed = parse_record_line(*line);
         if (!parsed.reason.empty()) {
             fail(response, 400, "a record line: " + parsed.reason);
             return std::nullopt;
         }
         parsed.row.account = account;
-        parsed.row.line_id = id;
+        parsed.row.line_id = id.value_or("");
         rows.push_back(parsed.row);
     }
     return rows;
@@ -207,7 +206,9 @@ void server_app::pupil_routes(httplib::Server& http) {
         const std::string account = pupil_name(store_, pupil->session);
         std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", account, response);
         if (!rows) return;
-        const bool merge = body->value("merge", false);
+        std::optional<bool> merge_flag = flag_field(*body, "merge", response, false);
+        if (!merge_flag) return;
+        const bool merge = *merge_flag;
         std::vector<record_row> others;
         std::size_t merged = 0, recorded = 0;
         for (const record_row& row : *rows) {

@@ -34,30 +34,31 @@ std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib
 
 std::optional<std::string> text_field(const nlohmann::json& body, const char* name, httplib::Response& response,
                                       std::size_t longest) {
-    const auto found = body.find(name);
-    if (found == body.end() || !found->is_string()) {
-        fail(response, 400, std::string("the field ") + name + " is missing or not a text");
-        return std::nullopt;
-    }
-    std::string text = found->get<std::string>();
-    if (text.size() > longest) {
-        fail(response, 400, std::string("the field ") + name + " is longer than " + std::to_string(longest) + " bytes");
-        return std::nullopt;
-    }
+    json_fields fields(body);
+    std::optional<std::string> text = fields.text(name, longest);
+    if (!text) fail(response, 400, fields.reason());
     return text;
 }
 
 std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, httplib::Response& response,
                                          std::int64_t least, std::int64_t most) {
-    const auto found = body.find(name);
-    if (found == body.end() || !found->is_number_integer() || found->get<std::int64_t>() < least ||
-        found->get<std::int64_t>() > most) {
-        fail(response, 400,
-             std::string("the field ") + name + " is not a whole number from " + std::to_string(least) + " to " +
-                 std::to_string(most));
-        return std::nullopt;
-    }
-    return found->get<std::int64_t>();
+    json_fields fields(body);
+    std::optional<std::int64_t> number = fields.whole(name, least, most);
+    if (!number) fail(response, 400, fields.reason());
+    return number;
+}
+
+std::optional<bool> flag_field(const nlohmann::json& body, const char* name, httplib::Response& response, bool absent) {
+    json_fields fields(body);
+    std::optional<bool> flag = fields.flag(name, absent);
+    if (!flag) fail(response, 400, fields.reason());
+    return flag;
+}
+
+bool refuse_fields(const json_fields& fields, httplib::Response& response) {
+    if (fields.ok()) return false;
+    fail(response, 400, fields.reason());
+    return true;
 }
 
 std::string cookie_value(const httplib::Request& request, const std::string& name) {

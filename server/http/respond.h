@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "server/rules/json_fields.h"
+
 namespace server {
 
 inline constexpr const char* session_cookie = "tutor_session";
@@ -24,11 +26,18 @@ void send_json(httplib::Response& response, const nlohmann::json& body, int stat
 std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib::Response& response,
                                         std::size_t limit = pupil_body_limit);
 
-// The text of one field, or nullopt after a 400 naming it.
+// The text of one field, or nullopt after a 400 naming it (missing, of
+// another type, out of range); the same for a whole number and for true or
+// false (`absent` when it is not there). Every field of a body is read
+// through these or a json_fields whose fault refuse_fields answers.
 std::optional<std::string> text_field(const nlohmann::json& body, const char* name, httplib::Response& response,
                                       std::size_t longest);
 std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, httplib::Response& response,
                                          std::int64_t least, std::int64_t most);
+
+std::optional<bool> flag_field(const nlohmann::json& body, const char* name, httplib::Response& response, bool absent);
+// A 400 with the fields' first fault, and true; false when there is none.
+bool refuse_fields(const json_fields& fields, httplib::Response& response);
 
 std::string cookie_value(const httplib::Request& request, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "server/rules/class_rules.h"
+#include "server/rules/json_fields.h"
 
 namespace server {
 
@@ -31,39 +32,49 @@ read_export read_class_export(const std::string& text) {
     };
     const nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
     if (file.is_discarded() || !file.is_object()) return fail("the file is not JSON");
-    if (file.value("format", "") != "talliveronska class" || file.value("version", 0) != 1)
+    json_fields fields(file);
+    const std::optional<std::string> format = fields.text("format", 64);
+    const std::optional<std::int64_t> version = fields.whole("version", 1, 1);
+    if (!format || *format != "talliveronska class" || !version)
         return fail("the file is not a class exported by this server");
     class_export& data = result.data;
-    if (!file["name"].is_string()) return fail("the class has no name");
-    data.name = file["name"].get<std::string>();
+    const std::optional<std::string> name = fields.text("name", longest_class_name);
+    const nlohmann::json* pupils = fields.list("pupils", largest_roster);
+    const nlohmann::json* table = fields.object("table");
+    const nlohmann::json* records = fields.list("records", SIZE_MAX);
+    if (!fields.ok()) return fail(fields.reason());
+    data.name = *name;
     if (std::string reason = check_class_name(data.name); !reason.empty()) return fail(reason);
-    if (!file["pupils"].is_array() || file["pupils"].size() > largest_roster) return fail("the pupils are not a list");
     std::set<std::string> names;
-    for (const auto& pupil : file["pupils"]) {
-        if (!pupil.is_object() || !pupil["name"].is_string() || !pupil["code"].is_string())
-            return fail("a pupil has no name or code");
-        pupil_entry entry{pupil["name"].get<std::string>(), pupil["code"].get<std::string>()};
+    for (std::size_t k = 0; k < pupils->size(); ++k) {
+        json_fields pupil((*pupils)[k], fields.item("pupils", k));
+        const std::optional<std::string> pupil_name = pupil.text("name", longest_pupil_name);
+        const std::optional<std::string> code = pupil.text("code", 32);
+        if (!pupil.ok()) return fail(pupil.reason());
+        pupil_entry entry{*pupil_name, *code};
         if (std::string reason = check_pupil_name(entry.name); !reason.empty()) return fail(reason);
         if (normalise_pupil_code(entry.code) != entry.code) return fail("a pupil's code is not one of this server's");
         if (!names.insert(entry.name).second) return fail("a pupil is there twice");
         data.pupils.push_back(entry);
     }
-    const auto& table = file["table"];
-    if (!table.is_object() || !table["bytes"].is_string() || !table["accounts"].is_array() ||
-        table["accounts"].size() != data.table.accounts.size())
-        return fail("the table is not there whole");
-    data.table.bytes = bytes_of_hex(table["bytes"].get<std::string>()).value_or(kit::table_bytes{});
+    json_fields table_fields(*table, "table");
+    const std::optional<std::string> bytes = table_fields.text("bytes", std::size_t{2} * high_score_file_size);
+    const nlohmann::json* accounts = table_fields.list("accounts", data.table.accounts.size());
+    if (!table_fields.ok()) return fail(table_fields.reason());
+    if (accounts->size() != data.table.accounts.size()) return fail("the table is not there whole");
+    data.table.bytes = bytes_of_hex(*bytes).value_or(kit::table_bytes{});
     if (data.table.bytes.size() != static_cast<std::size_t>(high_score_file_size))
         return fail("a table has 2580 bytes");
     for (std::size_t k = 0; k < data.table.accounts.size(); ++k) {
-        if (!table["accounts"][k].is_string()) return fail("an account is not a text");
-        data.table.accounts[k] = table["accounts"][k].get<std::string>();
+        const nlohmann::json& account = (*accounts)[k];
+        if (!account.is_string()) return fail("the field table.accounts[" + std::to_string(k) + "] is not a text");
+        data.table.accounts[k] = account.get<std::string>();
         if (!data.table.accounts[k].empty() && !names.count(data.table.accounts[k]))
             return fail("an entry's account is not a pupil of the class");
     }
-    if (!file["records"].is_array()) return fail("the record is not a list");
-    for (const auto& line : file["records"]) {
-        if (!line.is_string()) return fail("a record line is not a text");
+    for (std::size_t k = 0; k < records->size(); ++k) {
+        const nlohmann::json& line = (*records)[k];
+        if (!line.is_string()) return fail("the field records[" + std::to_string(k) + "] is not a text");
         parsed_record parsed = parse_record_line(line.get<std::string>());
         if (!parsed.reason.empty()) return fail("a record line: " + parsed.reason);
         data.records.push_back(parsed.row);

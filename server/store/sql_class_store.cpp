@@ -48,6 +48,11 @@ const char* const schema_steps[] = {
     // The id a client gives a record line, unique per pupil (lines without one are NULL, never equal).
     "ALTER TABLE records ADD COLUMN line_id TEXT",
     "CREATE UNIQUE INDEX IF NOT EXISTS records_line_id ON records (class_id, account, line_id)",
+    // One current table per class. Resets at once could leave several before
+    // this: the newest of them stays current, the others are kept as old ones.
+    "UPDATE score_tables SET is_current = 0 WHERE is_current = 1 AND id <> (SELECT MAX(newest.id) FROM score_tables"
+    " newest WHERE newest.class_id = score_tables.class_id AND newest.is_current = 1)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS score_tables_one_current ON score_tables (class_id) WHERE is_current = 1",
 };
 
 // Thrown inside a transaction to roll it back: a line was stored before.
@@ -242,7 +247,8 @@ class sql_class_store : public class_store {
     void reset_table(std::int64_t class_id, const class_table& fresh) override {
         auto db = pool_.take();
         const std::string id = std::to_string(class_id);
-        db->transaction([&] {
+        changing_class(*db, [&] {
+            lock_class(*db, id);
             auto old =
                 db->run("SELECT generation, version FROM score_tables WHERE class_id = $1 AND is_current = 1", {id});
             const std::int64_t generation = old.empty() ? 0 : number(old[0][0]);
@@ -260,13 +266,15 @@ class sql_class_store : public class_store {
         auto db = pool_.take();
         const std::string id = std::to_string(class_id);
         bool undone = false;
-        db->transaction([&] {
+        changing_class(*db, [&] {
+            undone = false;
+            lock_class(*db, id);
             auto now = db->run(
                 "SELECT id, generation, version FROM score_tables WHERE class_id = $1 AND is_current = 1", {id});
             if (now.empty()) return;
             auto before = db->run(
                 "SELECT id FROM score_tables WHERE class_id = $1 AND generation < $2"
-                " ORDER BY generation DESC LIMIT 1",
+                " ORDER BY generation DESC, id DESC LIMIT 1",
                 {id, text(now[0][1])});
             if (before.empty()) return;
             db->run("DELETE FROM score_tables WHERE id = $1", {text(now[0][0])});
@@ -304,8 +312,10 @@ class sql_class_store : public class_store {
     void delete_pupil(std::int64_t class_id, const pupil_row& pupil) override {
         auto db = pool_.take();
         const std::string id = std::to_string(class_id);
-        db->transaction([&] {
-            class_table table = current_table(*db, class_id);
+        changing_class(*db, [&] {
+            lock_class(*db, id);
+            // Its row too: a pupil's result written meanwhile waits, then finds the version moved on.
+            class_table table = current_table(*db, class_id, true);
             if (remove_account_entries(table, pupil.name) > 0)
                 db->run(
                     "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
@@ -318,9 +328,34 @@ class sql_class_store : public class_store {
     }
 
    private:
-    static class_table current_table(sql_connection& db, std::int64_t class_id) {
-        auto rows = db.run("SELECT bytes, accounts, version FROM score_tables WHERE class_id = $1 AND is_current = 1",
-                           {std::to_string(class_id)});
+    // Reset, undo and a pupil's deletion read the class's current table and
+    // change it: each first takes the class's row for itself, so that two of
+    // them on one class run one after the other on every server of the
+    // database. SQLite's transactions hold the whole database already
+    // (BEGIN IMMEDIATE). NO KEY UPDATE leaves the class's row to the key
+    // checks of the rows that other writers add meanwhile (records, tables).
+    static void lock_class(sql_connection& db, const std::string& class_id) {
+        if (db.is_postgres()) db.run("SELECT id FROM classes WHERE id = $1 FOR NO KEY UPDATE", {class_id});
+    }
+
+    // A transaction that PostgreSQL may end for a deadlock or a conflict of
+    // serialization is run again a few times before the store answers busy.
+    static void changing_class(sql_connection& db, const std::function<void()>& work) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                db.transaction(work);
+                return;
+            } catch (const store_error& error) {
+                if (error.which() != store_error::kind::busy || !db.is_postgres() || attempt == 5) throw;
+            }
+        }
+    }
+
+    static class_table current_table(sql_connection& db, std::int64_t class_id, bool for_change = false) {
+        const std::string select =
+            "SELECT bytes, accounts, version FROM score_tables WHERE class_id = $1 AND is_current = 1";
+        auto rows =
+            db.run(for_change && db.is_postgres() ? select + " FOR NO KEY UPDATE" : select, {std::to_string(class_id)});
         class_table table = default_class_table();
         if (rows.empty()) return table;
         std::optional<kit::table_bytes> bytes = bytes_of_hex(text(rows[0][0]));

@@ -3,9 +3,12 @@
 // sign-in limit and the class file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/console.h"
 #include "server/rules/class_export.h"
 #include "server/rules/class_rules.h"
+#include "server/rules/json_fields.h"
 #include "server/rules/rate_limit.h"
 #include "server/rules/report.h"
 
@@ -281,4 +284,87 @@ TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
     EXPECT_NE(forged("950,30", "999,30"), "");
     EXPECT_NE(forged("talliveronska class", "something else"), "");
     EXPECT_NE(read_class_export("{").reason, "");
+}
+
+TEST(class_export, a_missing_or_mistyped_field_is_refused_by_its_name) {
+    class_export data{"4b", {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}, table_with({{"Ada", 950}}), {}};
+    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").row);
+    const nlohmann::json file = nlohmann::json::parse(write_class_export(data));
+    const struct {
+        const char* pointer;  // the field changed; removed when `to` is null
+        nlohmann::json to;
+        const char* reason;
+    } cases[] = {
+        {"/pupils", nullptr, "the field pupils is missing"},
+        {"/pupils", "Ada", "the field pupils is not a list of at most 200 items"},
+        {"/pupils/1", 7, "the field pupils[1] is not an object"},
+        {"/pupils/1/code", nullptr, "the field pupils[1].code is missing"},
+        {"/pupils/0/name", 5, "the field pupils[0].name is not a text"},
+        {"/name", nullptr, "the field name is missing"},
+        {"/table", nlohmann::json::array(), "the field table is not an object"},
+        {"/table/accounts", nullptr, "the field table.accounts is missing"},
+        {"/table/bytes", false, "the field table.bytes is not a text"},
+        {"/table/accounts/3", 3, "the field table.accounts[3] is not a text"},
+        {"/records", nullptr, "the field records is missing"},
+        {"/records/0", nlohmann::json::object(), "the field records[0] is not a text"},
+        {"/version", "1", "the file is not a class exported by this server"},
+        {"/format", nullptr, "the file is not a class exported by this server"},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json changed = file;
+        const nlohmann::json::json_pointer at(c.pointer);
+        if (c.to.is_null())
+            changed[at.parent_pointer()].erase(at.back());
+        else
+            changed[at] = c.to;
+        EXPECT_EQ(read_class_export(changed.dump()).reason, c.reason) << c.pointer;
+    }
+    EXPECT_EQ(read_class_export("[]").reason, "the file is not JSON");
+}
+
+TEST(json_fields, each_kind_of_field_names_what_is_wrong) {
+    const nlohmann::json body = nlohmann::json::parse(
+        R"({"name": "Ada", "long": "abcdef", "n": 7, "big": 18446744073709551615, "real": 1.5, "neg": -3,
+            "numtext": "7", "yes": true, "word": "yes", "list": [1, 2], "obj": {"a": 1}})");
+    const struct {
+        std::function<bool(json_fields&)> read;  // true when the read gave a value
+        const char* reason;
+    } cases[] = {
+        {[](json_fields& f) { return f.text("name", 40) == "Ada"; }, ""},
+        {[](json_fields& f) { return f.text("long", 5).has_value(); }, "the field long is longer than 5 bytes"},
+        {[](json_fields& f) { return f.text("n", 5).has_value(); }, "the field n is not a text"},
+        {[](json_fields& f) { return f.text("none", 5).has_value(); }, "the field none is missing"},
+        {[](json_fields& f) { return f.whole("n", 0, 7) == 7; }, ""},
+        {[](json_fields& f) { return f.whole("n", 0, 6).has_value(); },
+         "the field n is not a whole number from 0 to 6"},
+        {[](json_fields& f) { return f.whole("neg", 0, 9).has_value(); },
+         "the field neg is not a whole number from 0 to 9"},
+        {[](json_fields& f) { return f.whole("big", 0, INT64_MAX).has_value(); },
+         "the field big is not a whole number from 0 to 9223372036854775807"},
+        {[](json_fields& f) { return f.whole("real", 0, 9).has_value(); },
+         "the field real is not a whole number from 0 to 9"},
+        {[](json_fields& f) { return f.whole("numtext", 0, 9).has_value(); },
+         "the field numtext is not a whole number from 0 to 9"},
+        {[](json_fields& f) { return f.flag("yes", false) == true; }, ""},
+        {[](json_fields& f) { return f.flag("none", true) == true; }, ""},
+        {[](json_fields& f) { return f.flag("word", false).has_value(); }, "the field word is not true or false"},
+        {[](json_fields& f) { return f.list("list", 2) != nullptr; }, ""},
+        {[](json_fields& f) { return f.list("list", 1) != nullptr; },
+         "the field list is not a list of at most 1 items"},
+        {[](json_fields& f) { return f.list("none", 1, true)->empty(); }, ""},
+        {[](json_fields& f) { return f.list("obj", 9) != nullptr; }, "the field obj is not a list of at most 9 items"},
+        {[](json_fields& f) { return f.object("obj") != nullptr; }, ""},
+        {[](json_fields& f) { return f.object("list") != nullptr; }, "the field list is not an object"},
+    };
+    for (const auto& c : cases) {
+        json_fields fields(body);
+        EXPECT_EQ(c.read(fields), std::string(c.reason).empty()) << c.reason;
+        EXPECT_EQ(fields.reason(), c.reason);
+    }
+    // The first fault is kept, and later reads give nothing.
+    json_fields fields(body, "pupil");
+    EXPECT_FALSE(fields.text("none", 9));
+    EXPECT_FALSE(fields.text("name", 9));
+    EXPECT_EQ(fields.reason(), "the field pupil.none is missing");
+    EXPECT_EQ(json_fields(nlohmann::json::array()).reason(), "the request is not an object");
 }

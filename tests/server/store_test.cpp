@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "server/store/class_store.h"
+#include "server/store/sql_connection.h"
 
 using namespace server;
 using enum class_store::write_result;
@@ -50,6 +52,19 @@ class store_test : public ::testing::TestWithParam<std::string> {
     void TearDown() override {
         store_.reset();
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    // A store of its own on the same database, as a second server has.
+    std::unique_ptr<class_store> open_again() {
+        return GetParam() == "sqlite" ? open_sqlite_store(folder_.string()) : open_postgres_store(postgres_address());
+    }
+    // The database itself, to look under the store.
+    std::unique_ptr<sql_connection> connect() {
+        return GetParam() == "sqlite" ? open_sqlite_connection((folder_ / "tutor-server.sqlite").string())
+                                      : open_postgres_connection(postgres_address());
+    }
+    std::int64_t count(const std::string& statement, std::int64_t class_id) {
+        auto rows = connect()->run(statement, {std::to_string(class_id)});
+        return rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
     }
     class_row make_class(std::vector<pupil_entry> pupils = {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}) {
         std::optional<class_row> made = store_->create_class(class_name_, pupils, default_class_table(), {});
@@ -203,6 +218,92 @@ TEST_P(store_test, a_reset_keeps_the_old_table_for_undo) {
     EXPECT_EQ(store_->read_table(made.id).bytes, played.bytes);
     EXPECT_EQ(store_->read_table(made.id).accounts[0], "Ada");
     EXPECT_FALSE(store_->undo_reset(made.id));
+}
+
+TEST_P(store_test, resets_at_once_from_several_servers_leave_one_current_table) {
+    const class_row made = make_class();
+    class_table played = store_->read_table(made.id);
+    merge_game(played, "Ada", 950, "Ada");
+    ASSERT_EQ(store_->write_table(made.id, played.version, played, {}), written);
+    // Three servers on one database, ten resets each, all at once; pupils'
+    // results keep coming meanwhile.
+    std::vector<std::unique_ptr<class_store>> servers;
+    for (int s = 0; s < 3; ++s) servers.push_back(open_again());
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int r = 0; r < 30; ++r)
+        threads.emplace_back([&, r] {
+            try {
+                servers[static_cast<std::size_t>(r % 3)]->reset_table(made.id, default_class_table());
+            } catch (const std::exception& error) {
+                ++failed;
+                ADD_FAILURE() << error.what();
+            }
+        });
+    threads.emplace_back([&] {
+        for (int g = 0; g < 20; ++g) {
+            class_table table = servers[0]->read_table(made.id);
+            merge_game(table, "Bo", 900 + g, "Bo");
+            servers[0]->write_table(made.id, table.version, table, {});
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed, 0);
+    const std::string tables = "SELECT COUNT(*) FROM score_tables WHERE class_id = $1";
+    EXPECT_EQ(count(tables + " AND is_current = 1", made.id), 1);
+    EXPECT_EQ(count(tables, made.id), 31);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT generation) FROM score_tables WHERE class_id = $1", made.id), 31);
+    // Each reset is undone in turn, back to the table played before them.
+    for (int r = 0; r < 30; ++r) ASSERT_TRUE(store_->undo_reset(made.id)) << r;
+    EXPECT_FALSE(store_->undo_reset(made.id));
+    EXPECT_EQ(store_->read_table(made.id).accounts[0], "Ada");
+    EXPECT_EQ(count(tables + " AND is_current = 1", made.id), 1);
+}
+
+TEST_P(store_test, a_database_cannot_hold_two_current_tables_of_a_class) {
+    const class_row made = make_class();
+    auto db = connect();
+    EXPECT_THROW(db->run("INSERT INTO score_tables (class_id, generation, version, bytes, accounts, is_current)"
+                         " VALUES ($1, 9, 9, '', '[]', 1)",
+                         {std::to_string(made.id)}),
+                 store_error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM score_tables WHERE class_id = $1", made.id), 1);
+}
+
+TEST(store_upgrade, a_database_with_several_current_tables_keeps_the_newest_current) {
+    // The classes and tables of a database from before the rule, with two
+    // current tables of one class (as resets at once could leave them).
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tutor-store-upgrade-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    {
+        auto db = open_sqlite_connection((folder / "tutor-server.sqlite").string());
+        db->run("CREATE TABLE classes (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE)", {});
+        db->run(
+            "CREATE TABLE score_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, class_id BIGINT NOT NULL"
+            " REFERENCES classes(id), generation BIGINT NOT NULL, version BIGINT NOT NULL, bytes TEXT NOT NULL,"
+            " accounts TEXT NOT NULL, is_current INTEGER NOT NULL)",
+            {});
+        db->run("INSERT INTO classes (name) VALUES ('7b'), ('7c')", {});
+        const std::string table =
+            "INSERT INTO score_tables (class_id, generation, version, bytes, accounts, is_current)"
+            " VALUES ($1, $2, $3, '', $4, $5)";
+        db->run(table, {"1", "1", "1", R"(["old"])", "0"});
+        db->run(table, {"1", "2", "3", R"(["first"])", "1"});
+        db->run(table, {"1", "2", "4", R"(["second"])", "1"});
+        db->run(table, {"2", "1", "1", R"(["other"])", "1"});
+    }
+    std::unique_ptr<class_store> store = open_sqlite_store(folder.string());
+    EXPECT_EQ(store->read_table(1).accounts[0], "second");
+    EXPECT_EQ(store->read_table(2).accounts[0], "other");
+    store->reset_table(1, default_class_table());
+    ASSERT_TRUE(store->undo_reset(1));
+    EXPECT_EQ(store->read_table(1).accounts[0], "second");
+    auto db = open_sqlite_connection((folder / "tutor-server.sqlite").string());
+    EXPECT_EQ(db->run("SELECT id FROM score_tables WHERE is_current = 1 ORDER BY id", {}).size(), 2u);
+    store.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_P(store_test, a_pupils_data_goes_with_them) {

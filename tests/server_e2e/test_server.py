@@ -442,6 +442,41 @@ class TeacherSide(ServerCase):
             other.stop()
             shutil.rmtree(other_folder, ignore_errors=True)
 
+    def test_a_missing_field_or_one_of_another_type_is_400_naming_it(self):
+        codes = self.make_class(["Ada"])
+        ada = self.pupil("Ada", codes)
+        api = f"/api/teacher/classes/{self.klass}"
+        exported = json.loads(self.teacher.request("GET", api + "/export")[1])
+        exported["name"] = self.klass + "i"
+        without_pupils = {k: v for k, v in exported.items() if k != "pupils"}
+        line = '2026-12-25,10:00:00,"Ada",14,950,60\n'
+        cases = [
+            (self.teacher, "POST", "/api/teacher/import", without_pupils, "the field pupils is missing"),
+            (self.teacher, "POST", "/api/teacher/import", {**exported, "table": {"bytes": 1}},
+             "the field table.bytes is not a text"),
+            (self.teacher, "POST", "/api/teacher/classes", {"name": 5, "roster": "Ada"}, "the field name is not a text"),
+            (self.teacher, "POST", "/api/teacher/classes", {"name": "x"}, "the field roster is missing"),
+            (self.teacher, "POST", api + "/table/remove", {"version": 1}, "the field place is missing"),
+            (self.teacher, "POST", api + "/table/remove", {"place": 1.0, "version": 1},
+             "the field place is not a whole number from 1 to 10"),
+            (ada, "POST", "/api/records", {"lines": [line], "merge": "yes"}, "the field merge is not true or false"),
+            (ada, "POST", "/api/records", {"lines": [{"id": "a1"}]}, "the field lines[0].line is missing"),
+            (ada, "POST", "/api/records", {"lines": [7]}, "the field lines[0] is not a text or an object"),
+            (ada, "PUT", "/api/table", {"version": 1}, "the field bytes is missing"),
+            (ada, "PUT", "/api/table", {"version": 2 ** 64, "bytes": ""},
+             "the field version is not a whole number from 0 to 9223372036854775807"),
+            (Client(self.server), "POST", f"/api/classes/{self.klass}/signin", {"name": "Ada", "code": None},
+             "the field code is not a text"),
+            (Client(self.server), "POST", "/api/teacher/signin", [], "the request is not a JSON object"),
+        ]
+        for client, method, path, body, reason in cases:
+            with self.subTest(reason):
+                status, answer, _ = client.request(method, path, body)
+                self.assertEqual((status, answer["error"]), (400, reason))
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes")[1]["classes"], [self.klass])
+        self.assertEqual(self.teacher.request("GET", api + "/records.csv")[1].decode().count("\n"), 1)
+        self.assertEqual(self.server.process.poll(), None)
+
     def test_wrong_passwords_are_limited(self):
         guesser = Client(self.server)
         self.assertEqual([guesser.teacher_sign_in("guess")[0] for _ in range(6)], [403] * 5 + [429])
