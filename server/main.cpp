@@ -9,6 +9,7 @@
 // Runs in the foreground, one line on standard error per request, and stops
 // on SIGTERM or SIGINT once the requests in hand are answered.
 #include <getopt.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "server/http/respond.h"
+#include "server/http/router.h"
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
 
@@ -117,7 +119,26 @@ int serve(server::class_store& store, const options& given) {
     }
     server::app_options app{given.page, {}, !given.tls_cert.empty(), given.behind_proxy};
     server::server_app routes(store, app);
-    routes.install(*http);
+    const server::router table(routes.routes());
+    // Every request goes to the route table, in the server's own terms.
+    const auto answer = [&table](const httplib::Request& in, httplib::Response& out) {
+        request_start = std::chrono::steady_clock::now();
+        server::http_request request;
+        request.method = in.method;
+        request.path = in.path;
+        for (const auto& [name, value] : in.params) request.query.emplace_back(name, value);
+        for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
+        request.body = in.body;
+        request.remote_addr = in.remote_addr;
+        server::http_response response;
+        table.answer(request, response);
+        out.status = response.status;
+        for (auto& [name, value] : response.headers) out.headers.emplace(name, value);
+        out.body = std::move(response.body);
+    };
+    for (auto add : {&httplib::Server::Get, &httplib::Server::Post, &httplib::Server::Put, &httplib::Server::Patch,
+                     &httplib::Server::Delete, &httplib::Server::Options})
+        (http.get()->*add)(".*", answer);
     http->new_task_queue = [] { return new httplib::ThreadPool(32); };
     http->set_payload_max_length(server::server_body_limit);
     http->set_read_timeout(10);
@@ -127,27 +148,6 @@ int serve(server::class_store& store, const options& given) {
     // this the body waits for the client's delayed acknowledgement of the
     // head, some 40 ms, on every request of a kept-alive connection.
     http->set_tcp_nodelay(true);
-    http->set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
-        request_start = std::chrono::steady_clock::now();
-        response.set_header("X-Content-Type-Options", "nosniff");
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http->set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& thrown) {
-            try {
-                std::rethrow_exception(thrown);
-            } catch (const server::store_error& error) {
-                std::cerr << utc_stamp() << " store: " << error.what() << "\n";
-                if (error.which() == server::store_error::kind::busy)
-                    return server::fail(response, 503, "the database is busy; try again in a moment");
-                if (error.which() == server::store_error::kind::full)
-                    return server::fail(response, 507, "the server's disk is full; nothing was stored");
-                server::fail(response, 500, "the database failed; nothing was stored");
-            } catch (const std::exception& error) {
-                std::cerr << utc_stamp() << " error: " << error.what() << "\n";
-                server::fail(response, 500, "the server failed");
-            }
-        });
     // The path alone: no query, no body, no cookie is logged.
     http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         const double ms =

@@ -16,9 +16,6 @@ namespace server {
 
 namespace {
 
-using request_t = const httplib::Request&;
-using response_t = httplib::Response&;
-
 std::string read_whole(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return {};
@@ -69,133 +66,149 @@ std::string sign_in_page() {
 
 }  // namespace
 
-void server_app::page_routes(httplib::Server& http) {
-    http.Get("/teacher.js", [](request_t, response_t response) {
-        response.set_content(teacher_script, "text/javascript; charset=utf-8");
-    });
-    http.Get("/server_store.js", [](request_t, response_t response) {
-        response.set_content(page_store_script, "text/javascript; charset=utf-8");
-    });
-    http.Get("/", [](request_t, response_t response) { response.set_redirect("/teacher"); });
+void server_app::teacher_script_file(request_t, response_t response) {
+    response.set_content(teacher_script, "text/javascript; charset=utf-8");
+}
 
-    // The class's page: the browser edition, served.
-    http.Get(R"(/c/([A-Za-z0-9_-]{1,32}))", [](request_t request, response_t response) {
-        response.set_redirect("/c/" + request.matches[1].str() + "/");
-    });
-    http.Get(R"(/c/([A-Za-z0-9_-]{1,32})/)", [this](request_t request, response_t response) {
-        if (!store_.find_class(request.matches[1])) return fail(response, 404, "there is no such class");
-        std::string html = read_whole(std::filesystem::path(options_.page_folder) / "index.html");
-        const std::size_t script = html.find("<script");
-        if (html.empty() || script == std::string::npos)
-            return fail(response, 404, "the page is not installed (tutor-server --page FOLDER)");
-        html.insert(script, "<script src=\"/server_store.js\"></script>\n");
-        response.set_header("Cache-Control", "no-cache");
-        response.set_content(html, "text/html; charset=utf-8");
-    });
-    http.Get(R"(/c/([A-Za-z0-9_-]{1,32})/tutor.wasm)", [this](request_t, response_t response) {
-        std::string program = read_whole(std::filesystem::path(options_.page_folder) / "tutor.wasm");
-        if (program.empty()) return fail(response, 404, "the page is not installed (tutor-server --page FOLDER)");
-        response.set_header("Cache-Control", "no-cache");
-        response.set_content(program, "application/wasm");
-    });
+void server_app::page_store_script_file(request_t, response_t response) {
+    response.set_content(page_store_script, "text/javascript; charset=utf-8");
+}
 
-    http.Get("/teacher", [this](request_t request, response_t response) {
-        std::optional<signed_in> teacher = session_of(request);
-        if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-        std::string body =
-            "<nav><a href=\"/teacher\">Classes</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
-            "<h1>Classes</h1>\n<ul>\n";
-        for (const class_row& one : store_.classes())
-            body += "<li><a href=\"/teacher/" + one.name + "\">" + html_escaped(one.name) + "</a></li>\n";
-        body +=
-            "</ul>\n<h2>A new class</h2>\n<form id=\"create\"><p><label>Name (letters, digits, - and _) "
-            "<input name=\"name\" required maxlength=\"32\" pattern=\"[A-Za-z0-9_-]+\"></label></p>"
-            "<p><label>The pupils' names, one a line (or a CSV sheet whose first column is the name)<br>"
-            "<textarea name=\"roster\" required></textarea></label></p>"
-            "<p><label>or read them from a file <input type=\"file\" name=\"file\" accept=\".csv,.txt\"></label></p>"
-            "<button>Make the class</button></form>\n"
-            "<h2>A class from another server</h2>\n<form id=\"import\"><input type=\"file\" name=\"file\" "
-            "accept=\".json\" required> <button>Import</button></form>\n";
-        send_page(response, page("Teacher: classes", teacher->session.csrf, body));
-    });
+void server_app::root_redirect(request_t, response_t response) { response.redirect("/teacher"); }
 
-    http.Get(R"(/teacher/([A-Za-z0-9_-]{1,32}))", [this](request_t request, response_t response) {
-        std::optional<signed_in> teacher = session_of(request);
-        if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-        std::optional<class_row> found = store_.find_class(request.matches[1]);
-        if (!found) return fail(response, 404, "there is no such class");
-        const std::string api = "/api/teacher/classes/" + found->name;
-        const class_table table = store_.read_table(found->id);
-        high_score_table entries;
-        decode_high_score_table(table.bytes, entries);
-        const std::vector<pupil_row> pupils = store_.pupils(found->id);
-        const std::vector<record_row> rows = store_.records(found->id, std::nullopt);
-        std::vector<std::string> roster;
-        roster.reserve(pupils.size());
-        for (const pupil_row& pupil : pupils) roster.push_back(pupil.name);
+// The class's page: the browser edition, served.
+void server_app::class_page_redirect(request_t request, response_t response) {
+    response.redirect("/c/" + request.param("class") + "/");
+}
 
-        std::string body = "<nav><a href=\"/teacher\">Classes</a><a href=\"/teacher/" + found->name +
-                           "/codes\">Codes to print</a><a href=\"" + api + "/records.csv\">Record (CSV)</a><a href=\"" +
-                           api + "/report.csv\">Report (CSV)</a><a href=\"" + api +
-                           "/export\">Export the class</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
-                           "<h1>Class " +
-                           html_escaped(found->name) + "</h1>\n<p>The pupils' link: <a href=\"/c/" + found->name +
-                           "/\" id=\"class-link\">/c/" + found->name + "/</a></p>\n";
-        body += "<h2>The best players</h2>\n<table id=\"top-ten\" data-version=\"" + std::to_string(table.version) +
-                "\"><thead><tr><th>#</th><th>name</th><th>points</th><th>account</th><th></th></tr></thead><tbody>\n";
-        for (std::size_t k = 0; k < entries.size(); ++k)
-            body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td>" +
-                    html_escaped(kit::cp437_to_utf8(entries[k].name)) + "</td><td class=\"num\">" +
-                    std::to_string(entries[k].score) + "</td><td>" + html_escaped(table.accounts[k]) +
-                    "</td><td><button data-remove=\"" + std::to_string(k + 1) + "\">Remove</button></td></tr>\n";
-        body += "</tbody></table>\n<p class=\"noprint\"><button data-post=\"" + api +
-                "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
-                "<button data-post=\"" +
-                api + "/table/undo\">Undo the last reset</button></p>\n";
-        body +=
-            "<h2>What each pupil did</h2>\n<p>Each exercise's best run (right of asked) and how many runs; green "
-            "all right, yellow half or more, red less.</p>\n" +
-            report_grid_html(build_report(rows, roster));
-        body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
-                "<p>Dots: each game; line: the best of each day.</p>\n";
-        body +=
-            "<h2>Pupils</h2>\n<table "
-            "id=\"pupils\"><thead><tr><th>name</th><th>code</th><th></th></tr></thead><tbody>\n";
-        for (const pupil_row& pupil : pupils) {
-            const std::string path = api + "/pupils/" + std::to_string(pupil.id);
-            const std::string name = html_escaped(pupil.name);
-            body += "<tr><td>";
-            body += name;
-            body += "</td><td><code>";
-            body += html_escaped(pupil.code);
-            body += "</code></td><td><a href=\"";
-            body += path;
-            body += "/export\">Export</a> <button data-post=\"";
-            body += path;
-            body += "/delete\" data-confirm=\"Delete all of ";
-            body += name;
-            body += "'s data? This cannot be undone.\">Delete</button></td></tr>\n";
-        }
-        body += "</tbody></table>\n";
-        send_page(response, page("Class " + found->name, teacher->session.csrf, body));
-    });
+void server_app::class_page(request_t request, response_t response) {
+    if (!store_.find_class(request.param("class"))) return fail(response, 404, "there is no such class");
+    std::string html = read_whole(std::filesystem::path(options_.page_folder) / "index.html");
+    const std::size_t script = html.find("<script");
+    if (html.empty() || script == std::string::npos)
+        return fail(response, 404, "the page is not installed (tutor-server --page FOLDER)");
+    html.insert(script, "<script src=\"/server_store.js\"></script>\n");
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(html, "text/html; charset=utf-8");
+}
 
-    // The sheet of codes, one card a pupil, to print and cut.
-    http.Get(R"(/teacher/([A-Za-z0-9_-]{1,32})/codes)", [this](request_t request, response_t response) {
-        std::optional<signed_in> teacher = session_of(request);
-        if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-        std::optional<class_row> found = store_.find_class(request.matches[1]);
-        if (!found) return fail(response, 404, "there is no such class");
-        const std::string host = request.has_header("Host") ? request.get_header_value("Host") : "this server";
-        std::string body = "<nav><a href=\"/teacher/" + found->name +
-                           "\">Back</a><a href=\"#\" data-print>Print</a></nav>\n"
-                           "<h1>Class " +
-                           html_escaped(found->name) + ": the pupils' codes</h1>\n<div class=\"codes\">\n";
-        for (const pupil_row& pupil : store_.pupils(found->id))
-            body += "<div><b>" + html_escaped(pupil.name) + "</b>Open " + html_escaped(host) + "/c/" + found->name +
-                    "/<br>pick your name and type <code>" + html_escaped(pupil.code) + "</code></div>\n";
-        send_page(response, page("Codes of " + found->name, teacher->session.csrf, body + "</div>\n"));
-    });
+void server_app::class_page_program(request_t, response_t response) {
+    std::string program = read_whole(std::filesystem::path(options_.page_folder) / "tutor.wasm");
+    if (program.empty()) return fail(response, 404, "the page is not installed (tutor-server --page FOLDER)");
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(program, "application/wasm");
+}
+
+void server_app::teacher_home(request_t request, response_t response) {
+    std::optional<signed_in> teacher = session_of(request);
+    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
+    std::string body =
+        "<nav><a href=\"/teacher\">Classes</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
+        "<h1>Classes</h1>\n<ul>\n";
+    for (const class_row& one : store_.classes())
+        body += "<li><a href=\"/teacher/" + one.name + "\">" + html_escaped(one.name) + "</a></li>\n";
+    body +=
+        "</ul>\n<h2>A new class</h2>\n<form id=\"create\"><p><label>Name (letters, digits, - and _) "
+        "<input name=\"name\" required maxlength=\"32\" pattern=\"[A-Za-z0-9_-]+\"></label></p>"
+        "<p><label>The pupils' names, one a line (or a CSV sheet whose first column is the name)<br>"
+        "<textarea name=\"roster\" required></textarea></label></p>"
+        "<p><label>or read them from a file <input type=\"file\" name=\"file\" accept=\".csv,.txt\"></label></p>"
+        "<button>Make the class</button></form>\n"
+        "<h2>A class from another server</h2>\n<form id=\"import\"><input type=\"file\" name=\"file\" "
+        "accept=\".json\" required> <button>Import</button></form>\n";
+    send_page(response, page("Teacher: classes", teacher->session.csrf, body));
+}
+
+void server_app::teacher_class_page(request_t request, response_t response) {
+    std::optional<signed_in> teacher = session_of(request);
+    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found) return fail(response, 404, "there is no such class");
+    const std::string api = "/api/teacher/classes/" + found->name;
+    const class_table table = store_.read_table(found->id);
+    high_score_table entries;
+    decode_high_score_table(table.bytes, entries);
+    const std::vector<pupil_row> pupils = store_.pupils(found->id);
+    const std::vector<record_row> rows = store_.records(found->id, std::nullopt);
+    std::vector<std::string> roster;
+    roster.reserve(pupils.size());
+    for (const pupil_row& pupil : pupils) roster.push_back(pupil.name);
+
+    std::string body = "<nav><a href=\"/teacher\">Classes</a><a href=\"/teacher/" + found->name +
+                       "/codes\">Codes to print</a><a href=\"" + api + "/records.csv\">Record (CSV)</a><a href=\"" +
+                       api + "/report.csv\">Report (CSV)</a><a href=\"" + api +
+                       "/export\">Export the class</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
+                       "<h1>Class " +
+                       html_escaped(found->name) + "</h1>\n<p>The pupils' link: <a href=\"/c/" + found->name +
+                       "/\" id=\"class-link\">/c/" + found->name + "/</a></p>\n";
+    body += "<h2>The best players</h2>\n<table id=\"top-ten\" data-version=\"" + std::to_string(table.version) +
+            "\"><thead><tr><th>#</th><th>name</th><th>points</th><th>account</th><th></th></tr></thead><tbody>\n";
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td>" +
+                html_escaped(kit::cp437_to_utf8(entries[k].name)) + "</td><td class=\"num\">" +
+                std::to_string(entries[k].score) + "</td><td>" + html_escaped(table.accounts[k]) +
+                "</td><td><button data-remove=\"" + std::to_string(k + 1) + "\">Remove</button></td></tr>\n";
+    body += "</tbody></table>\n<p class=\"noprint\"><button data-post=\"" + api +
+            "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
+            "<button data-post=\"" +
+            api + "/table/undo\">Undo the last reset</button></p>\n";
+    body +=
+        "<h2>What each pupil did</h2>\n<p>Each exercise's best run (right of asked) and how many runs; green "
+        "all right, yellow half or more, red less.</p>\n" +
+        report_grid_html(build_report(rows, roster));
+    body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
+            "<p>Dots: each game; line: the best of each day.</p>\n";
+    body +=
+        "<h2>Pupils</h2>\n<table "
+        "id=\"pupils\"><thead><tr><th>name</th><th>code</th><th></th></tr></thead><tbody>\n";
+    for (const pupil_row& pupil : pupils) {
+        const std::string path = api + "/pupils/" + std::to_string(pupil.id);
+        const std::string name = html_escaped(pupil.name);
+        body += "<tr><td>";
+        body += name;
+        body += "</td><td><code>";
+        body += html_escaped(pupil.code);
+        body += "</code></td><td><a href=\"";
+        body += path;
+        body += "/export\">Export</a> <button data-post=\"";
+        body += path;
+        body += "/delete\" data-confirm=\"Delete all of ";
+        body += name;
+        body += "'s data? This cannot be undone.\">Delete</button></td></tr>\n";
+    }
+    body += "</tbody></table>\n";
+    send_page(response, page("Class " + found->name, teacher->session.csrf, body));
+}
+
+// The sheet of codes, one card a pupil, to print and cut.
+void server_app::teacher_codes_page(request_t request, response_t response) {
+    std::optional<signed_in> teacher = session_of(request);
+    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found) return fail(response, 404, "there is no such class");
+    const std::string host = request.has_header("Host") ? request.header("Host") : "this server";
+    std::string body = "<nav><a href=\"/teacher/" + found->name +
+                       "\">Back</a><a href=\"#\" data-print>Print</a></nav>\n"
+                       "<h1>Class " +
+                       html_escaped(found->name) + ": the pupils' codes</h1>\n<div class=\"codes\">\n";
+    for (const pupil_row& pupil : store_.pupils(found->id))
+        body += "<div><b>" + html_escaped(pupil.name) + "</b>Open " + html_escaped(host) + "/c/" + found->name +
+                "/<br>pick your name and type <code>" + html_escaped(pupil.code) + "</code></div>\n";
+    send_page(response, page("Codes of " + found->name, teacher->session.csrf, body + "</div>\n"));
+}
+
+std::vector<route> server_app::page_routes() {
+    return {
+        {"GET", "/teacher.js", handler_of(&server_app::teacher_script_file)},
+        {"GET", "/server_store.js", handler_of(&server_app::page_store_script_file)},
+        {"GET", "/", handler_of(&server_app::root_redirect)},
+        {"GET", "/c/{class}", handler_of(&server_app::class_page_redirect)},
+        {"GET", "/c/{class}/", handler_of(&server_app::class_page)},
+        {"GET", "/c/{class}/tutor.wasm", handler_of(&server_app::class_page_program)},
+        {"GET", "/teacher", handler_of(&server_app::teacher_home)},
+        {"GET", "/teacher/{class}", handler_of(&server_app::teacher_class_page)},
+        {"GET", "/teacher/{class}/codes", handler_of(&server_app::teacher_codes_page)},
+    };
 }
 
 }  // namespace server

@@ -33,7 +33,7 @@ nlohmann::json entries_json(const class_table& table, bool with_accounts) {
 // the client gave it an id: a line whose id is stored already is stored
 // once, however often it comes.
 std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, const char* field,
-                                                   const std::string& account, httplib::Response& response) {
+                                                   const std::string& account, response_t response) {
     std::vector<record_row> rows;
     json_fields fields(body);
     const nlohmann::json* lines = fields.list(field, most_lines_at_once, true);
@@ -76,168 +76,172 @@ std::string pupil_name(class_store& store, const session_row& session) {
 
 }  // namespace
 
-void server_app::pupil_routes(httplib::Server& http) {
-    // The names to pick from on the class's page.
-    http.Get(R"(/api/classes/([A-Za-z0-9_-]{1,32})/pupils)",
-             [this](const httplib::Request& request, httplib::Response& response) {
-                 std::optional<class_row> found = store_.find_class(request.matches[1]);
-                 if (!found) return fail(response, 404, "there is no such class");
-                 nlohmann::json names = nlohmann::json::array();
-                 for (const pupil_row& pupil : store_.pupils(found->id)) names.push_back(pupil.name);
-                 send_json(response, {{"class", found->name}, {"pupils", names}});
-             });
+// The names to pick from on the class's page.
+void server_app::class_pupil_names(request_t request, response_t response) {
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found) return fail(response, 404, "there is no such class");
+    nlohmann::json names = nlohmann::json::array();
+    for (const pupil_row& pupil : store_.pupils(found->id)) names.push_back(pupil.name);
+    send_json(response, {{"class", found->name}, {"pupils", names}});
+}
 
-    http.Post(R"(/api/classes/([A-Za-z0-9_-]{1,32})/signin)", [this](const httplib::Request& request,
-                                                                     httplib::Response& response) {
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
-        std::optional<std::string> typed = text_field(*body, "code", response, 32);
-        if (!name || !typed) return;
-        const std::string class_name = request.matches[1];
-        const std::string address = client_address(request);
-        if (const std::int64_t wait_ms = std::max(sign_in_wait(address_failures_, "pupil address", address),
-                                                  sign_in_wait(class_failures_, "pupil class", class_name))) {
-            response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
-            return fail(response, 429, "too many wrong codes; try again in a few minutes");
-        }
-        std::optional<class_row> found = store_.find_class(class_name);
-        if (!found) return fail(response, 404, "there is no such class");
-        const std::string code = normalise_pupil_code(*typed);
-        for (const pupil_row& pupil : store_.pupils(found->id)) {
-            if (pupil.name != *name || code.empty() || !same_secret(pupil.code, code)) continue;
-            start_session(response, {"pupil", found->id, pupil.id, {}, 0}, pupil_session_seconds);
-            return send_json(
-                response,
-                {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.get_header_value("X-CSRF-Token")}});
-        }
-        note_failure("pupil address", address);
-        note_failure("pupil class", class_name);
-        fail(response, 403, "the name and the code do not match");
-    });
+void server_app::pupil_sign_in(request_t request, response_t response) {
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
+    std::optional<std::string> typed = text_field(*body, "code", response, 32);
+    if (!name || !typed) return;
+    const std::string class_name = request.param("class");
+    const std::string address = client_address(request);
+    if (const std::int64_t wait_ms = std::max(sign_in_wait(address_failures_, "pupil address", address),
+                                              sign_in_wait(class_failures_, "pupil class", class_name))) {
+        response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
+        return fail(response, 429, "too many wrong codes; try again in a few minutes");
+    }
+    std::optional<class_row> found = store_.find_class(class_name);
+    if (!found) return fail(response, 404, "there is no such class");
+    const std::string code = normalise_pupil_code(*typed);
+    for (const pupil_row& pupil : store_.pupils(found->id)) {
+        if (pupil.name != *name || code.empty() || !same_secret(pupil.code, code)) continue;
+        start_session(response, {"pupil", found->id, pupil.id, {}, 0}, pupil_session_seconds);
+        return send_json(response,
+                         {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.header("X-CSRF-Token")}});
+    }
+    note_failure("pupil address", address);
+    note_failure("pupil class", class_name);
+    fail(response, 403, "the name and the code do not match");
+}
 
-    http.Get("/api/session", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<signed_in> found = session_of(request);
-        if (!found) return fail(response, 401, "not signed in");
-        nlohmann::json body = {{"kind", found->session.kind}, {"csrf", found->session.csrf}};
-        if (found->session.kind == "pupil") {
-            body["pupil"] = pupil_name(store_, found->session);
-            for (const class_row& one : store_.classes())
-                if (one.id == found->session.class_id) body["class"] = one.name;
-        }
-        send_json(response, body);
-    });
+void server_app::session_state(request_t request, response_t response) {
+    std::optional<signed_in> found = session_of(request);
+    if (!found) return fail(response, 401, "not signed in");
+    nlohmann::json body = {{"kind", found->session.kind}, {"csrf", found->session.csrf}};
+    if (found->session.kind == "pupil") {
+        body["pupil"] = pupil_name(store_, found->session);
+        for (const class_row& one : store_.classes())
+            if (one.id == found->session.class_id) body["class"] = one.name;
+    }
+    send_json(response, body);
+}
 
-    http.Post("/api/signout", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<signed_in> found = session_of(request);
-        if (!found) return fail(response, 401, "not signed in");
-        if (!same_secret(request.get_header_value("X-CSRF-Token"), found->session.csrf))
-            return fail(response, 403, "the request has no valid CSRF token");
-        store_.remove_session(found->token_hash);
-        response.set_header("Set-Cookie",
-                            std::string(session_cookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
-        send_json(response, {{"signed_out", true}});
-    });
+void server_app::sign_out(request_t request, response_t response) {
+    std::optional<signed_in> found = session_of(request);
+    if (!found) return fail(response, 401, "not signed in");
+    if (!same_secret(request.header("X-CSRF-Token"), found->session.csrf))
+        return fail(response, 403, "the request has no valid CSRF token");
+    store_.remove_session(found->token_hash);
+    response.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    send_json(response, {{"signed_out", true}});
+}
 
-    http.Get("/api/table", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<signed_in> pupil = require(request, response, "pupil", false);
-        if (!pupil) return;
-        const class_table table = store_.read_table(pupil->session.class_id);
-        send_json(
-            response,
-            {{"version", table.version}, {"bytes", hex_of(table.bytes)}, {"entries", entries_json(table, false)}});
-    });
+void server_app::pupil_table(request_t request, response_t response) {
+    std::optional<signed_in> pupil = require(request, response, "pupil", false);
+    if (!pupil) return;
+    const class_table table = store_.read_table(pupil->session.class_id);
+    send_json(response,
+              {{"version", table.version}, {"bytes", hex_of(table.bytes)}, {"entries", entries_json(table, false)}});
+}
 
-    // The table as the pupil's game merged it, written only over the version
-    // it was read as (409 with the new version otherwise: read and merge again).
-    http.Put("/api/table", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<signed_in> pupil = require(request, response, "pupil", true);
-        if (!pupil) return;
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
-        std::optional<std::string> hex = text_field(*body, "bytes", response, std::size_t{2} * high_score_file_size);
-        if (!version || !hex) return;
-        const kit::table_bytes bytes = bytes_of_hex(*hex).value_or(kit::table_bytes{});
-        if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
-            return fail(response, 400, "a table has 2580 bytes, as hex");
-        const std::string account = pupil_name(store_, pupil->session);
-        std::optional<std::vector<record_row>> rows = record_rows(*body, "records", account, response);
-        if (!rows) return;
-        const class_table current = store_.read_table(pupil->session.class_id);
-        if (current.version != *version)
+// The table as the pupil's game merged it, written only over the version
+// it was read as (409 with the new version otherwise: read and merge again).
+void server_app::pupil_table_write(request_t request, response_t response) {
+    std::optional<signed_in> pupil = require(request, response, "pupil", true);
+    if (!pupil) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
+    std::optional<std::string> hex = text_field(*body, "bytes", response, std::size_t{2} * high_score_file_size);
+    if (!version || !hex) return;
+    const kit::table_bytes bytes = bytes_of_hex(*hex).value_or(kit::table_bytes{});
+    if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
+        return fail(response, 400, "a table has 2580 bytes, as hex");
+    const std::string account = pupil_name(store_, pupil->session);
+    std::optional<std::vector<record_row>> rows = record_rows(*body, "records", account, response);
+    if (!rows) return;
+    const class_table current = store_.read_table(pupil->session.class_id);
+    if (current.version != *version)
+        return send_json(response, {{"error", "the table has changed; read it again"}, {"version", current.version}},
+                         409);
+    table_change change = check_pupil_write(current, bytes, account);
+    if (!change.ok) return fail(response, 400, change.reason);
+    if (change.changed) {
+        // A new entry comes with the record of its game.
+        high_score_table entries;
+        decode_high_score_table(bytes, entries);
+        const score_record& entry = entries[static_cast<std::size_t>(change.place)];
+        bool recorded = false;
+        for (const record_row& row : *rows) recorded |= row.kind == "game" && row.score == entry.score;
+        if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
+    }
+    class_table written{bytes, change.accounts, current.version};
+    switch (store_.write_table(pupil->session.class_id, *version, written, *rows)) {
+        case class_store::write_result::moved_on:
             return send_json(response,
-                             {{"error", "the table has changed; read it again"}, {"version", current.version}}, 409);
-        table_change change = check_pupil_write(current, bytes, account);
-        if (!change.ok) return fail(response, 400, change.reason);
-        if (change.changed) {
-            // A new entry comes with the record of its game.
-            high_score_table entries;
-            decode_high_score_table(bytes, entries);
-            const score_record& entry = entries[static_cast<std::size_t>(change.place)];
-            bool recorded = false;
-            for (const record_row& row : *rows) recorded |= row.kind == "game" && row.score == entry.score;
-            if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
-        }
-        class_table written{bytes, change.accounts, current.version};
-        switch (store_.write_table(pupil->session.class_id, *version, written, *rows)) {
-            case class_store::write_result::moved_on:
-                return send_json(response,
-                                 {{"error", "the table has changed; read it again"},
-                                  {"version", store_.read_table(pupil->session.class_id).version}},
-                                 409);
-            case class_store::write_result::already_stored:
-                // Sent again after an answer that was lost: the first one is in.
-                return send_json(response, {{"version", *version}, {"changed", false}, {"already", true}});
-            case class_store::write_result::written:
-                break;
-        }
-        send_json(response, {{"version", *version + 1}, {"changed", change.changed}});
-    });
+                             {{"error", "the table has changed; read it again"},
+                              {"version", store_.read_table(pupil->session.class_id).version}},
+                             409);
+        case class_store::write_result::already_stored:
+            // Sent again after an answer that was lost: the first one is in.
+            return send_json(response, {{"version", *version}, {"changed", false}, {"already", true}});
+        case class_store::write_result::written:
+            break;
+    }
+    send_json(response, {{"version", *version + 1}, {"changed", change.changed}});
+}
 
-    // Record lines; with "merge" true, each game among them is also merged
-    // into the table here (the results a page kept while the server could
-    // not be reached).
-    http.Post("/api/records", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<signed_in> pupil = require(request, response, "pupil", true);
-        if (!pupil) return;
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        const std::string account = pupil_name(store_, pupil->session);
-        std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", account, response);
-        if (!rows) return;
-        std::optional<bool> merge_flag = flag_field(*body, "merge", response, false);
-        if (!merge_flag) return;
-        const bool merge = *merge_flag;
-        std::vector<record_row> others;
-        std::size_t merged = 0, recorded = 0;
-        for (const record_row& row : *rows) {
-            if (!merge || row.kind != "game") {
-                others.push_back(row);
-                continue;
-            }
-            const std::string name = kit::cp437(row.name);
-            if (std::string reason = check_game_entry(name, row.score); !reason.empty())
-                return fail(response, 400, reason);
-            for (int attempt = 0;; ++attempt) {
-                class_table table = store_.read_table(pupil->session.class_id);
-                const std::int64_t version = table.version;
-                const bool in = merge_game(table, name, row.score, account);
-                const class_store::write_result written =
-                    store_.write_table(pupil->session.class_id, version, table, {row});
-                if (written == class_store::write_result::already_stored) break;
-                if (written == class_store::write_result::written) {
-                    merged += in;
-                    ++recorded;
-                    break;
-                }
-                if (attempt == 50) return fail(response, 503, "the table is too busy; try again");
-            }
+// Record lines; with "merge" true, each game among them is also merged
+// into the table here (the results a page kept while the server could
+// not be reached).
+void server_app::pupil_records(request_t request, response_t response) {
+    std::optional<signed_in> pupil = require(request, response, "pupil", true);
+    if (!pupil) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    const std::string account = pupil_name(store_, pupil->session);
+    std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", account, response);
+    if (!rows) return;
+    std::optional<bool> merge_flag = flag_field(*body, "merge", response, false);
+    if (!merge_flag) return;
+    const bool merge = *merge_flag;
+    std::vector<record_row> others;
+    std::size_t merged = 0, recorded = 0;
+    for (const record_row& row : *rows) {
+        if (!merge || row.kind != "game") {
+            others.push_back(row);
+            continue;
         }
-        if (!others.empty()) recorded += store_.append_records(pupil->session.class_id, others);
-        // "recorded" leaves out the lines stored before under the same id.
-        send_json(response, {{"recorded", recorded}, {"merged", merged}});
-    });
+        const std::string name = kit::cp437(row.name);
+        if (std::string reason = check_game_entry(name, row.score); !reason.empty()) return fail(response, 400, reason);
+        for (int attempt = 0;; ++attempt) {
+            class_table table = store_.read_table(pupil->session.class_id);
+            const std::int64_t version = table.version;
+            const bool in = merge_game(table, name, row.score, account);
+            const class_store::write_result written =
+                store_.write_table(pupil->session.class_id, version, table, {row});
+            if (written == class_store::write_result::already_stored) break;
+            if (written == class_store::write_result::written) {
+                merged += in;
+                ++recorded;
+                break;
+            }
+            if (attempt == 50) return fail(response, 503, "the table is too busy; try again");
+        }
+    }
+    if (!others.empty()) recorded += store_.append_records(pupil->session.class_id, others);
+    // "recorded" leaves out the lines stored before under the same id.
+    send_json(response, {{"recorded", recorded}, {"merged", merged}});
+}
+
+std::vector<route> server_app::pupil_routes() {
+    return {
+        {"GET", "/api/classes/{class}/pupils", handler_of(&server_app::class_pupil_names)},
+        {"POST", "/api/classes/{class}/signin", handler_of(&server_app::pupil_sign_in)},
+        {"GET", "/api/session", handler_of(&server_app::session_state)},
+        {"POST", "/api/signout", handler_of(&server_app::sign_out)},
+        {"GET", "/api/table", handler_of(&server_app::pupil_table)},
+        {"PUT", "/api/table", handler_of(&server_app::pupil_table_write)},
+        {"POST", "/api/records", handler_of(&server_app::pupil_records)},
+    };
 }
 
 }  // namespace server

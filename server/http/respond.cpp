@@ -2,24 +2,23 @@
 
 namespace server {
 
-void fail(httplib::Response& response, int status, const std::string& reason) {
+void fail(http_response& response, int status, const std::string& reason) {
     response.status = status;
     response.set_content(nlohmann::json({{"error", reason}}).dump() + "\n", "application/json");
 }
 
-void send_json(httplib::Response& response, const nlohmann::json& body, int status) {
+void send_json(http_response& response, const nlohmann::json& body, int status) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
     response.set_content(body.dump() + "\n", "application/json");
 }
 
-std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib::Response& response,
-                                        std::size_t limit) {
+std::optional<nlohmann::json> json_body(const http_request& request, http_response& response, std::size_t limit) {
     if (request.body.size() > limit) {
         fail(response, 413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
         return std::nullopt;
     }
-    const std::string type = request.get_header_value("Content-Type");
+    const std::string type = request.header("Content-Type");
     if (type.rfind("application/json", 0) != 0) {
         fail(response, 415, "the request is not application/json");
         return std::nullopt;
@@ -32,7 +31,7 @@ std::optional<nlohmann::json> json_body(const httplib::Request& request, httplib
     return body;
 }
 
-std::optional<std::string> text_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+std::optional<std::string> text_field(const nlohmann::json& body, const char* name, http_response& response,
                                       std::size_t longest) {
     json_fields fields(body);
     std::optional<std::string> text = fields.text(name, longest);
@@ -40,7 +39,7 @@ std::optional<std::string> text_field(const nlohmann::json& body, const char* na
     return text;
 }
 
-std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, httplib::Response& response,
+std::optional<std::int64_t> number_field(const nlohmann::json& body, const char* name, http_response& response,
                                          std::int64_t least, std::int64_t most) {
     json_fields fields(body);
     std::optional<std::int64_t> number = fields.whole(name, least, most);
@@ -48,31 +47,17 @@ std::optional<std::int64_t> number_field(const nlohmann::json& body, const char*
     return number;
 }
 
-std::optional<bool> flag_field(const nlohmann::json& body, const char* name, httplib::Response& response, bool absent) {
+std::optional<bool> flag_field(const nlohmann::json& body, const char* name, http_response& response, bool absent) {
     json_fields fields(body);
     std::optional<bool> flag = fields.flag(name, absent);
     if (!flag) fail(response, 400, fields.reason());
     return flag;
 }
 
-bool refuse_fields(const json_fields& fields, httplib::Response& response) {
+bool refuse_fields(const json_fields& fields, http_response& response) {
     if (fields.ok()) return false;
     fail(response, 400, fields.reason());
     return true;
-}
-
-std::string cookie_value(const httplib::Request& request, const std::string& name) {
-    const std::string cookies = request.get_header_value("Cookie");
-    std::size_t at = 0;
-    while (at < cookies.size()) {
-        std::size_t end = cookies.find(';', at);
-        if (end == std::string::npos) end = cookies.size();
-        std::string pair = cookies.substr(at, end - at);
-        while (!pair.empty() && pair.front() == ' ') pair.erase(0, 1);
-        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return {};
 }
 
 }  // namespace server

@@ -19,10 +19,16 @@ std::int64_t now_ms() {
 
 server_app::server_app(class_store& store, app_options options) : store_(store), options_(std::move(options)) {}
 
-void server_app::install(httplib::Server& http) {
-    pupil_routes(http);
-    teacher_routes(http);
-    page_routes(http);
+std::vector<route> server_app::routes() {
+    std::vector<route> all;
+    for (std::vector<route> (server_app::*table)() :
+         {&server_app::pupil_routes, &server_app::teacher_routes, &server_app::page_routes})
+        for (route& line : (this->*table)()) all.push_back(std::move(line));
+    return all;
+}
+
+http_handler server_app::handler_of(void (server_app::*handler)(request_t, response_t)) {
+    return [this, handler](request_t request, response_t response) { (this->*handler)(request, response); };
 }
 
 std::int64_t server_app::sign_in_wait(const failure_limit& limit, const char* scope, const std::string& key) {
@@ -35,9 +41,9 @@ void server_app::note_failure(const char* scope, const std::string& key) {
     store_.add_failure(scope, key, now, now - limit_window_ms);
 }
 
-std::string server_app::client_address(const httplib::Request& request) const {
+std::string server_app::client_address(request_t request) const {
     if (options_.behind_proxy && request.has_header("X-Forwarded-For")) {
-        const std::string forwarded = request.get_header_value("X-Forwarded-For");
+        const std::string forwarded = request.header("X-Forwarded-For");
         const std::size_t comma = forwarded.rfind(',');
         std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
         while (!last.empty() && last.front() == ' ') last.erase(0, 1);
@@ -46,8 +52,8 @@ std::string server_app::client_address(const httplib::Request& request) const {
     return request.remote_addr;
 }
 
-std::optional<server_app::signed_in> server_app::session_of(const httplib::Request& request) {
-    const std::string token = cookie_value(request, session_cookie);
+std::optional<server_app::signed_in> server_app::session_of(request_t request) {
+    const std::string token = request.cookie(session_cookie);
     if (token.size() != 64) return std::nullopt;
     const std::string hash = token_hash(token);
     std::optional<session_row> session = store_.find_session(hash, now_seconds());
@@ -55,21 +61,21 @@ std::optional<server_app::signed_in> server_app::session_of(const httplib::Reque
     return signed_in{*session, hash};
 }
 
-std::optional<server_app::signed_in> server_app::require(const httplib::Request& request, httplib::Response& response,
+std::optional<server_app::signed_in> server_app::require(request_t request, response_t response,
                                                          const std::string& kind, bool change) {
     std::optional<signed_in> found = session_of(request);
     if (!found || found->session.kind != kind) {
         fail(response, 401, kind == "teacher" ? "the teacher is not signed in" : "the pupil is not signed in");
         return std::nullopt;
     }
-    if (change && !same_secret(request.get_header_value("X-CSRF-Token"), found->session.csrf)) {
+    if (change && !same_secret(request.header("X-CSRF-Token"), found->session.csrf)) {
         fail(response, 403, "the request has no valid CSRF token");
         return std::nullopt;
     }
     return found;
 }
 
-void server_app::start_session(httplib::Response& response, session_row session, std::int64_t lifetime) {
+void server_app::start_session(response_t response, session_row session, std::int64_t lifetime) {
     const std::string token = random_token();
     session.csrf = random_token();
     session.expires = now_seconds() + lifetime;

@@ -4,14 +4,14 @@
 // the pupils.
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "server/http/http_types.h"
 #include "server/rules/rate_limit.h"
 #include "server/store/class_store.h"
 
@@ -27,24 +27,65 @@ struct app_options {
 class server_app {
    public:
     server_app(class_store& store, app_options options);
-    void install(httplib::Server& http);
+    // Every route of the server: the pupils', the teacher's and the pages'.
+    std::vector<route> routes();
 
    private:
     struct signed_in {
         session_row session;
         std::string token_hash;
     };
-    std::optional<signed_in> session_of(const httplib::Request& request);
+    std::optional<signed_in> session_of(request_t request);
     // The session when there is one of `kind` and, for a change, its CSRF
     // token came with the request; else the answer is set and nullopt given.
-    std::optional<signed_in> require(const httplib::Request& request, httplib::Response& response,
-                                     const std::string& kind, bool change);
-    std::string client_address(const httplib::Request& request) const;
-    void start_session(httplib::Response& response, session_row session, std::int64_t lifetime);
+    std::optional<signed_in> require(request_t request, response_t response, const std::string& kind, bool change);
+    std::string client_address(request_t request) const;
+    void start_session(response_t response, session_row session, std::int64_t lifetime);
+    // The class named in the path, or nullopt after a 404; the pupil named
+    // by number in the path likewise.
+    std::optional<class_row> class_of(request_t request, response_t response);
+    std::optional<pupil_row> pupil_of(const class_row& found, request_t request, response_t response);
 
-    void pupil_routes(httplib::Server& http);
-    void teacher_routes(httplib::Server& http);
-    void page_routes(httplib::Server& http);
+    // A handler of this server as the route table holds it.
+    http_handler handler_of(void (server_app::*handler)(request_t, response_t));
+
+    // The route tables, one a file, and their handlers.
+    std::vector<route> pupil_routes();
+    void class_pupil_names(request_t request, response_t response);
+    void pupil_sign_in(request_t request, response_t response);
+    void session_state(request_t request, response_t response);
+    void sign_out(request_t request, response_t response);
+    void pupil_table(request_t request, response_t response);
+    void pupil_table_write(request_t request, response_t response);
+    void pupil_records(request_t request, response_t response);
+
+    std::vector<route> teacher_routes();
+    void teacher_sign_in(request_t request, response_t response);
+    void teacher_classes(request_t request, response_t response);
+    void teacher_create_class(request_t request, response_t response);
+    void teacher_class(request_t request, response_t response);
+    void teacher_table(request_t request, response_t response);
+    void teacher_remove_entry(request_t request, response_t response);
+    void teacher_reset_table(request_t request, response_t response);
+    void teacher_undo_reset(request_t request, response_t response);
+    void teacher_report(request_t request, response_t response);
+    void teacher_report_csv(request_t request, response_t response);
+    void teacher_records_csv(request_t request, response_t response);
+    void teacher_export_pupil(request_t request, response_t response);
+    void teacher_delete_pupil(request_t request, response_t response);
+    void teacher_export_class(request_t request, response_t response);
+    void teacher_import_class(request_t request, response_t response);
+
+    std::vector<route> page_routes();
+    void teacher_script_file(request_t request, response_t response);
+    void page_store_script_file(request_t request, response_t response);
+    void root_redirect(request_t request, response_t response);
+    void class_page_redirect(request_t request, response_t response);
+    void class_page(request_t request, response_t response);
+    void class_page_program(request_t request, response_t response);
+    void teacher_home(request_t request, response_t response);
+    void teacher_class_page(request_t request, response_t response);
+    void teacher_codes_page(request_t request, response_t response);
 
     // Failed sign-ins, counted in the store: how long `key` must wait in
     // `scope` (0: it may try), and one more failure. Every limit has one

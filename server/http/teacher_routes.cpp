@@ -40,7 +40,7 @@ std::string records_csv(const std::vector<record_row>& rows) {
     return sheet;
 }
 
-void download(httplib::Response& response, const std::string& body, const std::string& type, const std::string& file) {
+void download(response_t response, const std::string& body, const std::string& type, const std::string& file) {
     response.set_header("Content-Disposition", "attachment; filename=\"" + file + "\"");
     response.set_header("Cache-Control", "no-store");
     response.set_content(body, type);
@@ -48,216 +48,230 @@ void download(httplib::Response& response, const std::string& body, const std::s
 
 }  // namespace
 
-void server_app::teacher_routes(httplib::Server& http) {
-    using request_t = const httplib::Request&;
-    using response_t = httplib::Response&;
+void server_app::teacher_sign_in(request_t request, response_t response) {
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::string> password = text_field(*body, "password", response, 1024);
+    if (!password) return;
+    const std::string address = client_address(request);
+    if (const std::int64_t wait_ms = sign_in_wait(teacher_failures_, "teacher address", address)) {
+        response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
+        return fail(response, 429, "too many wrong passwords; try again in a few minutes");
+    }
+    std::optional<std::string> hash = store_.teacher_password_hash();
+    if (!hash) return fail(response, 403, "no teacher password is set: run tutor-server --init");
+    if (!password_matches(*hash, *password)) {
+        note_failure("teacher address", address);
+        return fail(response, 403, "the password is wrong");
+    }
+    start_session(response, {"teacher", 0, 0, {}, 0}, teacher_session_seconds);
+    send_json(response, {{"csrf", response.header("X-CSRF-Token")}});
+}
 
-    http.Post("/api/teacher/signin", [this](request_t request, response_t response) {
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        std::optional<std::string> password = text_field(*body, "password", response, 1024);
-        if (!password) return;
-        const std::string address = client_address(request);
-        if (const std::int64_t wait_ms = sign_in_wait(teacher_failures_, "teacher address", address)) {
-            response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
-            return fail(response, 429, "too many wrong passwords; try again in a few minutes");
-        }
-        std::optional<std::string> hash = store_.teacher_password_hash();
-        if (!hash) return fail(response, 403, "no teacher password is set: run tutor-server --init");
-        if (!password_matches(*hash, *password)) {
-            note_failure("teacher address", address);
-            return fail(response, 403, "the password is wrong");
-        }
-        start_session(response, {"teacher", 0, 0, {}, 0}, teacher_session_seconds);
-        send_json(response, {{"csrf", response.get_header_value("X-CSRF-Token")}});
-    });
+void server_app::teacher_classes(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    nlohmann::json list = nlohmann::json::array();
+    for (const class_row& one : store_.classes()) list.push_back(one.name);
+    send_json(response, {{"classes", list}});
+}
 
-    http.Get("/api/teacher/classes", [this](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        nlohmann::json list = nlohmann::json::array();
-        for (const class_row& one : store_.classes()) list.push_back(one.name);
-        send_json(response, {{"classes", list}});
-    });
+void server_app::teacher_create_class(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::string> name = text_field(*body, "name", response, longest_class_name);
+    std::optional<std::string> text = text_field(*body, "roster", response, pupil_body_limit);
+    if (!name || !text) return;
+    if (std::string reason = check_class_name(*name); !reason.empty()) return fail(response, 400, reason);
+    roster names = parse_roster(*text);
+    if (!names.reason.empty()) return fail(response, 400, names.reason);
+    std::vector<pupil_entry> pupils;
+    for (const std::string& pupil : names.names) pupils.push_back({pupil, make_pupil_code(random_below)});
+    std::optional<class_row> made = store_.create_class(*name, pupils, default_class_table(), {});
+    if (!made) return fail(response, 409, "a class of that name exists");
+    send_json(response, {{"class", made->name}, {"pupils", pupils_json(store_.pupils(made->id))}}, 201);
+}
 
-    http.Post("/api/teacher/classes", [this](request_t request, response_t response) {
-        if (!require(request, response, "teacher", true)) return;
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        std::optional<std::string> name = text_field(*body, "name", response, longest_class_name);
-        std::optional<std::string> text = text_field(*body, "roster", response, pupil_body_limit);
-        if (!name || !text) return;
-        if (std::string reason = check_class_name(*name); !reason.empty()) return fail(response, 400, reason);
-        roster names = parse_roster(*text);
-        if (!names.reason.empty()) return fail(response, 400, names.reason);
-        std::vector<pupil_entry> pupils;
-        for (const std::string& pupil : names.names) pupils.push_back({pupil, make_pupil_code(random_below)});
-        std::optional<class_row> made = store_.create_class(*name, pupils, default_class_table(), {});
-        if (!made) return fail(response, 409, "a class of that name exists");
-        send_json(response, {{"class", made->name}, {"pupils", pupils_json(store_.pupils(made->id))}}, 201);
-    });
+// The class named in the path, or a 404.
+std::optional<class_row> server_app::class_of(request_t request, response_t response) {
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found) fail(response, 404, "there is no such class");
+    return found;
+}
 
-    // The class named in the path, or a 404.
-    auto class_of = [this](request_t request, response_t response) -> std::optional<class_row> {
-        std::optional<class_row> found = store_.find_class(request.matches[1]);
-        if (!found) fail(response, 404, "there is no such class");
-        return found;
+void server_app::teacher_class(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    send_json(response, {{"class", found->name},
+                         {"link", "/c/" + found->name + "/"},
+                         {"pupils", pupils_json(store_.pupils(found->id))}});
+}
+
+void server_app::teacher_table(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    send_json(response, table_json(store_.read_table(found->id)));
+}
+
+void server_app::teacher_remove_entry(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::int64_t> place = number_field(*body, "place", response, 1, high_score_entries);
+    std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
+    if (!place || !version) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    class_table table = store_.read_table(found->id);
+    if (table.version != *version ||
+        (remove_entry(table, static_cast<int>(*place)),
+         store_.write_table(found->id, *version, table, {}) != class_store::write_result::written))
+        return send_json(response, {{"error", "the table has changed; look again"}}, 409);
+    send_json(response, table_json(store_.read_table(found->id)));
+}
+
+void server_app::teacher_reset_table(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    store_.reset_table(found->id, default_class_table());
+    send_json(response, table_json(store_.read_table(found->id)));
+}
+
+void server_app::teacher_undo_reset(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    if (!store_.undo_reset(found->id)) return fail(response, 409, "there is no reset to undo");
+    send_json(response, table_json(store_.read_table(found->id)));
+}
+
+void server_app::teacher_report(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    std::vector<std::string> roster;
+    for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
+    nlohmann::json list = nlohmann::json::array();
+    for (const pupil_report& pupil : build_report(store_.records(found->id, std::nullopt), roster)) {
+        nlohmann::json exercises = nlohmann::json::array();
+        for (const exercise_summary& exercise : pupil.exercises)
+            exercises.push_back({{"runs", exercise.runs},
+                                 {"best", {exercise.best.right, exercise.best.asked}},
+                                 {"last", {exercise.last.right, exercise.last.asked}},
+                                 {"when", exercise.last.when}});
+        list.push_back({{"account", pupil.account},
+                        {"exercises", exercises},
+                        {"quiz_runs", pupil.quiz_runs},
+                        {"quiz_best", {pupil.quiz_best.right, pupil.quiz_best.asked}},
+                        {"games", pupil.games},
+                        {"best_score", pupil.best_score},
+                        {"last_activity", pupil.last_activity}});
+    }
+    send_json(response, {{"class", found->name}, {"pupils", list}});
+}
+
+void server_app::teacher_report_csv(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    std::vector<std::string> roster;
+    for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
+    download(response, report_csv(build_report(store_.records(found->id, std::nullopt), roster)),
+             "text/csv; charset=utf-8", found->name + "-report.csv");
+}
+
+void server_app::teacher_records_csv(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    download(response, records_csv(store_.records(found->id, std::nullopt)), "text/csv; charset=utf-8",
+             found->name + "-pfile.csv");
+}
+
+// The pupil named by number in the path, or a 404.
+std::optional<pupil_row> server_app::pupil_of(const class_row& found, request_t request, response_t response) {
+    const std::string id = request.param("pupil");
+    for (const pupil_row& pupil : store_.pupils(found.id))
+        if (std::to_string(pupil.id) == id) return pupil;
+    fail(response, 404, "there is no such pupil in the class");
+    return std::nullopt;
+}
+
+void server_app::teacher_export_pupil(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    std::optional<pupil_row> pupil = pupil_of(*found, request, response);
+    if (!pupil) return;
+    nlohmann::json lines = nlohmann::json::array();
+    for (const record_row& row : store_.records(found->id, pupil->name)) lines.push_back(record_line(row));
+    nlohmann::json entries = nlohmann::json::array();
+    const nlohmann::json table = table_json(store_.read_table(found->id));
+    for (const auto& entry : table["entries"])
+        if (entry["account"] == pupil->name) entries.push_back(entry);
+    download(
+        response,
+        nlohmann::json({{"class", found->name}, {"pupil", pupil->name}, {"records", lines}, {"table_entries", entries}})
+                .dump(1) +
+            "\n",
+        "application/json", found->name + "-" + std::to_string(pupil->id) + ".json");
+}
+
+void server_app::teacher_delete_pupil(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    std::optional<pupil_row> pupil = pupil_of(*found, request, response);
+    if (!pupil) return;
+    store_.delete_pupil(found->id, *pupil);
+    send_json(response, {{"deleted", pupil->name}});
+}
+
+void server_app::teacher_export_class(request_t request, response_t response) {
+    if (!require(request, response, "teacher", false)) return;
+    std::optional<class_row> found = class_of(request, response);
+    if (!found) return;
+    class_export data{found->name, {}, store_.read_table(found->id), store_.records(found->id, std::nullopt)};
+    for (const pupil_row& pupil : store_.pupils(found->id)) data.pupils.push_back({pupil.name, pupil.code});
+    download(response, write_class_export(data), "application/json", found->name + ".class.json");
+}
+
+void server_app::teacher_import_class(request_t request, response_t response) {
+    if (!require(request, response, "teacher", true)) return;
+    if (request.header("Content-Type").rfind("application/json", 0) != 0)
+        return fail(response, 415, "the request is not application/json");
+    read_export file = read_class_export(request.body);
+    if (!file.reason.empty()) return fail(response, 400, file.reason);
+    std::optional<class_row> made =
+        store_.create_class(file.data.name, file.data.pupils, file.data.table, file.data.records);
+    if (!made) return fail(response, 409, "a class of that name exists");
+    send_json(response,
+              {{"class", made->name}, {"pupils", file.data.pupils.size()}, {"records", file.data.records.size()}}, 201);
+}
+
+std::vector<route> server_app::teacher_routes() {
+    return {
+        {"POST", "/api/teacher/signin", handler_of(&server_app::teacher_sign_in)},
+        {"GET", "/api/teacher/classes", handler_of(&server_app::teacher_classes)},
+        {"POST", "/api/teacher/classes", handler_of(&server_app::teacher_create_class)},
+        {"GET", "/api/teacher/classes/{class}", handler_of(&server_app::teacher_class)},
+        {"GET", "/api/teacher/classes/{class}/table", handler_of(&server_app::teacher_table)},
+        {"POST", "/api/teacher/classes/{class}/table/remove", handler_of(&server_app::teacher_remove_entry)},
+        {"POST", "/api/teacher/classes/{class}/table/reset", handler_of(&server_app::teacher_reset_table)},
+        {"POST", "/api/teacher/classes/{class}/table/undo", handler_of(&server_app::teacher_undo_reset)},
+        {"GET", "/api/teacher/classes/{class}/report", handler_of(&server_app::teacher_report)},
+        {"GET", "/api/teacher/classes/{class}/report.csv", handler_of(&server_app::teacher_report_csv)},
+        {"GET", "/api/teacher/classes/{class}/records.csv", handler_of(&server_app::teacher_records_csv)},
+        {"GET", "/api/teacher/classes/{class}/pupils/{pupil:int}/export",
+         handler_of(&server_app::teacher_export_pupil)},
+        {"POST", "/api/teacher/classes/{class}/pupils/{pupil:int}/delete",
+         handler_of(&server_app::teacher_delete_pupil)},
+        {"GET", "/api/teacher/classes/{class}/export", handler_of(&server_app::teacher_export_class)},
+        {"POST", "/api/teacher/import", handler_of(&server_app::teacher_import_class)},
     };
-
-    http.Get(class_path, [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        send_json(response, {{"class", found->name},
-                             {"link", "/c/" + found->name + "/"},
-                             {"pupils", pupils_json(store_.pupils(found->id))}});
-    });
-
-    http.Get(std::string(class_path) + "/table", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        send_json(response, table_json(store_.read_table(found->id)));
-    });
-
-    http.Post(std::string(class_path) + "/table/remove", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", true)) return;
-        std::optional<nlohmann::json> body = json_body(request, response);
-        if (!body) return;
-        std::optional<std::int64_t> place = number_field(*body, "place", response, 1, high_score_entries);
-        std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
-        if (!place || !version) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        class_table table = store_.read_table(found->id);
-        if (table.version != *version ||
-            (remove_entry(table, static_cast<int>(*place)),
-             store_.write_table(found->id, *version, table, {}) != class_store::write_result::written))
-            return send_json(response, {{"error", "the table has changed; look again"}}, 409);
-        send_json(response, table_json(store_.read_table(found->id)));
-    });
-
-    http.Post(std::string(class_path) + "/table/reset", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", true)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        store_.reset_table(found->id, default_class_table());
-        send_json(response, table_json(store_.read_table(found->id)));
-    });
-
-    http.Post(std::string(class_path) + "/table/undo", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", true)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        if (!store_.undo_reset(found->id)) return fail(response, 409, "there is no reset to undo");
-        send_json(response, table_json(store_.read_table(found->id)));
-    });
-
-    http.Get(std::string(class_path) + "/report", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        std::vector<std::string> roster;
-        for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
-        nlohmann::json list = nlohmann::json::array();
-        for (const pupil_report& pupil : build_report(store_.records(found->id, std::nullopt), roster)) {
-            nlohmann::json exercises = nlohmann::json::array();
-            for (const exercise_summary& exercise : pupil.exercises)
-                exercises.push_back({{"runs", exercise.runs},
-                                     {"best", {exercise.best.right, exercise.best.asked}},
-                                     {"last", {exercise.last.right, exercise.last.asked}},
-                                     {"when", exercise.last.when}});
-            list.push_back({{"account", pupil.account},
-                            {"exercises", exercises},
-                            {"quiz_runs", pupil.quiz_runs},
-                            {"quiz_best", {pupil.quiz_best.right, pupil.quiz_best.asked}},
-                            {"games", pupil.games},
-                            {"best_score", pupil.best_score},
-                            {"last_activity", pupil.last_activity}});
-        }
-        send_json(response, {{"class", found->name}, {"pupils", list}});
-    });
-
-    http.Get(std::string(class_path) + "/report.csv", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        std::vector<std::string> roster;
-        for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
-        download(response, report_csv(build_report(store_.records(found->id, std::nullopt), roster)),
-                 "text/csv; charset=utf-8", found->name + "-report.csv");
-    });
-
-    http.Get(std::string(class_path) + "/records.csv", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        download(response, records_csv(store_.records(found->id, std::nullopt)), "text/csv; charset=utf-8",
-                 found->name + "-pfile.csv");
-    });
-
-    // The pupil named by number in the path, or a 404.
-    auto pupil_of = [this](const class_row& found, request_t request, response_t response) -> std::optional<pupil_row> {
-        const std::string id = request.matches[2];
-        for (const pupil_row& pupil : store_.pupils(found.id))
-            if (std::to_string(pupil.id) == id) return pupil;
-        fail(response, 404, "there is no such pupil in the class");
-        return std::nullopt;
-    };
-
-    http.Get(std::string(class_path) + R"(/pupils/(\d{1,18})/export)", [this, class_of, pupil_of](request_t request,
-                                                                                                  response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        std::optional<pupil_row> pupil = pupil_of(*found, request, response);
-        if (!pupil) return;
-        nlohmann::json lines = nlohmann::json::array();
-        for (const record_row& row : store_.records(found->id, pupil->name)) lines.push_back(record_line(row));
-        nlohmann::json entries = nlohmann::json::array();
-        const nlohmann::json table = table_json(store_.read_table(found->id));
-        for (const auto& entry : table["entries"])
-            if (entry["account"] == pupil->name) entries.push_back(entry);
-        download(response,
-                 nlohmann::json(
-                     {{"class", found->name}, {"pupil", pupil->name}, {"records", lines}, {"table_entries", entries}})
-                         .dump(1) +
-                     "\n",
-                 "application/json", found->name + "-" + std::to_string(pupil->id) + ".json");
-    });
-
-    http.Post(std::string(class_path) + R"(/pupils/(\d{1,18})/delete)",
-              [this, class_of, pupil_of](request_t request, response_t response) {
-                  if (!require(request, response, "teacher", true)) return;
-                  std::optional<class_row> found = class_of(request, response);
-                  if (!found) return;
-                  std::optional<pupil_row> pupil = pupil_of(*found, request, response);
-                  if (!pupil) return;
-                  store_.delete_pupil(found->id, *pupil);
-                  send_json(response, {{"deleted", pupil->name}});
-              });
-
-    http.Get(std::string(class_path) + "/export", [this, class_of](request_t request, response_t response) {
-        if (!require(request, response, "teacher", false)) return;
-        std::optional<class_row> found = class_of(request, response);
-        if (!found) return;
-        class_export data{found->name, {}, store_.read_table(found->id), store_.records(found->id, std::nullopt)};
-        for (const pupil_row& pupil : store_.pupils(found->id)) data.pupils.push_back({pupil.name, pupil.code});
-        download(response, write_class_export(data), "application/json", found->name + ".class.json");
-    });
-
-    http.Post("/api/teacher/import", [this](request_t request, response_t response) {
-        if (!require(request, response, "teacher", true)) return;
-        if (request.get_header_value("Content-Type").rfind("application/json", 0) != 0)
-            return fail(response, 415, "the request is not application/json");
-        read_export file = read_class_export(request.body);
-        if (!file.reason.empty()) return fail(response, 400, file.reason);
-        std::optional<class_row> made =
-            store_.create_class(file.data.name, file.data.pupils, file.data.table, file.data.records);
-        if (!made) return fail(response, 409, "a class of that name exists");
-        send_json(response,
-                  {{"class", made->name}, {"pupils", file.data.pupils.size()}, {"records", file.data.records.size()}},
-                  201);
-    });
 }
 
 }  // namespace server
