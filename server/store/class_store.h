@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "server/rules/class_access.h"
 #include "server/rules/class_export.h"
 #include "server/rules/record_rules.h"
 #include "server/rules/table_rules.h"
@@ -31,6 +32,8 @@ class store_error : public std::runtime_error {
 struct class_row {
     std::int64_t id = 0;
     std::string name;
+    std::string key;                // the random part of the class's link (class_access.h)
+    int day_end = default_day_end;  // when the pupils' sessions end, minutes after local midnight
 };
 
 struct pupil_row {
@@ -54,7 +57,8 @@ class class_store {
     virtual std::optional<std::string> teacher_password_hash() = 0;
     virtual void set_teacher_password_hash(const std::string& hash) = 0;
 
-    // A new class with its pupils and a table; nullopt when the name is taken.
+    // A new class with its pupils and a table, and a new random key; nullopt
+    // when the name is taken.
     virtual std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
                                                   const class_table& table, const std::vector<record_row>& records) = 0;
     virtual std::optional<class_row> find_class(const std::string& name) = 0;
@@ -65,6 +69,10 @@ class class_store {
     virtual void add_session(const std::string& token_hash, const session_row& session) = 0;
     virtual std::optional<session_row> find_session(const std::string& token_hash, std::int64_t now) = 0;
     virtual void remove_session(const std::string& token_hash) = 0;
+    // Signs every pupil of the class out; the number of sessions ended.
+    virtual std::size_t remove_pupil_sessions(std::int64_t class_id) = 0;
+    // The end of the pupils' day (minutes after local midnight) for the sessions begun from now on.
+    virtual void set_day_end(std::int64_t class_id, int day_end) = 0;
 
     // Failed sign-ins, kept here so that every server on one database (and a
     // server started again) counts the same ones. The times (ms since 1970)
@@ -74,6 +82,8 @@ class class_store {
     // Notes one, and forgets every failure at or before `forget_ms`.
     virtual void add_failure(const std::string& scope, const std::string& key, std::int64_t at_ms,
                              std::int64_t forget_ms) = 0;
+    // Forgets the failures of `key` in `scope` (the teacher unlocks a name).
+    virtual void forget_failures(const std::string& scope, const std::string& key) = 0;
 
     virtual class_table read_table(std::int64_t class_id) = 0;
     enum class write_result {
@@ -96,7 +106,9 @@ class class_store {
     // Oldest first; of one account when `account` is given.
     virtual std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) = 0;
     // Removes the pupil, their sessions, their records and their entries in
-    // the table (those below move up), in one transaction.
+    // the table and in the tables kept for undo (those below move up), in one
+    // transaction; on SQLite the deleted bytes are overwritten and the log is
+    // written into the database and emptied at once, so that no file keeps them.
     virtual void delete_pupil(std::int64_t class_id, const pupil_row& pupil) = 0;
 };
 

@@ -1,6 +1,12 @@
 // The class store over SQL, the same statements for SQLite and PostgreSQL
 // (only the schema's key columns differ). Every statement is prepared with
 // parameters; nothing from outside is ever put into the SQL text.
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -53,7 +59,15 @@ const char* const schema_steps[] = {
     "UPDATE score_tables SET is_current = 0 WHERE is_current = 1 AND id <> (SELECT MAX(newest.id) FROM score_tables"
     " newest WHERE newest.class_id = score_tables.class_id AND newest.is_current = 1)",
     "CREATE UNIQUE INDEX IF NOT EXISTS score_tables_one_current ON score_tables (class_id) WHERE is_current = 1",
+    // The random key of a class's link (given to the classes of before when the store opens), and when
+    // its pupils' sessions end (minutes after the server's local midnight).
+    "ALTER TABLE classes ADD COLUMN class_key TEXT",
+    "ALTER TABLE classes ADD COLUMN day_end INTEGER NOT NULL DEFAULT 1020",
 };
+
+std::string new_class_key() {
+    return make_class_key([](std::uint32_t bound) { return randombytes_uniform(bound); });
+}
 
 // Thrown inside a transaction to roll it back: a line was stored before.
 struct stored_before {};
@@ -81,6 +95,7 @@ class sql_class_store : public class_store {
    public:
     explicit sql_class_store(std::function<std::unique_ptr<sql_connection>()> open, std::size_t connections)
         : pool_(std::move(open), connections) {
+        if (sodium_init() < 0) throw store_error(store_error::kind::other, "libsodium cannot start");
         auto db = pool_.take();
         const std::string statements = schema(db->is_postgres());
         db->transaction([&] {
@@ -100,6 +115,9 @@ class sql_class_store : public class_store {
                 db->run("INSERT INTO settings (key, value) VALUES ('schema steps', $1)",
                         {std::to_string(std::size(schema_steps))});
             }
+            for (const sql_row& row : db->run("SELECT id FROM classes WHERE class_key IS NULL", {}))
+                db->run("UPDATE classes SET class_key = $1 WHERE id = $2 AND class_key IS NULL",
+                        {new_class_key(), text(row[0])});
         });
     }
 
@@ -126,8 +144,9 @@ class sql_class_store : public class_store {
         std::optional<class_row> made;
         db->transaction([&] {
             if (!db->run("SELECT id FROM classes WHERE name = $1", {name}).empty()) return;
-            auto id = db->run("INSERT INTO classes (name) VALUES ($1) RETURNING id", {name});
-            made = class_row{number(id[0][0]), name};
+            const std::string key = new_class_key();
+            auto id = db->run("INSERT INTO classes (name, class_key) VALUES ($1, $2) RETURNING id", {name, key});
+            made = class_row{number(id[0][0]), name, key, default_day_end};
             const std::string class_id = std::to_string(made->id);
             for (const pupil_entry& pupil : pupils)
                 db->run("INSERT INTO pupils (class_id, name, code) VALUES ($1, $2, $3)",
@@ -143,16 +162,16 @@ class sql_class_store : public class_store {
 
     std::optional<class_row> find_class(const std::string& name) override {
         auto db = pool_.take();
-        auto rows = db->run("SELECT id, name FROM classes WHERE name = $1", {name});
+        auto rows = db->run("SELECT id, name, class_key, day_end FROM classes WHERE name = $1", {name});
         if (rows.empty()) return std::nullopt;
-        return class_row{number(rows[0][0]), text(rows[0][1])};
+        return class_of(rows[0]);
     }
 
     std::vector<class_row> classes() override {
         auto db = pool_.take();
         std::vector<class_row> found;
-        for (const sql_row& row : db->run("SELECT id, name FROM classes ORDER BY name", {}))
-            found.push_back({number(row[0]), text(row[1])});
+        for (const sql_row& row : db->run("SELECT id, name, class_key, day_end FROM classes ORDER BY name", {}))
+            found.push_back(class_of(row));
         return found;
     }
 
@@ -191,6 +210,24 @@ class sql_class_store : public class_store {
     void remove_session(const std::string& token_hash) override {
         auto db = pool_.take();
         db->run("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+    }
+
+    std::size_t remove_pupil_sessions(std::int64_t class_id) override {
+        auto db = pool_.take();
+        return db
+            ->run("DELETE FROM sessions WHERE kind = 'pupil' AND class_id = $1 RETURNING token_hash",
+                  {std::to_string(class_id)})
+            .size();
+    }
+
+    void set_day_end(std::int64_t class_id, int day_end) override {
+        auto db = pool_.take();
+        db->run("UPDATE classes SET day_end = $1 WHERE id = $2", {std::to_string(day_end), std::to_string(class_id)});
+    }
+
+    void forget_failures(const std::string& scope, const std::string& key) override {
+        auto db = pool_.take();
+        db->run("DELETE FROM signin_failures WHERE scope = $1 AND key = $2", {scope, key});
     }
 
     std::vector<std::int64_t> failures(const std::string& scope, const std::string& key,
@@ -321,10 +358,19 @@ class sql_class_store : public class_store {
                     "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
                     " WHERE class_id = $3 AND is_current = 1",
                     {hex_of(table.bytes), accounts_json(table.accounts), id});
+            // The tables kept for undo forget them too.
+            for (const sql_row& row :
+                 db->run("SELECT id, bytes, accounts FROM score_tables WHERE class_id = $1 AND is_current = 0", {id})) {
+                class_table kept = table_of(row[1], row[2]);
+                if (remove_account_entries(kept, pupil.name) > 0)
+                    db->run("UPDATE score_tables SET bytes = $1, accounts = $2 WHERE id = $3",
+                            {hex_of(kept.bytes), accounts_json(kept.accounts), text(row[0])});
+            }
             db->run("DELETE FROM records WHERE class_id = $1 AND account = $2", {id, pupil.name});
             db->run("DELETE FROM sessions WHERE class_id = $1 AND pupil_id = $2", {id, std::to_string(pupil.id)});
             db->run("DELETE FROM pupils WHERE class_id = $1 AND id = $2", {id, std::to_string(pupil.id)});
         });
+        db->forget_deleted();
     }
 
    private:
@@ -356,13 +402,22 @@ class sql_class_store : public class_store {
             "SELECT bytes, accounts, version FROM score_tables WHERE class_id = $1 AND is_current = 1";
         auto rows =
             db.run(for_change && db.is_postgres() ? select + " FOR NO KEY UPDATE" : select, {std::to_string(class_id)});
-        class_table table = default_class_table();
-        if (rows.empty()) return table;
-        std::optional<kit::table_bytes> bytes = bytes_of_hex(text(rows[0][0]));
-        if (bytes && bytes->size() == static_cast<std::size_t>(high_score_file_size)) table.bytes = std::move(*bytes);
-        table.accounts = accounts_of(text(rows[0][1]));
+        if (rows.empty()) return default_class_table();
+        class_table table = table_of(rows[0][0], rows[0][1]);
         table.version = number(rows[0][2]);
         return table;
+    }
+
+    static class_table table_of(const std::optional<std::string>& hex, const std::optional<std::string>& accounts) {
+        class_table table = default_class_table();
+        std::optional<kit::table_bytes> bytes = bytes_of_hex(text(hex));
+        if (bytes && bytes->size() == static_cast<std::size_t>(high_score_file_size)) table.bytes = std::move(*bytes);
+        table.accounts = accounts_of(text(accounts));
+        return table;
+    }
+
+    static class_row class_of(const sql_row& row) {
+        return {number(row[0]), text(row[1]), text(row[2]), row[3] ? small(row[3]) : default_day_end};
     }
 
     static bool stored(sql_connection& db, std::int64_t class_id, const record_row& row) {
@@ -409,10 +464,26 @@ class sql_class_store : public class_store {
 }  // namespace
 
 std::unique_ptr<class_store> open_sqlite_store(const std::string& folder) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    fs::create_directories(folder, error);
     if (error) throw store_error(store_error::kind::other, folder + ": " + error.message());
-    const std::string path = (std::filesystem::path(folder) / "tutor-server.sqlite").string();
+    const std::string path = (fs::path(folder) / "tutor-server.sqlite").string();
+    // The pupils' names and codes are for the server's account alone: the
+    // folder 0700, the database 0600 before SQLite first opens it (its log
+    // and shared-memory files take the database's mode); those of an older
+    // server are mended.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) throw store_error(store_error::kind::other, folder + ": " + error.message());
+    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (made < 0) throw store_error(store_error::kind::other, path + ": " + std::strerror(errno));
+    ::close(made);
+    for (const char* end : {"", "-wal", "-shm"}) {
+        const fs::path file = path + end;
+        if (fs::exists(file, error))
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+        if (error) throw store_error(store_error::kind::other, file.string() + ": " + error.message());
+    }
     return std::make_unique<sql_class_store>([path] { return open_sqlite_connection(path); }, 8);
 }
 

@@ -24,6 +24,10 @@ class sql_connection {
     // rolls back when it throws.
     virtual void transaction(const std::function<void()>& work) = 0;
     virtual bool is_postgres() const = 0;
+    // After a deletion: SQLite writes its log into the database file and
+    // empties it (the deleted bytes are overwritten there already), so that
+    // no file keeps them; PostgreSQL reuses the space in its own time.
+    virtual void forget_deleted() {}
 };
 
 // A few connections shared by the server's threads.

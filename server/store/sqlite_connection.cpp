@@ -35,7 +35,10 @@ class sqlite_connection : public sql_connection {
         sqlite3_extended_result_codes(db_, 1);
         // WAL: readers never wait for the writer; FULL: a commit is on disk
         // before it is answered, so a pupil's saved game survives a power cut.
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+        // secure_delete: what is deleted is overwritten with zeros, in the
+        // database file and in the log.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
+                                   "PRAGMA secure_delete=ON"})
             run(pragma, {});
     }
     ~sqlite_connection() override {
@@ -91,6 +94,16 @@ class sqlite_connection : public sql_connection {
     }
 
     bool is_postgres() const override { return false; }
+
+    void forget_deleted() override {
+        // TRUNCATE waits (the busy timeout) for readers of the log's older
+        // frames; the first column is 1 when it could not end.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::vector<sql_row> done = run("PRAGMA wal_checkpoint(TRUNCATE)", {});
+            if (!done.empty() && done[0][0] == std::optional<std::string>("0")) return;
+        }
+        throw store_error(store_error::kind::busy, "SQLite: the log could not be written into the database");
+    }
 
    private:
     sqlite3_stmt* prepare(const std::string& statement) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kit/console.h"
+#include "server/rules/class_access.h"
 #include "server/rules/class_export.h"
 #include "server/rules/class_rules.h"
 #include "server/rules/json_fields.h"
@@ -367,4 +368,64 @@ TEST(json_fields, each_kind_of_field_names_what_is_wrong) {
     EXPECT_FALSE(fields.text("name", 9));
     EXPECT_EQ(fields.reason(), "the field pupil.none is missing");
     EXPECT_EQ(json_fields(nlohmann::json::array()).reason(), "the request is not an object");
+}
+
+TEST(class_access, a_link_names_its_class_and_its_key) {
+    const struct {
+        const char* link;
+        const char* name;  // nullptr: not a link with a key
+        const char* key;
+    } cases[] = {
+        {"7b-k3m9x2q4p7", "7b", "k3m9x2q4p7"},
+        {"year-7-b-k3m9x2q4p7", "year-7-b", "k3m9x2q4p7"},
+        {"7b", nullptr, nullptr},
+        {"7b-", nullptr, nullptr},
+        {"-k3m9x2q4p7", nullptr, nullptr},
+        {"7b-k3m9x2q4p", nullptr, nullptr},    // one short
+        {"7b-k3m9x2q4p7a", nullptr, nullptr},  // one long
+        {"7b-K3M9X2Q4P7", nullptr, nullptr},   // keys are small letters
+        {"7b-k3m9x2q4p0", nullptr, nullptr},   // 0 is not in the alphabet
+    };
+    for (const auto& c : cases) {
+        const std::optional<class_link> split = split_class_link(c.link);
+        ASSERT_EQ(split.has_value(), c.name != nullptr) << c.link;
+        if (!split) continue;
+        EXPECT_EQ(split->name, c.name);
+        EXPECT_EQ(split->key, c.key);
+        EXPECT_EQ(class_link_name(split->name, split->key), c.link);
+    }
+    std::uint32_t next = 0;
+    const std::string key = make_class_key([&](std::uint32_t bound) { return next++ % bound; });
+    EXPECT_EQ(key, "abcdefghjk");
+    EXPECT_TRUE(split_class_link("x-" + key));
+}
+
+TEST(class_access, a_session_ends_at_the_next_end_of_the_day) {
+    const struct {
+        std::int64_t now;  // seconds after local midnight
+        int day_end;       // minutes
+        std::int64_t left;
+    } cases[] = {
+        {8 * 3600, 17 * 60, 9 * 3600},
+        {17 * 3600 - 1, 17 * 60, 1},
+        {17 * 3600, 17 * 60, 24 * 3600},  // at the end itself: the next day's
+        {18 * 3600, 17 * 60, 23 * 3600},
+        {0, 0, 24 * 3600},
+        {23 * 3600 + 59 * 60, 23 * 60 + 59, 24 * 3600},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seconds_to_day_end(c.now, c.day_end), c.left) << c.now << " " << c.day_end;
+    for (const auto& [text, minutes] : std::vector<std::pair<std::string, std::optional<int>>>{{"17:00", 1020},
+                                                                                               {"00:00", 0},
+                                                                                               {"23:59", 1439},
+                                                                                               {"24:00", std::nullopt},
+                                                                                               {"12:60", std::nullopt},
+                                                                                               {"7:00", std::nullopt},
+                                                                                               {"07:00 ", std::nullopt},
+                                                                                               {"ab:cd", std::nullopt},
+                                                                                               {"", std::nullopt}}) {
+        EXPECT_EQ(parse_day_end(text), minutes) << text;
+        if (minutes) {
+            EXPECT_EQ(day_end_text(*minutes), text);
+        }
+    }
 }

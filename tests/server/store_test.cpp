@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "server/store/class_store.h"
@@ -295,6 +296,12 @@ TEST(store_upgrade, a_database_with_several_current_tables_keeps_the_newest_curr
         db->run(table, {"2", "1", "1", R"(["other"])", "1"});
     }
     std::unique_ptr<class_store> store = open_sqlite_store(folder.string());
+    // The classes of before get keys of their own.
+    const std::vector<class_row> classes = store->classes();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_TRUE(split_class_link("x-" + classes[0].key));
+    EXPECT_NE(classes[0].key, classes[1].key);
+    EXPECT_EQ(classes[0].day_end, default_day_end);
     EXPECT_EQ(store->read_table(1).accounts[0], "second");
     EXPECT_EQ(store->read_table(2).accounts[0], "other");
     store->reset_table(1, default_class_table());
@@ -304,6 +311,44 @@ TEST(store_upgrade, a_database_with_several_current_tables_keeps_the_newest_curr
     EXPECT_EQ(db->run("SELECT id FROM score_tables WHERE is_current = 1 ORDER BY id", {}).size(), 2u);
     store.reset();
     std::filesystem::remove_all(folder);
+}
+
+TEST_P(store_test, a_class_has_a_key_of_its_own_and_an_end_of_the_day) {
+    const class_row made = make_class();
+    EXPECT_EQ(made.key.size(), class_key_length);
+    EXPECT_EQ(made.key.find_first_not_of(class_key_alphabet), std::string::npos);
+    EXPECT_EQ(store_->find_class(class_name_)->key, made.key);
+    std::optional<class_row> other = store_->create_class(class_name_ + "k", {}, default_class_table(), {});
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->key, made.key);
+    EXPECT_EQ(store_->find_class(class_name_)->day_end, 17 * 60);
+    store_->set_day_end(made.id, 12 * 60 + 30);
+    EXPECT_EQ(open_again()->find_class(class_name_)->day_end, 12 * 60 + 30);
+    EXPECT_EQ(store_->find_class(class_name_ + "k")->day_end, 17 * 60);
+}
+
+TEST_P(store_test, the_teacher_signs_a_class_out_and_unlocks_a_name) {
+    const class_row made = make_class();
+    std::optional<class_row> other = store_->create_class(class_name_ + "o", {}, default_class_table(), {});
+    ASSERT_TRUE(other);
+    store_->add_session(class_name_ + "a", {"pupil", made.id, 1, "c", 4'000'000'000});
+    store_->add_session(class_name_ + "b", {"pupil", made.id, 2, "c", 4'000'000'000});
+    store_->add_session(class_name_ + "o", {"pupil", other->id, 3, "c", 4'000'000'000});
+    store_->add_session(class_name_ + "t", {"teacher", made.id, 0, "c", 4'000'000'000});
+    EXPECT_EQ(store_->remove_pupil_sessions(made.id), 2u);
+    EXPECT_FALSE(store_->find_session(class_name_ + "a", 0));
+    EXPECT_FALSE(store_->find_session(class_name_ + "b", 0));
+    EXPECT_TRUE(store_->find_session(class_name_ + "o", 0));
+    EXPECT_TRUE(store_->find_session(class_name_ + "t", 0));
+
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    store_->add_failure("pupil", class_name_ + ":Ada", now, 0);
+    store_->add_failure("pupil", class_name_ + ":Bo", now, 0);
+    store_->forget_failures("pupil", class_name_ + ":Ada");
+    EXPECT_EQ(store_->failures("pupil", class_name_ + ":Ada", 0).size(), 0u);
+    EXPECT_EQ(store_->failures("pupil", class_name_ + ":Bo", 0).size(), 1u);
 }
 
 TEST_P(store_test, a_pupils_data_goes_with_them) {
@@ -321,6 +366,92 @@ TEST_P(store_test, a_pupils_data_goes_with_them) {
     high_score_table entries;
     decode_high_score_table(store_->read_table(made.id).bytes, entries);
     EXPECT_EQ(entries[0].name, "Bo");
+}
+
+TEST_P(store_test, a_deleted_pupils_entries_leave_the_tables_kept_for_undo) {
+    const class_row made = make_class();
+    class_table table = store_->read_table(made.id);
+    merge_game(table, "Ada", 950, "Ada");
+    merge_game(table, "Bo", 940, "Bo");
+    ASSERT_EQ(store_->write_table(made.id, table.version, table, {}), written);
+    store_->reset_table(made.id, default_class_table());
+    store_->delete_pupil(made.id, store_->pupils(made.id)[0]);
+    ASSERT_TRUE(store_->undo_reset(made.id));
+    const class_table back = store_->read_table(made.id);
+    high_score_table entries;
+    decode_high_score_table(back.bytes, entries);
+    EXPECT_EQ(entries[0].name, "Bo");
+    EXPECT_EQ(back.accounts[0], "Bo");
+    EXPECT_EQ(std::count(back.accounts.begin(), back.accounts.end(), "Ada"), 0);
+}
+
+// The bytes of every file of the store's folder, the log and shared memory included.
+std::string folder_bytes(const std::filesystem::path& folder) {
+    std::string all;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
+
+TEST(store_files, the_database_is_the_servers_alone_and_keeps_no_byte_of_a_deleted_pupil) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tutor-store-files-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    namespace fs = std::filesystem;
+    {
+        std::unique_ptr<class_store> store = open_sqlite_store(folder.string());
+        // Another of the server's connections reads meanwhile, as a pupil's request would.
+        std::unique_ptr<class_store> reader = open_sqlite_store(folder.string());
+        const std::string name = "Zebedee Quaxworth", code = "qwxyzk";
+        std::optional<class_row> made =
+            store->create_class("7z", {{name, code}, {"Bo", "ghjkmn"}}, default_class_table(), {});
+        ASSERT_TRUE(made);
+        class_table table = store->read_table(made->id);
+        merge_game(table, "Zebedee", 950, name);
+        record_row row;
+        row.date = "2026-12-25";
+        row.time = "10:00:00";
+        row.name = "Zebedee";
+        row.right = 14;
+        row.score = 950;
+        row.kind = "game";
+        row.asked = 14;
+        row.account = name;
+        row.ended = "finished";
+        ASSERT_EQ(store->write_table(made->id, table.version, table, {row}), written);
+        store->reset_table(made->id, default_class_table());
+        store->add_session("zebedee-session",
+                           {"pupil", made->id, store->pupils(made->id)[0].id, "csrf", 4'000'000'000});
+        EXPECT_EQ(reader->pupils(made->id).size(), 2u);
+        EXPECT_NE(folder_bytes(folder).find(name), std::string::npos);  // the check below can see it
+        EXPECT_NE(folder_bytes(folder).find(code), std::string::npos);
+
+        for (const char* file : {"tutor-server.sqlite", "tutor-server.sqlite-wal", "tutor-server.sqlite-shm"}) {
+            ASSERT_TRUE(fs::exists(folder / file)) << file;
+            EXPECT_EQ(fs::status(folder / file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << file;
+        }
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+        store->delete_pupil(made->id, store->pupils(made->id)[0]);
+        EXPECT_EQ(reader->pupils(made->id).size(), 1u);
+        const std::string left = folder_bytes(folder);
+        EXPECT_EQ(left.find(name), std::string::npos);
+        EXPECT_EQ(left.find(code), std::string::npos);
+        EXPECT_EQ(left.find("Zebedee"), std::string::npos);
+        EXPECT_EQ(fs::file_size(folder / "tutor-server.sqlite-wal"), 0u);
+    }
+    // A folder and a database of an older server, open to all, are mended.
+    fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    fs::permissions(folder / "tutor-server.sqlite", fs::perms::all, fs::perm_options::replace);
+    open_sqlite_store(folder.string());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder / "tutor-server.sqlite").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove_all(folder);
 }
 
 TEST_P(store_test, a_session_is_found_by_its_hash_until_it_expires) {
