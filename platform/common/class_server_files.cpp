@@ -1,5 +1,12 @@
 #include "platform/common/class_server_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -14,6 +21,38 @@ std::optional<std::string> file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Flushes the file at `path` to the disk, so that a rename of it over the
+// old one never leaves an empty file after a power cut.
+bool flush_to_disk(const fs::path& path) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return flushed;
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+#endif
+}
+
+// Flushes the folder, so that a rename in it stays after a power cut (a
+// system that renames durably, as Windows does, has nothing to do).
+void flush_folder(const fs::path& folder) {
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)folder;
+#endif
 }
 
 bool one_line(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
@@ -96,16 +135,20 @@ bool state_files::write(const fs::path& path, const std::string& text) const {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
-        out.flush();
-        if (!out) {
+        out.close();
+        if (!out || !flush_to_disk(temporary)) {
             fs::remove(temporary, error);
             return false;
         }
     }
     fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
     fs::rename(temporary, path, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    flush_folder(folder_);
+    return true;
 }
 
 bool state_files::save_session(const saved_session& session) const {

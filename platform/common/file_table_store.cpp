@@ -192,11 +192,22 @@ void append_line(os_calls& os, const place& where, file_ref like, const std::str
         result.record_failure = locked == lock_kind::busy ? "the record is in use by another program" : why.reason;
         return;
     }
-    const std::string text = (os.size_of(record.ref) == 0 ? header : std::string()) + line;
-    if (maybe_failure failed_write = os.write(record.ref, table_bytes(text.begin(), text.end()))) {
+    // A line cut short (a full disk, a program killed inside its write) is
+    // ended first, so that it never swallows this one; a new record starts
+    // with its header, and its folder is flushed with it.
+    const std::uint64_t size_before = os.size_of(record.ref);
+    std::string text = size_before == 0 ? header : os.last_byte(record.ref) != '\n' ? "\n" : "";
+    text += line;
+    maybe_failure failed_write = os.write(record.ref, table_bytes(text.begin(), text.end()));
+    if (!failed_write) failed_write = os.flush(record.ref);
+    if (failed_write) {
+        // What the write left of the lines goes, where the system lets it:
+        // they are kept to be written whole with the next line.
+        (void)os.cut(record.ref, size_before);
         result.record_failure = failed_write->reason;
         return;
     }
+    if (size_before == 0) os.flush_folder(where);
     result.record_written = true;
 }
 

@@ -116,6 +116,9 @@ class os_calls {
     // regular file.
     virtual file_ref open_record(const place& where, file_ref like, failure& why) = 0;
     virtual std::uint64_t size_of(file_ref file) = 0;
+    // The file's last byte (of an open record: whether its last line is
+    // whole), or -1 when it is empty or cannot be read.
+    virtual int last_byte(file_ref file) = 0;
 
     // Files beside `where` whose names start with <its name><between>: their
     // whole paths, in any order; and removing one.

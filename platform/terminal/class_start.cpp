@@ -38,7 +38,7 @@ std::string open_class_files(const std::string& table_path, class_files& files) 
         files.error = error == ENOENT ? 2 : error == ENOTDIR ? 3 : error == EACCES || error == EPERM ? 5 : 100;
         return table_path + ": " + (error == EINVAL ? "not a table file" : std::strerror(error));
     }
-    files.record = open_regular_file(record_file_path(table_path), O_WRONLY | O_APPEND);
+    files.record = open_regular_file(record_file_path(table_path), O_RDWR | O_APPEND);
     return {};
 }
 

@@ -437,7 +437,8 @@ class posix_calls : public os_calls {
 
     file_ref open_record(const place& where, file_ref like, failure& why) override {
         const std::string record = record_file_path(where.path);
-        constexpr int access = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        // Read too: an append looks at the last byte first.
+        constexpr int access = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         struct stat table {};
         const bool follows = like != no_file && ::fstat(fd_of(like), &table) == 0;
         const mode_t mode = follows ? table.st_mode & 0666 : mode_for_new_file(folder_of(where.path));
@@ -471,6 +472,13 @@ class posix_calls : public os_calls {
     std::uint64_t size_of(file_ref file) override {
         struct stat status {};
         return ::fstat(fd_of(file), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    }
+
+    int last_byte(file_ref file) override {
+        const std::uint64_t size = size_of(file);
+        std::uint8_t byte = 0;
+        if (size == 0 || ::pread(fd_of(file), &byte, 1, static_cast<off_t>(size - 1)) != 1) return -1;
+        return byte;
     }
 
     std::vector<std::string> names_beside(const place& where, const std::string& between) override {

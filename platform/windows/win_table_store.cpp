@@ -525,6 +525,18 @@ class win_calls : public os_calls {
         return GetFileSizeEx(handle_of(file), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
     }
 
+    int last_byte(file_ref file) override {
+        const std::uint64_t size = size_of(file);
+        if (size == 0) return -1;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>((size - 1) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((size - 1) >> 32);
+        unsigned char byte = 0;
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), &byte, 1, &got, &at) || got != 1) return -1;
+        return byte;
+    }
+
     std::vector<std::string> names_beside(const place& where, const std::string& between) override {
         std::vector<std::string> names;
         const std::wstring path = wide_of(where.path);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const pupils[] = {"tvtest-pupil1", "tvtest-pupil2"};
+// This build folder's pupil accounts (tests/e2e_class/pupil_accounts.sh).
+const std::string pupils[] = {PUPIL_PREFIX "-p1", PUPIL_PREFIX "-p2"};
+
+// Makes the pupil accounts where they are missing, under the helper's lock.
+// Under ctest the fixture has made them and removes them after the last
+// test; a test program run by hand removes at its end those it made itself.
+class pupil_accounts : public testing::Environment {
+   public:
+    void SetUp() override {}
+    void TearDown() override {
+        if (made_here) (void)std::system(("sh " + std::string(PUPIL_ACCOUNTS) + " remove " PUPIL_PREFIX).c_str());
+    }
+    static bool make() {
+        if (made_here || std::getenv("TUTOR_TEST_PUPILS_BY_FIXTURE")) return true;
+        bool missing = false;
+        for (const std::string& pupil : pupils) missing = missing || !::getpwnam(pupil.c_str());
+        if (!missing) return true;
+        made_here = std::system(("sh " + std::string(PUPIL_ACCOUNTS) + " make " PUPIL_PREFIX).c_str()) == 0;
+        return made_here;
+    }
+    static inline bool made_here = false;
+};
+[[maybe_unused]] testing::Environment* const accounts = testing::AddGlobalTestEnvironment(new pupil_accounts);
 
 // A program that cannot be traced (as a set-group-id one) cannot have its
 // leaks looked for at its end: the sanitizer build's check is off for it.
@@ -38,8 +61,8 @@ long group_id(const char* name) {
     return g ? static_cast<long>(g->gr_gid) : -1;
 }
 
-long user_group(const char* name) {
-    const passwd* p = ::getpwnam(name);
+long user_group(const std::string& name) {
+    const passwd* p = ::getpwnam(name.c_str());
     return p ? static_cast<long>(p->pw_gid) : -1;
 }
 
@@ -98,10 +121,8 @@ class class_table : public testing::Test {
             GTEST_SKIP()
                 << "the class tables need root to set up (a set-group-id program, pupil accounts): run as root";
         if (group_id("games") < 0) GTEST_SKIP() << "this machine has no group games";
-        for (const char* pupil : pupils)
-            if (!::getpwnam(pupil)) {
-                ASSERT_EQ(std::system(("useradd -M -U -s /bin/sh " + std::string(pupil)).c_str()), 0) << pupil;
-            }
+        ASSERT_TRUE(pupil_accounts::make()) << "the pupil accounts could not be made";
+        for (const std::string& pupil : pupils) ASSERT_NE(::getpwnam(pupil.c_str()), nullptr) << pupil;
         name =
             "e2e-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name();
         name = name.substr(0, 32);
@@ -129,8 +150,8 @@ class class_table : public testing::Test {
     }
 
     // `command` run as `pupil` (a login shell's rights, no terminal).
-    command_result as_pupil(const char* pupil, const std::string& command) {
-        return run_without_terminal("runuser -u " + std::string(pupil) + " -- sh -c " +
+    command_result as_pupil(const std::string& pupil, const std::string& command) {
+        return run_without_terminal("runuser -u " + pupil + " -- sh -c " +
                                     shell_quote(std::string(no_leak_check) + " " + command));
     }
 

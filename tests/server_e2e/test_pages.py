@@ -38,6 +38,12 @@ def shot(browser, name):
         browser.driver.save_screenshot(os.path.join(SHOTS, name + ".png"))
 
 
+def top_ten_rows(browser):
+    """The texts of the class page's top ten as drawn now (a row the page
+    replaces while it is read makes the wait that calls this read again)."""
+    return [r.text for r in browser.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
+
+
 class PagesCase(unittest.TestCase):
     page = None
 
@@ -94,28 +100,34 @@ class TeacherPages(PagesCase):
         field.submit()
         b.wait(lambda: b.driver.find_elements(By.LINK_TEXT, "4b"), "the classes")
         b.driver.find_element(By.LINK_TEXT, "4b").click()
-        b.wait(lambda: b.driver.find_elements(By.ID, "top-ten"), "the class page")
-        rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
-        self.assertEqual(len(rows), 10)
+        # The page draws its tables anew when the class changes: each read
+        # below is one snapshot, taken again until it is whole (a row found
+        # before a redraw and read after it is read again in the new table).
+        rows = b.wait(lambda: (lambda drawn: drawn if len(drawn) == 10 else None)(top_ten_rows(b)),
+                      "the class page's top ten")
         self.assertTrue(rows[0].startswith("1 Ada 950 Ada Lovelace"), rows[0])
         self.assertIn("Bo 760 Bo Li", "\n".join(rows))
-        grid = b.driver.find_element(By.CSS_SELECTOR, "table.grid")
-        ada_row = grid.find_elements(By.CSS_SELECTOR, "tbody tr")[0]
-        cells = ada_row.find_elements(By.TAG_NAME, "td")
-        self.assertEqual(cells[2].get_attribute("class"), "all")   # exercise 3: 4 of 4
-        self.assertEqual(cells[4].get_attribute("class"), "less")  # exercise 5: 1 of 4
-        self.assertEqual(cells[0].get_attribute("class"), "none")
-        self.assertEqual(cells[7].text.split("\n")[0], "9/11")     # the quiz
+
+        def first_grid_row():
+            grid = b.driver.find_element(By.CSS_SELECTOR, "table.grid")
+            cells = grid.find_elements(By.CSS_SELECTOR, "tbody tr")[0].find_elements(By.TAG_NAME, "td")
+            return grid.text, [c.get_attribute("class") for c in cells], [c.text for c in cells]
+
+        grid_text, classes, texts = b.wait(first_grid_row, "the grid")
+        self.assertEqual(classes[2], "all")   # exercise 3: 4 of 4
+        self.assertEqual(classes[4], "less")  # exercise 5: 1 of 4
+        self.assertEqual(classes[0], "none")
+        self.assertEqual(texts[7].split("\n")[0], "9/11")     # the quiz
         # A name that is markup shows as text.
-        self.assertIn("Cy <script>", grid.text)
-        circles = b.driver.find_elements(By.CSS_SELECTOR, "svg.chart circle")
+        self.assertIn("Cy <script>", grid_text)
+        circles = b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "svg.chart circle"), "the chart")
         self.assertEqual(len(circles), 4)  # one a game
         shot(b, "teacher_class")
         # Removing the first entry, through the page.
-        b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
+        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click() or True,
+               "the remove button")
         # The table is drawn anew: read whatever rows it has by then.
-        b.wait(lambda: [r for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")[:1]
-                        if r.text.startswith("1 Newton")], "the entry removed")
+        b.wait(lambda: any(r.startswith("1 Newton") for r in top_ten_rows(b)[:1]), "the entry removed")
         # The sheet of codes: a card a pupil with the link and the code.
         b.driver.get(self.server.url("/teacher/4b/codes"))
         cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]

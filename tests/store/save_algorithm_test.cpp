@@ -234,6 +234,43 @@ TEST(save_algorithm, the_record_line_follows_a_change_made_or_a_table_left_alone
     EXPECT_EQ(result.record_failure, "Permission denied");
 }
 
+table_bytes bytes_of(const std::string& text) { return table_bytes(text.begin(), text.end()); }
+
+TEST(save_algorithm, a_record_line_cut_short_is_ended_before_the_next_and_every_append_is_on_the_disk) {
+    // A new record: its header and line flushed, and its name in the folder
+    // as the disk has it.
+    {
+        scripted_store s;
+        s.os->put_file(table, filled(2580, 1));
+        const kit::store_result result = s.store->append_record("line\n", "header\n");
+        EXPECT_TRUE(result.record_written);
+        EXPECT_EQ(s.os->after_crash("pfile.csv", false), bytes_of("header\nline\n"));
+    }
+    // A line that a kill or a full disk cut: the next one starts on a line of its own.
+    {
+        scripted_store s;
+        s.os->put_file(table, filled(2580, 1));
+        s.os->put_file("pfile.csv", bytes_of("header\nfirst\nsecond, cut"));
+        EXPECT_TRUE(s.store->append_record("third\n", "header\n").record_written);
+        EXPECT_EQ(s.os->after_crash("pfile.csv", false), bytes_of("header\nfirst\nsecond, cut\nthird\n"));
+    }
+    // A write that the disk stops part-way leaves nothing of itself; the line
+    // is kept and goes whole with the next one.
+    {
+        scripted_store s;
+        s.os->put_file(table, filled(2580, 1));
+        s.os->put_file("pfile.csv", bytes_of("header\nfirst\n"));
+        s.os->failing_call = "write";
+        s.os->failing_at = 1;
+        s.os->failing_write_keeps = 3;
+        const kit::store_result full = s.store->append_record("second\n", "header\n");
+        EXPECT_FALSE(full.record_written);
+        EXPECT_EQ(s.os->seen("pfile.csv"), bytes_of("header\nfirst\n"));
+        EXPECT_TRUE(s.store->append_record("third\n", "header\n").record_written);
+        EXPECT_EQ(s.os->after_crash("pfile.csv", false), bytes_of("header\nfirst\nsecond\nthird\n"));
+    }
+}
+
 TEST(save_algorithm, the_old_table_is_kept_as_tilde_and_dated_the_newest_seven_stay_and_one_copy_is_enough) {
     scripted_store s;
     s.os->put_file(table, filled(2580, 0));

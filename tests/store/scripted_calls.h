@@ -35,7 +35,8 @@ class scripted_calls : public table_files::os_calls {
     // says it can do (in_place: it cannot keep the table's owner).
     std::string failing_call;
     int failing_at = 0;
-    bool keeps_failing = false;  // and every such call after it
+    bool keeps_failing = false;           // and every such call after it
+    std::size_t failing_write_keeps = 0;  // a failing write leaves this many of its bytes
     // The nth call that writes (of any kind: a temporary made, written,
     // flushed, put in place; the table reserved, cut, written) fails.
     int failing_step = 0;
@@ -133,8 +134,12 @@ class scripted_calls : public table_files::os_calls {
     }
     table_files::maybe_failure write(file_ref file, const table_bytes& bytes) override {
         const std::string call = "write " + label(file);
-        if (fails("write")) return done(call, scripted_failure());
         table_bytes& into = handles_.at(file).file->bytes;
+        if (fails("write")) {
+            // A full disk takes what fits before it fails.
+            into.insert(into.end(), bytes.begin(), bytes.begin() + std::min(bytes.size(), failing_write_keeps));
+            return done(call, scripted_failure());
+        }
         into.insert(into.end(), bytes.begin(), bytes.end());
         return done(call, table_files::maybe_failure{});
     }
@@ -201,6 +206,10 @@ class scripted_calls : public table_files::os_calls {
         return done("open_record", open(file, "record"));
     }
     std::uint64_t size_of(file_ref file) override { return handles_.at(file).file->bytes.size(); }
+    int last_byte(file_ref file) override {
+        const table_bytes& bytes = handles_.at(file).file->bytes;
+        return bytes.empty() ? -1 : bytes.back();
+    }
     std::vector<std::string> names_beside(const table_files::place& where, const std::string& between) override {
         std::vector<std::string> found;
         for (const auto& [name, file] : names)
