@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/open_files_limit.h"
 #include "platform/terminal/posix_store.h"
 
 namespace {
@@ -35,10 +36,22 @@ std::string open_class_files(const std::string& table_path, class_files& files) 
     files.table = open_regular_file(table_path, O_RDWR);
     if (files.table < 0) {
         const int error = errno;
+        if (out_of_descriptors(error)) {
+            files.error = 4;  // too many open files
+            return table_path + ": " + open_files_limit_problem();
+        }
         files.error = error == ENOENT ? 2 : error == ENOTDIR ? 3 : error == EACCES || error == EPERM ? 5 : 100;
         return table_path + ": " + (error == EINVAL ? "not a table file" : std::strerror(error));
     }
     files.record = open_regular_file(record_file_path(table_path), O_RDWR | O_APPEND);
+    if (files.record < 0 && out_of_descriptors(errno)) {
+        // A class without its record would lose every pupil's lines without a word.
+        const std::string limit = open_files_limit_problem();
+        ::close(files.table);
+        files.table = -1;
+        files.error = 4;
+        return record_file_path(table_path) + ": " + (limit.empty() ? std::strerror(EMFILE) : limit);
+    }
     return {};
 }
 
@@ -63,8 +76,8 @@ std::string drop_installed_rights() {
 void keep_only_plain_environment() {
     // The terminal's type, the language, the time zone, the Esc delay and the
     // sign of a remote session (the speaker stays silent over SSH).
-    static const char* const kept[] = {"TERM",     "LANG",           "LANGUAGE", "TZ",
-                                       "ESCDELAY", "SSH_CONNECTION", "COLUMNS",  "LINES"};
+    // The window's size is asked of the terminal, never read from LINES or COLUMNS.
+    static const char* const kept[] = {"TERM", "LANG", "LANGUAGE", "TZ", "ESCDELAY", "SSH_CONNECTION"};
     std::vector<std::string> keep;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;

@@ -18,7 +18,7 @@
 struct class_files {
     int table = -1;   // pfile.dat, open for reading and writing
     int record = -1;  // pfile.csv, open for appending (and reading its end); -1 when there is none
-    int error = 0;    // when the table cannot be opened: the run-time error number (2, 3, 5)
+    int error = 0;    // when the table cannot be opened: the run-time error number (2, 3, 4, 5)
 };
 
 // Opens the class's table and record (`table_path` names the table). An

@@ -23,6 +23,7 @@
 #include "platform/common/screen_window.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/keymap.h"
+#include "platform/terminal/open_files_limit.h"
 
 using namespace kit;
 
@@ -158,9 +159,14 @@ void give_the_window_size_back() {
 std::string check_terminal_type() {
     const char* term = std::getenv("TERM");
     if (!term || !*term) return "TERM is not set, so the screen cannot be drawn";
+    // Reading the terminal's description takes a file: without one free,
+    // every type would seem unknown.
+    if (std::string limit = open_files_limit_problem(); !limit.empty()) return limit;
     int status = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+        if (std::string limit = open_files_limit_problem(); !limit.empty()) return limit;
         return std::string("the terminal type '") + term + "' is unknown here";
+    }
     std::string problem;
     if (tigetflag(const_cast<char*>("hc")) > 0 || !has_string("cup") || !has_string("clear"))
         problem = std::string("the terminal type '") + term + "' cannot draw a full screen";
@@ -345,6 +351,12 @@ std::optional<key_stroke> take_key(bool wait) {
 std::string open_terminal_screen() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "standard input and output must be a terminal";
     set_up_locale();
+    // The window's size is the terminal's own, asked of it; LINES and
+    // COLUMNS left in the environment (by a shell, or kept by a program
+    // that started this one) are never taken for it, so nothing is drawn
+    // beyond the window's edge. (ncurses then writes the size it asked for
+    // into them, and reads them back at each resize.)
+    use_tioctl(TRUE);
     if (std::string problem = check_terminal_type(); !problem.empty()) return problem;
     have_saved_tty = tcgetattr(STDIN_FILENO, &saved_tty) == 0;
     ask_for_a_large_enough_window();

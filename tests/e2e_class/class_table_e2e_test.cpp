@@ -323,3 +323,48 @@ TEST_F(class_table, a_pupil_cannot_reset_truncate_forge_or_delete_the_table_or_t
     EXPECT_EQ(reset.exit_code, 0) << reset.err;
     EXPECT_EQ(file_bytes(record), record_before) << "a reset leaves the record";
 }
+
+// Too few descriptors for the class's files and the terminal's description:
+// the limit is the reason given, not a terminal type that seems unknown.
+TEST_F(class_table, a_descriptor_limit_too_low_for_the_class_is_named_as_such) {
+    // At 4 the class's record cannot be opened (the run-time error 4, too
+    // many open files); at 5 the terminal's description cannot be read (1,
+    // no usable terminal).
+    const struct {
+        int limit;
+        const char* exit;
+    } cases[] = {{4, "exit 4"}, {5, "exit 1"}};
+    for (const auto& [limit, exit] : cases) {
+        SCOPED_TRACE(limit);
+        tmux_session s;
+        ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- sh -c " +
+                            shell_quote("ulimit -n " + std::to_string(limit) + "; " + no_leak_check + " " + tutor +
+                                        " --class " + name + "; echo exit $?; sleep 60")));
+        ASSERT_TRUE(s.wait_for_text("exit ")) << s.capture().text();
+        const screen_capture shown = s.capture();
+        EXPECT_TRUE(shown.contains(exit)) << shown.text();
+        // The line as written, over the rows it wraps onto.
+        std::string said;
+        for (int row = 1; row <= 25; ++row) said += shown.text_at(1, row, 80);
+        EXPECT_NE(said.find("open files (ulimit -n) is used up"), std::string::npos) << shown.text();
+        EXPECT_EQ(said.find("is unknown here"), std::string::npos) << shown.text();
+    }
+}
+
+// LINES and COLUMNS that say another size than the window has (kept from a
+// shell, or set by a pupil) are not taken for it: the screen is where the
+// window really is, for the class's tutor and for a plain one.
+TEST_F(class_table, the_window_s_size_is_the_terminal_s_own_whatever_lines_and_columns_say) {
+    for (const bool with_class : {true, false}) {
+        for (const char* size : {"LINES=30 COLUMNS=100", "LINES=20 COLUMNS=60"}) {
+            SCOPED_TRACE(std::string(size) + (with_class ? " with a class" : " without a class"));
+            tmux_session s;
+            ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + size + " " + tutor +
+                                (with_class ? " --class " + name : std::string())));
+            ASSERT_TRUE(s.wait_for_text("press [Enter]")) << s.capture().text();
+            const screen_capture title = s.wait_for_stable();
+            EXPECT_EQ(title.text_at(28, 23, 13), "press [Enter]") << title.text();
+            EXPECT_FALSE(title.contains("This window is")) << title.text();
+        }
+    }
+}

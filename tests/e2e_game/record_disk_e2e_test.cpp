@@ -123,6 +123,6 @@ TEST(record_after_a_kill, a_line_left_cut_by_a_killed_program_is_ended_and_the_r
         run_without_terminal("cd " + shell_quote(folder.string()) + " && " + SCORECLEAN_BINARY + " --report --csv");
     EXPECT_EQ(report.exit_code, 0) << report.err;
     EXPECT_NE(report.out.find("quiz"), std::string::npos) << report.out;
-    EXPECT_NE(report.err.find("1 line was skipped"), std::string::npos) << "the cut line is told, not hidden: "
-                                                                        << report.err;
+    EXPECT_NE(report.err.find("1 line was skipped"), std::string::npos)
+        << "the cut line is told, not hidden: " << report.err;
 }
