@@ -3,8 +3,11 @@
 //
 //   tutor-server [--listen ADDR:PORT] (--data FOLDER | --database postgresql://...)
 //                [--page FOLDER] [--tls-cert FILE --tls-key FILE] [--behind-proxy]
-//   tutor-server --init ...   sets the teacher's password (asked without echo
-//                             on a terminal, else the first line of standard input)
+//                [--public-url URL]
+//   tutor-server --init [--teacher NAME] ...   makes the administrating teacher
+//                             (or sets their password anew), the password asked
+//                             without echo on a terminal, else the first line
+//                             of standard input
 //
 // Runs in the foreground, one line on standard error per request, and stops
 // on SIGTERM or SIGINT once the requests in hand are answered.
@@ -27,6 +30,7 @@
 #include "server/http/router.h"
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
+#include "server/rules/class_rules.h"
 
 namespace {
 
@@ -40,13 +44,16 @@ constexpr const char* usage =
     "  --tls-cert FILE      serve https with this certificate (PEM) ...\n"
     "  --tls-key FILE       ... and its private key\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy in front)\n"
-    "  --init               set the teacher's password and end\n"
+    "  --public-url URL     the address pupils open, printed on their cards (http://tutor.school.example:8080)\n"
+    "  --init               make the administrating teacher (or set their password anew) and end\n"
+    "  --teacher NAME       with --init: the administrator's name (default admin)\n"
     "  --help, --version\n\n"
     "Exit status: 0 after a clean stop, 1 when the data or the address cannot be used, 2 a wrong command line.\n";
 
 struct options {
     std::string listen = "127.0.0.1:8080";
-    std::string data, database, page, tls_cert, tls_key;
+    std::string data, database, page, tls_cert, tls_key, public_url;
+    std::string teacher = "admin";
     bool init = false, behind_proxy = false;
 };
 
@@ -117,7 +124,7 @@ int serve(server::class_store& store, const options& given) {
     } else {
         http = std::make_unique<httplib::Server>();
     }
-    server::app_options app{given.page, {}, !given.tls_cert.empty(), given.behind_proxy};
+    server::app_options app{given.page, {}, !given.tls_cert.empty(), given.behind_proxy, given.public_url};
     server::server_app routes(store, app);
     const server::router table(routes.routes());
     // Every request goes to the route table, in the server's own terms.
@@ -216,6 +223,8 @@ int main(int argc, char** argv) {
                                           {"tls-key", required_argument, nullptr, 'k'},
                                           {"behind-proxy", no_argument, nullptr, 'b'},
                                           {"init", no_argument, nullptr, 'i'},
+                                          {"teacher", required_argument, nullptr, 't'},
+                                          {"public-url", required_argument, nullptr, 'u'},
                                           {"help", no_argument, nullptr, 'h'},
                                           {"version", no_argument, nullptr, 'v'},
                                           {nullptr, 0, nullptr, 0}};
@@ -246,6 +255,12 @@ int main(int argc, char** argv) {
             case 'i':
                 given.init = true;
                 break;
+            case 't':
+                given.teacher = optarg;
+                break;
+            case 'u':
+                given.public_url = optarg;
+                break;
             case 'h':
                 std::cout << usage;
                 return 0;
@@ -265,6 +280,13 @@ int main(int argc, char** argv) {
         std::cerr << "tutor-server: give either --data FOLDER or --database URL\n" << usage;
         return 2;
     }
+    if (std::string reason = server::check_public_url(given.public_url); !reason.empty()) {
+        std::cerr << "tutor-server: --public-url " << given.public_url << ": " << reason << "\n";
+        return 2;
+    }
+    if (!given.public_url.empty() && server::is_loopback_address(given.public_url))
+        std::cerr << "tutor-server: --public-url " << given.public_url
+                  << " is this machine's own address: no pupil's device can open it, and no cards are printed\n";
     if (given.tls_cert.empty() != given.tls_key.empty()) {
         std::cerr << "tutor-server: --tls-cert and --tls-key go together\n";
         return 2;
@@ -282,16 +304,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (given.init) {
+        if (std::string reason = server::check_teacher_name(given.teacher); !reason.empty()) {
+            std::cerr << "tutor-server: " << reason << "\n";
+            return 2;
+        }
         const std::string password = read_password();
-        if (password.size() < 8) {
-            std::cerr << "tutor-server: the password needs at least 8 characters\n";
+        if (std::string reason = server::check_new_password(password); !reason.empty()) {
+            std::cerr << "tutor-server: " << reason << "\n";
             return 1;
         }
-        store->set_teacher_password_hash(server::hash_password(password));
-        std::cerr << "tutor-server: the teacher's password is set\n";
+        const server::teacher_row admin = store->init_administrator(given.teacher, server::hash_password(password));
+        std::cerr << "tutor-server: the administrator " << admin.name << " signs in with this password\n";
         return 0;
     }
-    if (!store->teacher_password_hash())
-        std::cerr << "tutor-server: no teacher password yet; set one with tutor-server --init\n";
+    if (store->teachers().empty())
+        std::cerr << "tutor-server: no teacher yet; make the first with tutor-server --init\n";
     return serve(*store, given);
 }

@@ -4,12 +4,14 @@
 // (teacher.js) and the page's (server_store.js) are built into the server.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "kit/cp437.h"
 #include "server/http/respond.h"
 #include "server/http/server_app.h"
 #include "server/http/server_scripts.h"
+#include "server/rules/class_rules.h"
 #include "server/rules/report.h"
 
 namespace server {
@@ -34,7 +36,8 @@ td.num { text-align: right; } .grid td { text-align: center; min-width: 3.2em; }
 #message { color: #a00; min-height: 1.4em; } textarea { width: 100%; min-height: 8em; }
 button, input, textarea { font: inherit; } nav a { margin-right: 1em; }
 .codes { display: grid; grid-template-columns: repeat(3, 1fr); gap: 0.6em; }
-.codes div { border: 1px dashed #888; padding: 0.8em; break-inside: avoid; }
+.codes div { border: 1px dashed #888; padding: 0.8em; break-inside: avoid; min-width: 0; overflow-wrap: anywhere; }
+.codes .url { font-family: monospace; font-size: 1.05em; } details { display: inline-block; }
 .codes b { display: block; font-size: 1.1em; } .codes code { font-size: 1.6em; letter-spacing: 0.12em; }
 @media print { nav, .noprint { display: none; } body { margin: 0; max-width: none; } }
 )css";
@@ -59,9 +62,41 @@ void send_page(response_t response, const std::string& html) {
 
 std::string sign_in_page() {
     return page("Teacher: sign in", "",
-                "<h1>Talliveronska: the teacher's pages</h1>\n"
-                "<form id=\"signin\"><label>Password <input type=\"password\" name=\"password\" "
-                "autocomplete=\"current-password\" required autofocus></label> <button>Sign in</button></form>\n");
+                "<main><h1>Talliveronska: the teacher's pages</h1>\n"
+                "<form id=\"signin\"><p><label for=\"signin-name\">Your name</label><br>"
+                "<input id=\"signin-name\" name=\"name\" autocomplete=\"username\" required autofocus></p>"
+                "<p><label for=\"signin-password\">Password</label><br><input id=\"signin-password\" "
+                "type=\"password\" name=\"password\" autocomplete=\"current-password\" required></p>"
+                "<p><button>Sign in</button></p></form>\n"
+                "<p>The first teacher is made on the server with <code>tutor-server --init</code>, by the name "
+                "<code>admin</code> unless another was given; the administrator adds the others.</p></main>\n");
+}
+
+// The navigation of every signed-in page.
+std::string nav(const teacher_row& teacher) {
+    return "<nav aria-label=\"The teacher's pages\"><a href=\"/teacher\">Classes</a><a href=\"/account\">" +
+           std::string(teacher.administrator ? "Passwords and teachers" : "Your password") +
+           "</a><a href=\"#\" data-signout role=\"button\">Sign out</a> <span>Signed in as " +
+           html_escaped(teacher.name) + "</span></nav>\n";
+}
+
+// A form the page's script sends as JSON to `api`, then reloads or goes on.
+std::string form(const std::string& id, const std::string& api, const std::string& fields, const std::string& button,
+                 const std::string& extra = "") {
+    return "<form data-api=\"" + html_escaped(api) + "\"" + (id.empty() ? "" : " id=\"" + id + "\"") + extra + ">" +
+           fields + " <button>" + button + "</button></form>";
+}
+
+std::string field(const std::string& id, const std::string& label, const std::string& input) {
+    return "<label for=\"" + id + "\">" + label + "</label> <input id=\"" + id + "\" " + input + ">";
+}
+
+// The page a pupil meets at an address that is no class's.
+std::string no_class_page(const std::string& name) {
+    return page("No such class", "",
+                "<main><h1>There is no class " + html_escaped(name) +
+                    " here</h1>\n<p>Check the address on your card, letter by letter, and type it again. "
+                    "If it still does not open, ask your teacher.</p></main>\n");
 }
 
 }  // namespace
@@ -76,13 +111,20 @@ void server_app::page_store_script_file(request_t, response_t response) {
 
 void server_app::root_redirect(request_t, response_t response) { response.redirect("/teacher"); }
 
-// The class's page: the browser edition, served.
+// The class's page: the browser edition, served; its address in any letter case.
 void server_app::class_page_redirect(request_t request, response_t response) {
-    response.redirect("/c/" + request.param("class") + "/");
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    response.redirect("/c/" + (found ? found->name : request.param("class")) + "/");
 }
 
 void server_app::class_page(request_t request, response_t response) {
-    if (!store_.find_class(request.param("class"))) return fail(response, 404, "there is no such class");
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found || found->archived) {
+        send_page(response, no_class_page(request.param("class")));
+        response.status = 404;
+        return;
+    }
+    if (found->name != request.param("class")) return response.redirect("/c/" + found->name + "/");
     std::string html = read_whole(std::filesystem::path(options_.page_folder) / "index.html");
     const std::size_t script = html.find("<script");
     if (html.empty() || script == std::string::npos)
@@ -99,31 +141,123 @@ void server_app::class_page_program(request_t, response_t response) {
     response.set_content(program, "application/wasm");
 }
 
-void server_app::teacher_home(request_t request, response_t response) {
+std::optional<server_app::signed_in> server_app::teacher_page(request_t request, response_t response) {
     std::optional<signed_in> teacher = session_of(request);
-    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-    std::string body =
-        "<nav><a href=\"/teacher\">Classes</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
-        "<h1>Classes</h1>\n<ul>\n";
-    for (const class_row& one : store_.classes())
-        body += "<li><a href=\"/teacher/" + one.name + "\">" + html_escaped(one.name) + "</a></li>\n";
+    std::optional<teacher_row> who;
+    if (teacher && teacher->session.kind == "teacher") who = store_.teacher(teacher->session.teacher_id);
+    if (!who) {
+        send_page(response, sign_in_page());
+        return std::nullopt;
+    }
+    teacher->teacher = std::move(*who);
+    return teacher;
+}
+
+void server_app::teacher_home(request_t request, response_t response) {
+    std::optional<signed_in> teacher = teacher_page(request, response);
+    if (!teacher) return;
+    std::map<std::int64_t, std::string> owners;
+    if (teacher->teacher.administrator)
+        for (const teacher_row& one : store_.teachers()) owners[one.id] = one.name;
+    std::string current, archived;
+    for (const class_row& one : classes_of(*teacher)) {
+        std::string item = "<li><a href=\"/teacher/" + one.name + "\">" + html_escaped(one.name) + "</a>";
+        if (teacher->teacher.administrator && one.teacher_id != teacher->teacher.id)
+            item += " (" + html_escaped(owners.count(one.teacher_id) ? owners[one.teacher_id] : "no teacher") + ")";
+        (one.archived ? archived : current) += item + "</li>\n";
+    }
+    std::string body = nav(teacher->teacher) + "<main><h1>Classes</h1>\n";
+    body += current.empty() ? "<p>No class yet: make the first below.</p>\n"
+                            : "<ul id=\"classes\">\n" + current + "</ul>\n";
+    if (!archived.empty())
+        body += "<h2>Archived classes</h2>\n<p>Kept as they were at the end, read-only.</p>\n<ul id=\"archived\">\n" +
+                archived + "</ul>\n";
     body +=
-        "</ul>\n<h2>A new class</h2>\n<form id=\"create\"><p><label>Name (letters, digits, - and _) "
-        "<input name=\"name\" required maxlength=\"32\" pattern=\"[A-Za-z0-9_-]+\"></label></p>"
-        "<p><label>The pupils' names, one a line (or a CSV sheet whose first column is the name)<br>"
-        "<textarea name=\"roster\" required></textarea></label></p>"
-        "<p><label>or read them from a file <input type=\"file\" name=\"file\" accept=\".csv,.txt\"></label></p>"
-        "<button>Make the class</button></form>\n"
-        "<h2>A class from another server</h2>\n<form id=\"import\"><input type=\"file\" name=\"file\" "
-        "accept=\".json\" required> <button>Import</button></form>\n";
+        "<h2>A new class</h2>\n<form id=\"create\"><p><label for=\"create-name\">The class's name (letters, digits, "
+        "- and _, such as 7b or year7-blue)</label><br><input id=\"create-name\" name=\"name\" required "
+        "maxlength=\"32\" pattern=\"[A-Za-z0-9_\\-]+\"></p>"
+        "<p><label for=\"create-roster\">The pupils' names, one a line. \"Surname, First\" lines, cells copied "
+        "from a spreadsheet and CSV sheets with a header row (Name, or First name and Surname) are read "
+        "too.</label><br><textarea id=\"create-roster\" name=\"roster\" required></textarea></p>"
+        "<p><label for=\"create-file\">or read them from a file</label> <input id=\"create-file\" type=\"file\" "
+        "name=\"file\" accept=\".csv,.txt,.tsv\"></p>"
+        "<p><button>Show what will be made</button></p></form>\n"
+        "<section id=\"preview\" hidden aria-live=\"polite\"><h2>Check the names</h2><div id=\"preview-notes\"></div>"
+        "<ol id=\"preview-names\"></ol><p><button id=\"preview-make\">Make the class</button> "
+        "<button id=\"preview-back\">Change the list</button></p></section>\n"
+        "<h2>A class from another server</h2>\n<form id=\"import\"><label for=\"import-file\">The class's file "
+        "(.class.json)</label> <input id=\"import-file\" type=\"file\" name=\"file\" accept=\".json\" required> "
+        "<button>Import</button></form></main>\n";
     send_page(response, page("Teacher: classes", teacher->session.csrf, body));
 }
 
+// The teacher's own password; for the administrator, the teachers too.
+void server_app::teacher_account_page(request_t request, response_t response) {
+    std::optional<signed_in> teacher = teacher_page(request, response);
+    if (!teacher) return;
+    std::string body = nav(teacher->teacher) + "<main><h1>Your password</h1>\n" +
+                       form("password", "/api/teacher/password",
+                            "<p>" +
+                                field("old-password", "Your present password",
+                                      "type=\"password\" name=\"old\" autocomplete=\"current-password\" required") +
+                                "</p><p>" +
+                                field("new-password", "The new one (at least 8 characters)",
+                                      "type=\"password\" name=\"new\" autocomplete=\"new-password\" required "
+                                      "minlength=\"8\"") +
+                                "</p>",
+                            "Change the password") +
+                       "\n";
+    if (teacher->teacher.administrator) {
+        body +=
+            "<h2>Teachers</h2>\n<p>Each teacher signs in with their own name and password and sees their own "
+            "classes; you see every class. A removed teacher's classes become yours.</p>\n"
+            "<table id=\"teachers\"><thead><tr><th scope=\"col\">name</th><th scope=\"col\">a new "
+            "password</th><th scope=\"col\">remove</th></tr></thead><tbody>\n";
+        for (const teacher_row& one : store_.teachers()) {
+            const std::string api = "/api/teacher/teachers/" + std::to_string(one.id);
+            const std::string id = "teacher-" + std::to_string(one.id);
+            body += "<tr><td>" + html_escaped(one.name) + (one.administrator ? " (administrator)" : "") + "</td><td>" +
+                    form("", api + "/password",
+                         field(id + "-password", "New password for " + html_escaped(one.name),
+                               "type=\"password\" name=\"password\" autocomplete=\"new-password\" required "
+                               "minlength=\"8\""),
+                         "Set") +
+                    "</td><td>" +
+                    (one.id == teacher->teacher.id
+                         ? std::string("you")
+                         : "<button data-post=\"" + api + "/remove\" data-confirm=\"Remove " + html_escaped(one.name) +
+                               "? Their classes become yours.\">Remove " + html_escaped(one.name) + "</button>") +
+                    "</td></tr>\n";
+        }
+        body +=
+            "</tbody></table>\n<h2>A new teacher</h2>\n" +
+            form("add-teacher", "/api/teacher/teachers",
+                 "<p>" + field("teacher-name", "Name they sign in with", "name=\"name\" required maxlength=\"40\"") +
+                     "</p><p>" +
+                     field("teacher-password", "A first password (at least 8 characters; they change it)",
+                           "type=\"password\" name=\"password\" autocomplete=\"new-password\" required "
+                           "minlength=\"8\"") +
+                     "</p>",
+                 "Add the teacher") +
+            "\n";
+    }
+    send_page(response, page("Teacher: password", teacher->session.csrf, body + "</main>\n"));
+}
+
 void server_app::teacher_class_page(request_t request, response_t response) {
-    std::optional<signed_in> teacher = session_of(request);
-    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-    std::optional<class_row> found = store_.find_class(request.param("class"));
-    if (!found) return fail(response, 404, "there is no such class");
+    std::optional<signed_in> teacher = teacher_page(request, response);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
+    if (!found) {
+        send_page(response, page("No such class", teacher->session.csrf,
+                                 nav(teacher->teacher) + "<main><h1>There is no class " +
+                                     html_escaped(request.param("class")) + " of yours</h1></main>\n"));
+        response.status = 404;
+        return;
+    }
+    if (found->name != request.param("class")) return response.redirect("/teacher/" + found->name);
+    const bool open = !found->archived;
+    const bool show_codes = request.query_value("codes") == "shown";
     const std::string api = "/api/teacher/classes/" + found->name;
     const class_table table = store_.read_table(found->id);
     high_score_table entries;
@@ -134,67 +268,135 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     roster.reserve(pupils.size());
     for (const pupil_row& pupil : pupils) roster.push_back(pupil.name);
 
-    std::string body = "<nav><a href=\"/teacher\">Classes</a><a href=\"/teacher/" + found->name +
-                       "/codes\">Codes to print</a><a href=\"" + api + "/records.csv\">Record (CSV)</a><a href=\"" +
-                       api + "/report.csv\">Report (CSV)</a><a href=\"" + api +
-                       "/export\">Export the class</a><a href=\"#\" data-signout>Sign out</a></nav>\n"
-                       "<h1>Class " +
-                       html_escaped(found->name) + "</h1>\n<p>The pupils' link: <a href=\"/c/" + found->name +
-                       "/\" id=\"class-link\">/c/" + found->name + "/</a></p>\n";
+    std::string body = nav(teacher->teacher) + "<main><h1>Class " + html_escaped(found->name) + "</h1>\n";
+    if (!open)
+        body +=
+            "<p id=\"archived-note\"><strong>This class is archived</strong>: kept as it was, read-only; its "
+            "pupils cannot sign in. Bring it back below to change it.</p>\n";
+    else
+        body += "<p>The pupils open <a href=\"/c/" + found->name + "/\" id=\"class-link\">" +
+                html_escaped(pupils_address(options_.public_url, request.header("Host"), options_.secure_cookies)) +
+                "/c/" + found->name + "/</a>. <a href=\"/teacher/" + found->name +
+                "/codes\">Print the codes</a>.</p>\n";
+    body += "<p class=\"noprint\">Download: <a href=\"" + api + "/records.csv\">the record (CSV)</a>, <a href=\"" +
+            api + "/report.csv\">the report (CSV)</a>, <a href=\"" + api +
+            "/export\">the whole class (to keep or "
+            "move to another server)</a>.</p>\n";
     body += "<h2>The best players</h2>\n<table id=\"top-ten\" data-version=\"" + std::to_string(table.version) +
-            "\"><thead><tr><th>#</th><th>name</th><th>points</th><th>account</th><th></th></tr></thead><tbody>\n";
-    for (std::size_t k = 0; k < entries.size(); ++k)
+            "\"><thead><tr><th scope=\"col\">#</th><th scope=\"col\">name</th><th scope=\"col\">points</th>"
+            "<th scope=\"col\">account</th>" +
+            (open ? "<th scope=\"col\">remove</th>" : "") + "</tr></thead><tbody>\n";
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         body += "<tr><td class=\"num\">" + std::to_string(k + 1) + "</td><td>" +
                 html_escaped(kit::cp437_to_utf8(entries[k].name)) + "</td><td class=\"num\">" +
-                std::to_string(entries[k].score) + "</td><td>" + html_escaped(table.accounts[k]) +
-                "</td><td><button data-remove=\"" + std::to_string(k + 1) + "\">Remove</button></td></tr>\n";
-    body += "</tbody></table>\n<p class=\"noprint\"><button data-post=\"" + api +
-            "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
-            "<button data-post=\"" +
-            api + "/table/undo\">Undo the last reset</button></p>\n";
+                std::to_string(entries[k].score) + "</td><td>" + html_escaped(table.accounts[k]) + "</td>";
+        if (open)
+            body += "<td><button data-remove=\"" + std::to_string(k + 1) + "\" aria-label=\"Remove place " +
+                    std::to_string(k + 1) + "\">Remove</button></td>";
+        body += "</tr>\n";
+    }
+    body += "</tbody></table>\n";
+    if (open)
+        body += "<p class=\"noprint\"><button data-post=\"" + api +
+                "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
+                "<button data-post=\"" +
+                api + "/table/undo\">Undo the last reset</button></p>\n";
     body +=
         "<h2>What each pupil did</h2>\n<p>Each exercise's best run (right of asked) and how many runs; green "
         "all right, yellow half or more, red less.</p>\n" +
         report_grid_html(build_report(rows, roster));
     body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
             "<p>Dots: each game; line: the best of each day.</p>\n";
-    body +=
-        "<h2>Pupils</h2>\n<table "
-        "id=\"pupils\"><thead><tr><th>name</th><th>code</th><th></th></tr></thead><tbody>\n";
+
+    body += "<h2 id=\"pupils-title\">Pupils</h2>\n";
+    body += show_codes ? "<p class=\"noprint\"><a href=\"/teacher/" + found->name + "\">Hide the codes</a></p>\n"
+                       : "<p class=\"noprint\">The codes are hidden, so that a projector does not show them. <a "
+                         "href=\"/teacher/" +
+                             found->name + "?codes=shown\">Show the codes</a></p>\n";
+    body += "<table id=\"pupils\" aria-labelledby=\"pupils-title\"><thead><tr><th scope=\"col\">name</th>" +
+            std::string(show_codes ? "<th scope=\"col\">code</th>" : "") +
+            "<th scope=\"col\">change</th><th scope=\"col\">data</th></tr></thead><tbody>\n";
     for (const pupil_row& pupil : pupils) {
-        const std::string path = api + "/pupils/" + std::to_string(pupil.id);
+        const std::string id = std::to_string(pupil.id);
+        const std::string path = api + "/pupils/" + id;
         const std::string name = html_escaped(pupil.name);
-        body += "<tr><td>";
-        body += name;
-        body += "</td><td><code>";
-        body += html_escaped(pupil.code);
-        body += "</code></td><td><a href=\"";
-        body += path;
-        body += "/export\">Export</a> <button data-post=\"";
-        body += path;
-        body += "/delete\" data-confirm=\"Delete all of ";
-        body += name;
-        body += "'s data? This cannot be undone.\">Delete</button></td></tr>\n";
+        body += "<tr><td>" + name + "</td>";
+        if (show_codes) body += "<td><code>" + html_escaped(pupil.code) + "</code></td>";
+        body += "<td>";
+        if (open)
+            body += "<details><summary>Change " + name + "</summary>" +
+                    form("", path + "/rename",
+                         field("rename-" + id, "New name",
+                               "name=\"name\" required maxlength=\"40\" value=\"" + name + "\""),
+                         "Rename") +
+                    " <button data-post=\"" + path + "/code\" data-confirm=\"Give " + name +
+                    " a new code? The old card stops working.\" data-then=\"/teacher/" + found->name +
+                    "/codes?pupil={id}\">A new code</button></details>";
+        body += "</td><td><a href=\"" + path + "/export\">Export " + name + "'s data</a> <button data-post=\"" + path +
+                "/delete\" data-confirm=\"Delete all of " + name +
+                "'s data? This cannot be undone.\">Delete</button></td></tr>\n";
     }
     body += "</tbody></table>\n";
+    if (open)
+        body += "<h3>A new pupil</h3>\n" +
+                form("add-pupil", api + "/pupils",
+                     field("add-pupil-name", "Name", "name=\"name\" required maxlength=\"80\""), "Add the pupil",
+                     " data-then=\"/teacher/" + found->name + "/codes?pupil={id}\"") +
+                "\n";
+
+    body += "<h2>At the end of the year</h2>\n";
+    body +=
+        "<h3>A new school year</h3>\n<p>A new class of the same pupils, with new codes and an empty table; "
+        "this one stays as it is.</p>\n" +
+        form("new-year", api + "/new-year",
+             field("new-year-name", "The new class's name", "name=\"name\" required maxlength=\"32\""),
+             "Make the new class", " data-then=\"/teacher/{class}\"") +
+        "\n";
+    body += open ? "<h3>Archive</h3>\n<p>Keeps the class, read-only and out of the list of classes; its pupils "
+                   "can no longer sign in.</p>\n<p><button data-post=\"" +
+                       api + "/archive\" data-body='{\"archived\":true}' data-confirm=\"Archive " +
+                       html_escaped(found->name) + "?\">Archive the class</button></p>\n"
+                 : "<h3>Bring back</h3>\n<p><button data-post=\"" + api +
+                       "/archive\" data-body='{\"archived\":false}'>Bring the class back</button></p>\n";
+    body += "<h3>Delete</h3>\n<p>Deletes the class with every pupil's records, for good. First <a href=\"" + api +
+            "/export\">download the whole class</a> to keep it.</p>\n" +
+            form("delete-class", api + "/delete",
+                 field("delete-confirm", "Type the class's name to delete it",
+                       "name=\"confirm\" required autocomplete=\"off\""),
+                 "Delete the class", " data-then=\"/teacher\"") +
+            "\n</main>\n";
     send_page(response, page("Class " + found->name, teacher->session.csrf, body));
 }
 
-// The sheet of codes, one card a pupil, to print and cut.
+// The sheet of codes, one card a pupil (or the one given), to print and cut.
 void server_app::teacher_codes_page(request_t request, response_t response) {
-    std::optional<signed_in> teacher = session_of(request);
-    if (!teacher || teacher->session.kind != "teacher") return send_page(response, sign_in_page());
-    std::optional<class_row> found = store_.find_class(request.param("class"));
-    if (!found) return fail(response, 404, "there is no such class");
-    const std::string host = request.has_header("Host") ? request.header("Host") : "this server";
-    std::string body = "<nav><a href=\"/teacher/" + found->name +
-                       "\">Back</a><a href=\"#\" data-print>Print</a></nav>\n"
-                       "<h1>Class " +
-                       html_escaped(found->name) + ": the pupils' codes</h1>\n<div class=\"codes\">\n";
-    for (const pupil_row& pupil : store_.pupils(found->id))
-        body += "<div><b>" + html_escaped(pupil.name) + "</b>Open " + html_escaped(host) + "/c/" + found->name +
-                "/<br>pick your name and type <code>" + html_escaped(pupil.code) + "</code></div>\n";
-    send_page(response, page("Codes of " + found->name, teacher->session.csrf, body + "</div>\n"));
+    std::optional<signed_in> teacher = teacher_page(request, response);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
+    if (!found) return;
+    const std::string address = pupils_address(options_.public_url, request.header("Host"), options_.secure_cookies);
+    std::string body = "<nav class=\"noprint\"><a href=\"/teacher/" + found->name +
+                       "\">Back to the class</a><a href=\"#\" data-print role=\"button\">Print</a></nav>\n"
+                       "<main><h1>Class " +
+                       html_escaped(found->name) + ": the pupils' codes</h1>\n";
+    if (address.empty()) {
+        body += "<p id=\"no-address\" role=\"alert\"><strong>No cards are printed</strong>: this page was opened as " +
+                html_escaped(request.header("Host")) +
+                ", which is this computer's own address, and the pupils' computers cannot open it. Open this page "
+                "with the address the pupils use (such as http://192.168.1.20:8080/teacher), or ask whoever runs "
+                "the server to start it with <code>--public-url</code> and the school's address for it.</p>\n";
+        return send_page(response, page("Codes of " + found->name, teacher->session.csrf, body + "</main>\n"));
+    }
+    std::vector<pupil_row> pupils = store_.pupils(found->id);
+    const std::string one = request.query_value("pupil");
+    if (!one.empty()) std::erase_if(pupils, [&](const pupil_row& pupil) { return std::to_string(pupil.id) != one; });
+    const std::string link = address + "/c/" + found->name + "/";
+    body += "<div class=\"codes\">\n";
+    for (const pupil_row& pupil : pupils)
+        body += "<div><b>" + html_escaped(pupil.name) + "</b>Class " + html_escaped(found->name) +
+                "<br>Open <span class=\"url\">" + html_escaped(link) + "</span><br>pick your name and type <code>" +
+                html_escaped(pupil.code) + "</code></div>\n";
+    send_page(response, page("Codes of " + found->name, teacher->session.csrf, body + "</div></main>\n"));
 }
 
 std::vector<route> server_app::page_routes() {
@@ -206,6 +408,7 @@ std::vector<route> server_app::page_routes() {
         {"GET", "/c/{class}/", handler_of(&server_app::class_page)},
         {"GET", "/c/{class}/tutor.wasm", handler_of(&server_app::class_page_program)},
         {"GET", "/teacher", handler_of(&server_app::teacher_home)},
+        {"GET", "/account", handler_of(&server_app::teacher_account_page)},
         {"GET", "/teacher/{class}", handler_of(&server_app::teacher_class_page)},
         {"GET", "/teacher/{class}/codes", handler_of(&server_app::teacher_codes_page)},
     };

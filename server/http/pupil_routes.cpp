@@ -80,6 +80,7 @@ std::string pupil_name(class_store& store, const session_row& session) {
 void server_app::class_pupil_names(request_t request, response_t response) {
     std::optional<class_row> found = store_.find_class(request.param("class"));
     if (!found) return fail(response, 404, "there is no such class");
+    if (found->archived) return fail(response, 410, "the class is archived");
     nlohmann::json names = nlohmann::json::array();
     for (const pupil_row& pupil : store_.pupils(found->id)) names.push_back(pupil.name);
     send_json(response, {{"class", found->name}, {"pupils", names}});
@@ -91,7 +92,7 @@ void server_app::pupil_sign_in(request_t request, response_t response) {
     std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
     std::optional<std::string> typed = text_field(*body, "code", response, 32);
     if (!name || !typed) return;
-    const std::string class_name = request.param("class");
+    const std::string class_name = folded_name(request.param("class"));  // one count for 7B and 7b
     const std::string address = client_address(request);
     if (const std::int64_t wait_ms = std::max(sign_in_wait(address_failures_, "pupil address", address),
                                               sign_in_wait(class_failures_, "pupil class", class_name))) {
@@ -100,12 +101,19 @@ void server_app::pupil_sign_in(request_t request, response_t response) {
     }
     std::optional<class_row> found = store_.find_class(class_name);
     if (!found) return fail(response, 404, "there is no such class");
+    if (found->archived) return fail(response, 410, "the class is archived");
     const std::string code = normalise_pupil_code(*typed);
-    for (const pupil_row& pupil : store_.pupils(found->id)) {
-        if (pupil.name != *name || code.empty() || !same_secret(pupil.code, code)) continue;
-        start_session(response, {"pupil", found->id, pupil.id, {}, 0}, pupil_session_seconds);
-        return send_json(response,
-                         {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.header("X-CSRF-Token")}});
+    const std::vector<pupil_row> pupils = store_.pupils(found->id);
+    std::vector<std::string> names;
+    for (const pupil_row& pupil : pupils) names.push_back(pupil.name);
+    // The whole name, or a first name no other pupil of the class has, in any letter case.
+    if (const int meant = pupil_meant(names, *name); meant >= 0 && !code.empty()) {
+        const pupil_row& pupil = pupils[static_cast<std::size_t>(meant)];
+        if (same_secret(pupil.code, code)) {
+            start_session(response, {"pupil", found->id, pupil.id, {}, 0, 0}, pupil_session_seconds);
+            return send_json(
+                response, {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.header("X-CSRF-Token")}});
+        }
     }
     note_failure("pupil address", address);
     note_failure("pupil class", class_name);
@@ -118,8 +126,7 @@ void server_app::session_state(request_t request, response_t response) {
     nlohmann::json body = {{"kind", found->session.kind}, {"csrf", found->session.csrf}};
     if (found->session.kind == "pupil") {
         body["pupil"] = pupil_name(store_, found->session);
-        for (const class_row& one : store_.classes())
-            if (one.id == found->session.class_id) body["class"] = one.name;
+        if (std::optional<class_row> one = store_.class_by_id(found->session.class_id)) body["class"] = one->name;
     }
     send_json(response, body);
 }

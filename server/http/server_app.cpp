@@ -1,9 +1,11 @@
 #include "server/http/server_app.h"
 
 #include <chrono>
+#include <set>
 
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
+#include "server/rules/class_rules.h"
 
 namespace server {
 
@@ -22,7 +24,7 @@ server_app::server_app(class_store& store, app_options options) : store_(store),
 std::vector<route> server_app::routes() {
     std::vector<route> all;
     for (std::vector<route> (server_app::*table)() :
-         {&server_app::pupil_routes, &server_app::teacher_routes, &server_app::page_routes})
+         {&server_app::pupil_routes, &server_app::teacher_routes, &server_app::class_routes, &server_app::page_routes})
         for (route& line : (this->*table)()) all.push_back(std::move(line));
     return all;
 }
@@ -58,7 +60,7 @@ std::optional<server_app::signed_in> server_app::session_of(request_t request) {
     const std::string hash = token_hash(token);
     std::optional<session_row> session = store_.find_session(hash, now_seconds());
     if (!session) return std::nullopt;
-    return signed_in{*session, hash};
+    return signed_in{*session, hash, {}};
 }
 
 std::optional<server_app::signed_in> server_app::require(request_t request, response_t response,
@@ -72,7 +74,48 @@ std::optional<server_app::signed_in> server_app::require(request_t request, resp
         fail(response, 403, "the request has no valid CSRF token");
         return std::nullopt;
     }
+    if (kind == "teacher") {
+        std::optional<teacher_row> teacher = store_.teacher(found->session.teacher_id);
+        if (!teacher) {
+            fail(response, 401, "the teacher is not signed in");
+            return std::nullopt;
+        }
+        found->teacher = std::move(*teacher);
+    }
     return found;
+}
+
+std::optional<class_row> server_app::own_class(const signed_in& teacher, request_t request, response_t response,
+                                               bool change, bool archived_too) {
+    std::optional<class_row> found = store_.find_class(request.param("class"));
+    if (!found || (!teacher.teacher.administrator && found->teacher_id != teacher.teacher.id)) {
+        fail(response, 404, "there is no such class");
+        return std::nullopt;
+    }
+    if (change && found->archived && !archived_too) {
+        fail(response, 409, "the class is archived: bring it back first to change it");
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::vector<class_row> server_app::classes_of(const signed_in& teacher) {
+    std::vector<class_row> all = store_.classes();
+    if (!teacher.teacher.administrator)
+        std::erase_if(all, [&](const class_row& one) { return one.teacher_id != teacher.teacher.id; });
+    return all;
+}
+
+std::vector<pupil_entry> server_app::with_codes(const std::vector<std::string>& names) {
+    std::vector<pupil_entry> pupils;
+    std::set<std::string> used;
+    for (const std::string& name : names) {
+        std::string code;
+        do code = make_pupil_code(random_below);
+        while (!used.insert(code).second);
+        pupils.push_back({name, code});
+    }
+    return pupils;
 }
 
 void server_app::start_session(response_t response, session_row session, std::int64_t lifetime) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +18,16 @@
 
 namespace server {
 
+inline constexpr std::int64_t teacher_session_seconds = std::int64_t{8} * 3600;
+inline constexpr const char* class_name_taken =
+    "there is a class of that name already (perhaps archived, or another teacher's)";
+
 struct app_options {
     std::string page_folder;      // the browser edition's served page (index.html, tutor.wasm)
     std::string script_folder;    // server_page.js and teacher.js
     bool secure_cookies = false;  // served over TLS
     bool behind_proxy = false;    // the client's address from X-Forwarded-For
+    std::string public_url;       // the address pupils open (for their cards); empty: the one the teacher used
 };
 
 class server_app {
@@ -34,6 +40,7 @@ class server_app {
     struct signed_in {
         session_row session;
         std::string token_hash;
+        teacher_row teacher;  // a teacher's session: who
     };
     std::optional<signed_in> session_of(request_t request);
     // The session when there is one of `kind` and, for a change, its CSRF
@@ -41,10 +48,16 @@ class server_app {
     std::optional<signed_in> require(request_t request, response_t response, const std::string& kind, bool change);
     std::string client_address(request_t request) const;
     void start_session(response_t response, session_row session, std::int64_t lifetime);
-    // The class named in the path, or nullopt after a 404; the pupil named
-    // by number in the path likewise.
-    std::optional<class_row> class_of(request_t request, response_t response);
+    // The class named in the path when the signed-in teacher may see it
+    // (their own; any, for the administrator), or nullopt after a 404. A
+    // change of an archived class is a 409 unless `archived_too`. The pupil
+    // named by number in the path likewise.
+    std::optional<class_row> own_class(const signed_in& teacher, request_t request, response_t response, bool change,
+                                       bool archived_too = false);
     std::optional<pupil_row> pupil_of(const class_row& found, request_t request, response_t response);
+    std::vector<class_row> classes_of(const signed_in& teacher);
+    // Fresh pupils' codes for the names, no two the same.
+    std::vector<pupil_entry> with_codes(const std::vector<std::string>& names);
 
     // A handler of this server as the route table holds it.
     http_handler handler_of(void (server_app::*handler)(request_t, response_t));
@@ -76,6 +89,33 @@ class server_app {
     void teacher_export_class(request_t request, response_t response);
     void teacher_import_class(request_t request, response_t response);
 
+    std::vector<route> class_routes();
+    void teacher_me(request_t request, response_t response);
+    void teacher_change_password(request_t request, response_t response);
+    void teacher_list_teachers(request_t request, response_t response);
+    void teacher_add_teacher(request_t request, response_t response);
+    void teacher_set_teacher_password(request_t request, response_t response);
+    void teacher_remove_teacher(request_t request, response_t response);
+    void teacher_add_pupil(request_t request, response_t response);
+    void teacher_rename_pupil(request_t request, response_t response);
+    void teacher_new_code(request_t request, response_t response);
+    void teacher_archive_class(request_t request, response_t response);
+    void teacher_delete_class(request_t request, response_t response);
+    void teacher_new_year(request_t request, response_t response);
+    // The administrator's session, or nullopt after a 401/403.
+    std::optional<signed_in> administrator(request_t request, response_t response, bool change);
+    std::optional<teacher_row> teacher_in_path(request_t request, response_t response);
+    // A class of the path to change, with its body (empty: {}); nullopt after an answer.
+    struct class_change {
+        signed_in teacher;
+        class_row found;
+        nlohmann::json body;
+    };
+    std::optional<class_change> change_of(request_t request, response_t response, bool archived_too);
+    // A pupil's new name, one of a roster's lines, that no other pupil of the class has.
+    std::optional<std::string> new_pupil_name(const class_row& found, const nlohmann::json& body, std::int64_t except,
+                                              response_t response);
+
     std::vector<route> page_routes();
     void teacher_script_file(request_t request, response_t response);
     void page_store_script_file(request_t request, response_t response);
@@ -83,7 +123,10 @@ class server_app {
     void class_page_redirect(request_t request, response_t response);
     void class_page(request_t request, response_t response);
     void class_page_program(request_t request, response_t response);
+    // The signed-in teacher of a page, or nullopt after the sign-in page.
+    std::optional<signed_in> teacher_page(request_t request, response_t response);
     void teacher_home(request_t request, response_t response);
+    void teacher_account_page(request_t request, response_t response);
     void teacher_class_page(request_t request, response_t response);
     void teacher_codes_page(request_t request, response_t response);
 
@@ -99,6 +142,8 @@ class server_app {
     const failure_limit address_failures_{10, limit_window_ms};
     const failure_limit class_failures_{50, limit_window_ms};
     const failure_limit teacher_failures_{5, limit_window_ms};
+    // One teacher's name, from every address.
+    const failure_limit teacher_name_failures_{20, limit_window_ms};
 };
 
 // Seconds and milliseconds since 1970, from the system's clock.

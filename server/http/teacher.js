@@ -1,9 +1,13 @@
-// The teacher's pages: sign-in, a new class, import, and the buttons that
-// change something. Every change carries the session's CSRF token.
+// The teacher's pages: sign-in, a new class with its preview, import, and
+// the forms and buttons that change something. Every change carries the
+// session's CSRF token. A form with data-api is sent as JSON of its fields;
+// data-then names the page to go to after (with {field} of the answer put
+// in), else the page is drawn anew.
 (function () {
   'use strict';
   const csrf = document.querySelector('meta[name=csrf]').content;
-  const say = text => { document.getElementById('message').textContent = text; };
+  const message = document.getElementById('message');
+  const say = text => { message.textContent = text; };
 
   async function send(method, url, body, type) {
     const headers = { 'X-CSRF-Token': csrf };
@@ -15,22 +19,48 @@
     return answer;
   }
   const then = (promise, after) => promise.then(after, error => say(error.message));
+  const goOn = (where, answer) => {
+    if (!where) return location.reload();
+    location.href = where.replace(/\{(\w+)\}/g, (all, key) => encodeURIComponent(answer[key]));
+  };
 
   const signin = document.getElementById('signin');
   if (signin) signin.addEventListener('submit', event => {
     event.preventDefault();
-    then(send('POST', '/api/teacher/signin', { password: signin.password.value }), () => location.reload());
+    then(send('POST', '/api/teacher/signin', { name: signin.name.value, password: signin.password.value }),
+         () => location.reload());
   });
 
+  // A new class: the names as the server reads them first, then made.
   const create = document.getElementById('create');
   if (create) {
+    const preview = document.getElementById('preview');
+    const names = document.getElementById('preview-names');
+    const notes = document.getElementById('preview-notes');
     create.file.addEventListener('change', async () => {
       if (create.file.files[0]) create.roster.value = await create.file.files[0].text();
     });
+    const asked = () => ({ name: create.name.value, roster: create.roster.value });
     create.addEventListener('submit', event => {
       event.preventDefault();
-      then(send('POST', '/api/teacher/classes', { name: create.name.value, roster: create.roster.value }),
-           made => { location.href = '/teacher/' + made.class; });
+      then(send('POST', '/api/teacher/classes', Object.assign(asked(), { preview: true })), seen => {
+        names.replaceChildren(...seen.names.map(name => Object.assign(document.createElement('li'), { textContent: name })));
+        notes.replaceChildren(...seen.notes.map(note => Object.assign(document.createElement('p'), { textContent: note })));
+        if (seen.taken) notes.append(Object.assign(document.createElement('p'),
+          { textContent: 'There is a class ' + seen.class + ' already: choose another name.' }));
+        document.getElementById('preview-make').disabled = seen.taken;
+        preview.querySelector('h2').textContent = 'Check the ' + seen.names.length + ' names of ' + seen.class;
+        preview.hidden = false;
+        say('');
+        preview.querySelector('h2').tabIndex = -1;
+        preview.querySelector('h2').focus();
+      });
+    });
+    document.getElementById('preview-make').addEventListener('click', () =>
+      then(send('POST', '/api/teacher/classes', asked()), made => { location.href = '/teacher/' + made.class; }));
+    document.getElementById('preview-back').addEventListener('click', () => {
+      preview.hidden = true;
+      create.roster.focus();
     });
   }
 
@@ -39,6 +69,15 @@
     event.preventDefault();
     const text = await imported.file.files[0].text();
     then(send('POST', '/api/teacher/import', text, 'application/json'), made => { location.href = '/teacher/' + made.class; });
+  });
+
+  document.addEventListener('submit', event => {
+    const form = event.target.closest('form[data-api]');
+    if (!form) return;
+    event.preventDefault();
+    const body = {};
+    for (const input of form.querySelectorAll('input[name]')) body[input.name] = input.type === 'checkbox' ? input.checked : input.value;
+    then(send('POST', form.dataset.api, body), answer => goOn(form.dataset.then, answer));
   });
 
   document.addEventListener('click', event => {
@@ -54,6 +93,7 @@
       return then(send('POST', url, { place: Number(target.dataset.remove), version: Number(table.dataset.version) }),
                   () => location.reload());
     }
-    then(send('POST', target.dataset.post), () => location.reload());
+    const body = target.dataset.body ? JSON.parse(target.dataset.body) : undefined;
+    then(send('POST', target.dataset.post, body), answer => goOn(target.dataset.then, answer));
   });
 })();

@@ -12,7 +12,6 @@ namespace server {
 
 namespace {
 
-constexpr std::int64_t teacher_session_seconds = std::int64_t{8} * 3600;
 constexpr const char* class_path = R"(/api/teacher/classes/([A-Za-z0-9_-]{1,32}))";
 
 nlohmann::json table_json(const class_table& table) {
@@ -51,57 +50,64 @@ void download(response_t response, const std::string& body, const std::string& t
 void server_app::teacher_sign_in(request_t request, response_t response) {
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
+    std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
     std::optional<std::string> password = text_field(*body, "password", response, 1024);
-    if (!password) return;
+    if (!name || !password) return;
     const std::string address = client_address(request);
-    if (const std::int64_t wait_ms = sign_in_wait(teacher_failures_, "teacher address", address)) {
+    const std::string who = folded_name(*name);
+    if (const std::int64_t wait_ms = std::max(sign_in_wait(teacher_failures_, "teacher address", address),
+                                              sign_in_wait(teacher_name_failures_, "teacher name", who))) {
         response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
         return fail(response, 429, "too many wrong passwords; try again in a few minutes");
     }
-    std::optional<std::string> hash = store_.teacher_password_hash();
-    if (!hash) return fail(response, 403, "no teacher password is set: run tutor-server --init");
-    if (!password_matches(*hash, *password)) {
+    if (store_.teachers().empty()) return fail(response, 403, "there is no teacher yet: run tutor-server --init");
+    std::optional<teacher_row> teacher = store_.find_teacher(*name);
+    // A name that is no teacher's is answered as a wrong password, and counted.
+    if (!teacher || !password_matches(teacher->password_hash, *password)) {
         note_failure("teacher address", address);
-        return fail(response, 403, "the password is wrong");
+        note_failure("teacher name", who);
+        return fail(response, 403, "the name or the password is wrong");
     }
-    start_session(response, {"teacher", 0, 0, {}, 0}, teacher_session_seconds);
-    send_json(response, {{"csrf", response.header("X-CSRF-Token")}});
+    start_session(response, {"teacher", 0, 0, {}, 0, teacher->id}, teacher_session_seconds);
+    send_json(response, {{"csrf", response.header("X-CSRF-Token")}, {"teacher", teacher->name}});
 }
 
 void server_app::teacher_classes(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    nlohmann::json list = nlohmann::json::array();
-    for (const class_row& one : store_.classes()) list.push_back(one.name);
-    send_json(response, {{"classes", list}});
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    nlohmann::json list = nlohmann::json::array(), archived = nlohmann::json::array();
+    for (const class_row& one : classes_of(*teacher)) (one.archived ? archived : list).push_back(one.name);
+    send_json(response, {{"classes", list}, {"archived", archived}});
 }
 
 void server_app::teacher_create_class(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
     std::optional<std::string> name = text_field(*body, "name", response, longest_class_name);
     std::optional<std::string> text = text_field(*body, "roster", response, pupil_body_limit);
-    if (!name || !text) return;
+    std::optional<bool> preview = flag_field(*body, "preview", response, false);
+    if (!name || !text || !preview) return;
     if (std::string reason = check_class_name(*name); !reason.empty()) return fail(response, 400, reason);
     roster names = parse_roster(*text);
     if (!names.reason.empty()) return fail(response, 400, names.reason);
-    std::vector<pupil_entry> pupils;
-    for (const std::string& pupil : names.names) pupils.push_back({pupil, make_pupil_code(random_below)});
-    std::optional<class_row> made = store_.create_class(*name, pupils, default_class_table(), {});
-    if (!made) return fail(response, 409, "a class of that name exists");
+    // A preview: what would be made, nothing made yet.
+    if (*preview)
+        return send_json(response, {{"class", *name},
+                                    {"names", names.names},
+                                    {"notes", names.notes},
+                                    {"taken", store_.find_class(*name).has_value()}});
+    std::optional<class_row> made =
+        store_.create_class(*name, with_codes(names.names), default_class_table(), {}, teacher->teacher.id);
+    if (!made) return fail(response, 409, class_name_taken);
     send_json(response, {{"class", made->name}, {"pupils", pupils_json(store_.pupils(made->id))}}, 201);
 }
 
-// The class named in the path, or a 404.
-std::optional<class_row> server_app::class_of(request_t request, response_t response) {
-    std::optional<class_row> found = store_.find_class(request.param("class"));
-    if (!found) fail(response, 404, "there is no such class");
-    return found;
-}
-
 void server_app::teacher_class(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     send_json(response, {{"class", found->name},
                          {"link", "/c/" + found->name + "/"},
@@ -109,20 +115,22 @@ void server_app::teacher_class(request_t request, response_t response) {
 }
 
 void server_app::teacher_table(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     send_json(response, table_json(store_.read_table(found->id)));
 }
 
 void server_app::teacher_remove_entry(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
     std::optional<std::int64_t> place = number_field(*body, "place", response, 1, high_score_entries);
     std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
     if (!place || !version) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<class_row> found = own_class(*teacher, request, response, true);
     if (!found) return;
     class_table table = store_.read_table(found->id);
     if (table.version != *version ||
@@ -133,24 +141,27 @@ void server_app::teacher_remove_entry(request_t request, response_t response) {
 }
 
 void server_app::teacher_reset_table(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, true);
     if (!found) return;
     store_.reset_table(found->id, default_class_table());
     send_json(response, table_json(store_.read_table(found->id)));
 }
 
 void server_app::teacher_undo_reset(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, true);
     if (!found) return;
     if (!store_.undo_reset(found->id)) return fail(response, 409, "there is no reset to undo");
     send_json(response, table_json(store_.read_table(found->id)));
 }
 
 void server_app::teacher_report(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
@@ -174,8 +185,9 @@ void server_app::teacher_report(request_t request, response_t response) {
 }
 
 void server_app::teacher_report_csv(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
@@ -184,8 +196,9 @@ void server_app::teacher_report_csv(request_t request, response_t response) {
 }
 
 void server_app::teacher_records_csv(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     download(response, records_csv(store_.records(found->id, std::nullopt)), "text/csv; charset=utf-8",
              found->name + "-pfile.csv");
@@ -201,8 +214,9 @@ std::optional<pupil_row> server_app::pupil_of(const class_row& found, request_t 
 }
 
 void server_app::teacher_export_pupil(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     std::optional<pupil_row> pupil = pupil_of(*found, request, response);
     if (!pupil) return;
@@ -221,8 +235,10 @@ void server_app::teacher_export_pupil(request_t request, response_t response) {
 }
 
 void server_app::teacher_delete_pupil(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    // A pupil's data may be deleted from an archived class too.
+    std::optional<class_row> found = own_class(*teacher, request, response, true, true);
     if (!found) return;
     std::optional<pupil_row> pupil = pupil_of(*found, request, response);
     if (!pupil) return;
@@ -231,8 +247,9 @@ void server_app::teacher_delete_pupil(request_t request, response_t response) {
 }
 
 void server_app::teacher_export_class(request_t request, response_t response) {
-    if (!require(request, response, "teacher", false)) return;
-    std::optional<class_row> found = class_of(request, response);
+    std::optional<signed_in> teacher = require(request, response, "teacher", false);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     class_export data{found->name, {}, store_.read_table(found->id), store_.records(found->id, std::nullopt)};
     for (const pupil_row& pupil : store_.pupils(found->id)) data.pupils.push_back({pupil.name, pupil.code});
@@ -240,14 +257,15 @@ void server_app::teacher_export_class(request_t request, response_t response) {
 }
 
 void server_app::teacher_import_class(request_t request, response_t response) {
-    if (!require(request, response, "teacher", true)) return;
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
     if (request.header("Content-Type").rfind("application/json", 0) != 0)
         return fail(response, 415, "the request is not application/json");
     read_export file = read_class_export(request.body);
     if (!file.reason.empty()) return fail(response, 400, file.reason);
     std::optional<class_row> made =
-        store_.create_class(file.data.name, file.data.pupils, file.data.table, file.data.records);
-    if (!made) return fail(response, 409, "a class of that name exists");
+        store_.create_class(file.data.name, file.data.pupils, file.data.table, file.data.records, teacher->teacher.id);
+    if (!made) return fail(response, 409, class_name_taken);
     send_json(response,
               {{"class", made->name}, {"pupils", file.data.pupils.size()}, {"records", file.data.records.size()}}, 201);
 }

@@ -29,14 +29,47 @@ std::string check_pupil_name(std::string_view name);
 // taken as small letters by normalise_pupil_code first).
 std::string normalise_pupil_code(std::string_view typed);
 
-// A roster as a teacher pastes it: one name a line, or a CSV sheet whose
-// first column is the name (a header line "name" is skipped, quotes taken
-// off). Blank lines are skipped; the names are trimmed.
+// A teacher's name, as they sign in: as a pupil's name.
+std::string check_teacher_name(std::string_view name);
+inline constexpr std::size_t shortest_password = 8;
+std::string check_new_password(std::string_view password);
+
+// A name as it is compared when it is looked up or must not be taken twice:
+// in any letter case (ASCII, Latin, Greek and Cyrillic letters) and with runs
+// of blanks as one.
+std::string folded_name(std::string_view name);
+
+// A roster as a school has it, pasted or read from a file:
+// - one name a line; "Surname, First" is read as "First Surname";
+// - cells copied from a spreadsheet (tabs) or a CSV sheet (commas or
+//   semicolons, quotes taken off), with a header row naming the columns
+//   ("Name", "First name", "Surname", ...: first and last names are put
+//   together, other columns left out), or without one (the first column).
+// Blank lines are skipped, the names trimmed. The notes say, in a teacher's
+// words, where a name was read otherwise than it stands, for the preview.
 struct roster {
     std::vector<std::string> names;
+    std::vector<std::string> notes;
     std::string reason;  // empty when every name is good and none repeats
 };
 roster parse_roster(std::string_view text);
+
+// The pupil a name typed at sign-in means: the one whose whole name it is,
+// or whose first name it is when no other pupil of the class has that first
+// name; in any letter case. -1 when none is meant.
+int pupil_meant(const std::vector<std::string>& names, std::string_view typed);
+
+// The address pupils open, as printed on their cards: http:// or https://,
+// a host, perhaps a port and a path; empty is good (none given).
+std::string check_public_url(std::string_view url);
+// Whether an address (a URL, or a Host header's host[:port]) is this
+// machine's own: localhost, 127.x.x.x, [::1], 0.0.0.0. No pupil's device
+// reaches the teacher's machine by it.
+bool is_loopback_address(std::string_view address);
+// The address on the cards: the public one when given, else the Host the
+// teacher's browser used (http or https as served); empty when that is a
+// loopback address (the sheet then warns instead of printing cards).
+std::string pupils_address(std::string_view public_url, std::string_view host, bool secure);
 
 // A code of pupil_code_length characters; `uniform(n)` gives a number in [0, n).
 std::string make_pupil_code(const std::function<std::uint32_t(std::uint32_t)>& uniform);

@@ -34,6 +34,15 @@ struct class_row {
     std::string name;
     std::string key;                // the random part of the class's link (class_access.h)
     int day_end = default_day_end;  // when the pupils' sessions end, minutes after local midnight
+    std::int64_t teacher_id = 0;  // the teacher whose class it is
+    bool archived = false;        // kept, read-only, out of the lists
+};
+
+struct teacher_row {
+    std::int64_t id = 0;
+    std::string name;
+    std::string password_hash;
+    bool administrator = false;  // adds and removes teachers, sees every class
 };
 
 struct pupil_row {
@@ -48,22 +57,51 @@ struct session_row {
     std::int64_t pupil_id = 0;
     std::string csrf;
     std::int64_t expires = 0;  // seconds since 1970
+    std::int64_t teacher_id = 0;
 };
 
 class class_store {
    public:
     virtual ~class_store() = default;
 
-    virtual std::optional<std::string> teacher_password_hash() = 0;
-    virtual void set_teacher_password_hash(const std::string& hash) = 0;
+    // Teachers, each with a password of their own. A teacher's name is
+    // found in any letter case and is taken once in any letter case.
+    virtual std::vector<teacher_row> teachers() = 0;
+    virtual std::optional<teacher_row> find_teacher(const std::string& name) = 0;
+    virtual std::optional<teacher_row> teacher(std::int64_t id) = 0;
+    // nullopt when the name is taken.
+    virtual std::optional<teacher_row> add_teacher(const std::string& name, const std::string& password_hash,
+                                                   bool administrator) = 0;
+    virtual void set_teacher_password(std::int64_t teacher_id, const std::string& password_hash) = 0;
+    // Removes the teacher and their sessions; their classes become `heir`'s.
+    virtual void remove_teacher(std::int64_t teacher_id, std::int64_t heir) = 0;
+    // tutor-server --init: the first administrator is made as `name`, or,
+    // when there is one, its password is set anew (its name kept).
+    virtual teacher_row init_administrator(const std::string& name, const std::string& password_hash) = 0;
 
-    // A new class with its pupils and a table, and a new random key; nullopt
-    // when the name is taken.
+    // A new class of the teacher's with its pupils and a table, and a new
+    // random key; nullopt when the name is taken, in any letter case.
     virtual std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
-                                                  const class_table& table, const std::vector<record_row>& records) = 0;
+                                                  const class_table& table, const std::vector<record_row>& records,
+                                                  std::int64_t teacher_id) = 0;
+    // The class of that name in any letter case.
     virtual std::optional<class_row> find_class(const std::string& name) = 0;
+    virtual std::optional<class_row> class_by_id(std::int64_t class_id) = 0;
+    // Every class, archived ones too, by name.
     virtual std::vector<class_row> classes() = 0;
+    virtual void set_archived(std::int64_t class_id, bool archived) = 0;
+    // Removes the class with all that is kept of it: pupils, sessions,
+    // tables, records, in one transaction.
+    virtual void delete_class(std::int64_t class_id) = 0;
+
     virtual std::vector<pupil_row> pupils(std::int64_t class_id) = 0;
+    // nullopt when the class has a pupil of that name.
+    virtual std::optional<pupil_row> add_pupil(std::int64_t class_id, const pupil_entry& pupil) = 0;
+    // The pupil's new name goes with their records and table entries; false
+    // when another pupil of the class has it.
+    virtual bool rename_pupil(std::int64_t class_id, const pupil_row& pupil, const std::string& name) = 0;
+    // A new code: the old one no longer signs in, and the pupil's sessions end.
+    virtual void set_pupil_code(std::int64_t class_id, std::int64_t pupil_id, const std::string& code) = 0;
 
     // Sessions are kept by the hash of their token, never the token.
     virtual void add_session(const std::string& token_hash, const session_row& session) = 0;

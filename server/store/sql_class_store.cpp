@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "server/rules/class_rules.h"
 #include "server/store/class_store.h"
 #include "server/store/sql_connection.h"
 
@@ -49,7 +50,8 @@ std::string schema(bool postgres) {
 }
 
 // What came after the first release of the schema, each step run once: the
-// settings table keeps how many have run.
+// settings table keeps how many have run. "{key}" stands for the key column
+// of the back end.
 const char* const schema_steps[] = {
     // The id a client gives a record line, unique per pupil (lines without one are NULL, never equal).
     "ALTER TABLE records ADD COLUMN line_id TEXT",
@@ -63,10 +65,27 @@ const char* const schema_steps[] = {
     // its pupils' sessions end (minutes after the server's local midnight).
     "ALTER TABLE classes ADD COLUMN class_key TEXT",
     "ALTER TABLE classes ADD COLUMN day_end INTEGER NOT NULL DEFAULT 1020",
+    // Teachers, each with a password; a class is one teacher's; a class is archived.
+    "CREATE TABLE teachers (id {key}, name TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+    " is_admin INTEGER NOT NULL)",
+    "ALTER TABLE classes ADD COLUMN teacher_id BIGINT NOT NULL DEFAULT 0",
+    "ALTER TABLE classes ADD COLUMN archived INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE sessions ADD COLUMN teacher_id BIGINT NOT NULL DEFAULT 0",
+    // The one password of before is the administrator's, and every class theirs.
+    "DELETE FROM sessions WHERE kind = 'teacher'",
+    "INSERT INTO teachers (name, password_hash, is_admin) SELECT 'admin', value, 1 FROM settings WHERE key = 'teacher'",
+    "UPDATE classes SET teacher_id = COALESCE((SELECT MIN(id) FROM teachers), 0)",
+    "DELETE FROM settings WHERE key = 'teacher'",
 };
 
 std::string new_class_key() {
     return make_class_key([](std::uint32_t bound) { return randombytes_uniform(bound); });
+}
+
+std::string step_text(const char* step, const std::string& key) {
+    std::string text = step;
+    if (const std::size_t at = text.find("{key}"); at != std::string::npos) text.replace(at, 5, key);
+    return text;
 }
 
 // Thrown inside a transaction to roll it back: a line was stored before.
@@ -98,6 +117,7 @@ class sql_class_store : public class_store {
         if (sodium_init() < 0) throw store_error(store_error::kind::other, "libsodium cannot start");
         auto db = pool_.take();
         const std::string statements = schema(db->is_postgres());
+        const std::string key = db->is_postgres() ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
         db->transaction([&] {
             // Two servers may start on one PostgreSQL at once.
             if (db->is_postgres()) db->run("SELECT pg_advisory_xact_lock(7341)", {});
@@ -109,7 +129,7 @@ class sql_class_store : public class_store {
             }
             auto done = db->run("SELECT value FROM settings WHERE key = 'schema steps'", {});
             const std::size_t steps = done.empty() ? 0 : static_cast<std::size_t>(number(done[0][0]));
-            for (std::size_t k = steps; k < std::size(schema_steps); ++k) db->run(schema_steps[k], {});
+            for (std::size_t k = steps; k < std::size(schema_steps); ++k) db->run(step_text(schema_steps[k], key), {});
             if (steps < std::size(schema_steps)) {
                 db->run("DELETE FROM settings WHERE key = 'schema steps'", {});
                 db->run("INSERT INTO settings (key, value) VALUES ('schema steps', $1)",
@@ -121,32 +141,103 @@ class sql_class_store : public class_store {
         });
     }
 
-    std::optional<std::string> teacher_password_hash() override {
+    std::vector<teacher_row> teachers() override {
         auto db = pool_.take();
-        auto rows = db->run("SELECT value FROM settings WHERE key = 'teacher'", {});
-        if (rows.empty()) return std::nullopt;
-        return text(rows[0][0]);
+        std::vector<teacher_row> found;
+        for (const sql_row& row : db->run("SELECT id, name, password_hash, is_admin FROM teachers ORDER BY name", {}))
+            found.push_back(teacher_of(row));
+        return found;
     }
 
-    void set_teacher_password_hash(const std::string& hash) override {
+    std::optional<teacher_row> find_teacher(const std::string& name) override {
+        const std::string wanted = folded_name(name);
+        for (teacher_row& one : teachers())
+            if (folded_name(one.name) == wanted) return std::move(one);
+        return std::nullopt;
+    }
+
+    std::optional<teacher_row> teacher(std::int64_t id) override {
         auto db = pool_.take();
-        // One statement: two servers setting it at once on one database
-        // must not both find it missing and both insert it.
-        db->run(
-            "INSERT INTO settings (key, value) VALUES ('teacher', $1)"
-            " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-            {hash});
+        auto rows =
+            db->run("SELECT id, name, password_hash, is_admin FROM teachers WHERE id = $1", {std::to_string(id)});
+        if (rows.empty()) return std::nullopt;
+        return teacher_of(rows[0]);
+    }
+
+    std::optional<teacher_row> add_teacher(const std::string& name, const std::string& password_hash,
+                                           bool administrator) override {
+        auto db = pool_.take();
+        std::optional<teacher_row> made;
+        db->transaction([&] {
+            if (db->is_postgres()) db->run("LOCK TABLE teachers IN EXCLUSIVE MODE", {});
+            const std::string wanted = folded_name(name);
+            for (const sql_row& row : db->run("SELECT name FROM teachers", {}))
+                if (folded_name(text(row[0])) == wanted) return;
+            auto id = db->run("INSERT INTO teachers (name, password_hash, is_admin) VALUES ($1, $2, $3) RETURNING id",
+                              {name, password_hash, administrator ? "1" : "0"});
+            made = teacher_row{number(id[0][0]), name, password_hash, administrator};
+        });
+        return made;
+    }
+
+    void set_teacher_password(std::int64_t teacher_id, const std::string& password_hash) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(teacher_id);
+        db->transaction([&] {
+            db->run("UPDATE teachers SET password_hash = $1 WHERE id = $2", {password_hash, id});
+            // Whoever knew the old password is signed out.
+            db->run("DELETE FROM sessions WHERE kind = 'teacher' AND teacher_id = $1", {id});
+        });
+    }
+
+    void remove_teacher(std::int64_t teacher_id, std::int64_t heir) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(teacher_id);
+        db->transaction([&] {
+            db->run("UPDATE classes SET teacher_id = $1 WHERE teacher_id = $2", {std::to_string(heir), id});
+            db->run("DELETE FROM sessions WHERE kind = 'teacher' AND teacher_id = $1", {id});
+            db->run("DELETE FROM teachers WHERE id = $1", {id});
+        });
+    }
+
+    teacher_row init_administrator(const std::string& name, const std::string& password_hash) override {
+        auto db = pool_.take();
+        teacher_row made;
+        db->transaction([&] {
+            // Two servers may be set up at once on one PostgreSQL.
+            if (db->is_postgres()) db->run("LOCK TABLE teachers IN EXCLUSIVE MODE", {});
+            auto found = db->run(
+                "SELECT id, name, password_hash, is_admin FROM teachers WHERE is_admin = 1 ORDER BY id LIMIT 1", {});
+            if (!found.empty()) {
+                made = teacher_of(found[0]);
+                made.password_hash = password_hash;
+                // Sessions signed in before stay: several servers may be set
+                // up on one database, each with --init.
+                db->run("UPDATE teachers SET password_hash = $1 WHERE id = $2",
+                        {password_hash, std::to_string(made.id)});
+                return;
+            }
+            auto id = db->run("INSERT INTO teachers (name, password_hash, is_admin) VALUES ($1, $2, 1) RETURNING id",
+                              {name, password_hash});
+            made = teacher_row{number(id[0][0]), name, password_hash, true};
+            // Classes of no teacher (none should be) become the administrator's.
+            db->run("UPDATE classes SET teacher_id = $1 WHERE teacher_id = 0", {std::to_string(made.id)});
+        });
+        return made;
     }
 
     std::optional<class_row> create_class(const std::string& name, const std::vector<pupil_entry>& pupils,
-                                          const class_table& table, const std::vector<record_row>& rows) override {
+                                          const class_table& table, const std::vector<record_row>& rows,
+                                          std::int64_t teacher_id) override {
         auto db = pool_.take();
         std::optional<class_row> made;
         db->transaction([&] {
-            if (!db->run("SELECT id FROM classes WHERE name = $1", {name}).empty()) return;
+            if (db->is_postgres()) db->run("LOCK TABLE classes IN EXCLUSIVE MODE", {});
+            if (!db->run("SELECT id FROM classes WHERE lower(name) = lower($1)", {name}).empty()) return;
             const std::string key = new_class_key();
-            auto id = db->run("INSERT INTO classes (name, class_key) VALUES ($1, $2) RETURNING id", {name, key});
-            made = class_row{number(id[0][0]), name, key, default_day_end};
+            auto id = db->run("INSERT INTO classes (name, class_key, teacher_id) VALUES ($1, $2, $3) RETURNING id",
+                              {name, key, std::to_string(teacher_id)});
+            made = class_row{number(id[0][0]), name, key, default_day_end, teacher_id, false};
             const std::string class_id = std::to_string(made->id);
             for (const pupil_entry& pupil : pupils)
                 db->run("INSERT INTO pupils (class_id, name, code) VALUES ($1, $2, $3)",
@@ -162,7 +253,14 @@ class sql_class_store : public class_store {
 
     std::optional<class_row> find_class(const std::string& name) override {
         auto db = pool_.take();
-        auto rows = db->run("SELECT id, name, class_key, day_end FROM classes WHERE name = $1", {name});
+        auto rows = db->run(std::string(class_columns) + " WHERE lower(name) = lower($1) ORDER BY id LIMIT 1", {name});
+        if (rows.empty()) return std::nullopt;
+        return class_of(rows[0]);
+    }
+
+    std::optional<class_row> class_by_id(std::int64_t class_id) override {
+        auto db = pool_.take();
+        auto rows = db->run(std::string(class_columns) + " WHERE id = $1", {std::to_string(class_id)});
         if (rows.empty()) return std::nullopt;
         return class_of(rows[0]);
     }
@@ -170,9 +268,80 @@ class sql_class_store : public class_store {
     std::vector<class_row> classes() override {
         auto db = pool_.take();
         std::vector<class_row> found;
-        for (const sql_row& row : db->run("SELECT id, name, class_key, day_end FROM classes ORDER BY name", {}))
+        for (const sql_row& row : db->run(std::string(class_columns) + " ORDER BY name", {}))
             found.push_back(class_of(row));
         return found;
+    }
+
+    void set_archived(std::int64_t class_id, bool archived) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        db->transaction([&] {
+            db->run("UPDATE classes SET archived = $1 WHERE id = $2", {archived ? "1" : "0", id});
+            // An archived class is read-only: its pupils are signed out.
+            if (archived) db->run("DELETE FROM sessions WHERE kind = 'pupil' AND class_id = $1", {id});
+        });
+    }
+
+    void delete_class(std::int64_t class_id) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        changing_class(*db, [&] {
+            lock_class(*db, id);
+            db->run("DELETE FROM sessions WHERE kind = 'pupil' AND class_id = $1", {id});
+            db->run("DELETE FROM records WHERE class_id = $1", {id});
+            db->run("DELETE FROM score_tables WHERE class_id = $1", {id});
+            db->run("DELETE FROM pupils WHERE class_id = $1", {id});
+            db->run("DELETE FROM classes WHERE id = $1", {id});
+        });
+    }
+
+    std::optional<pupil_row> add_pupil(std::int64_t class_id, const pupil_entry& pupil) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        std::optional<pupil_row> made;
+        changing_class(*db, [&] {
+            lock_class(*db, id);
+            if (name_taken(*db, id, pupil.name, 0)) return;
+            auto row = db->run("INSERT INTO pupils (class_id, name, code) VALUES ($1, $2, $3) RETURNING id",
+                               {id, pupil.name, pupil.code});
+            made = pupil_row{number(row[0][0]), pupil.name, pupil.code};
+        });
+        return made;
+    }
+
+    bool rename_pupil(std::int64_t class_id, const pupil_row& pupil, const std::string& name) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id);
+        bool renamed = false;
+        changing_class(*db, [&] {
+            lock_class(*db, id);
+            if (name_taken(*db, id, name, pupil.id)) return;
+            db->run("UPDATE pupils SET name = $1 WHERE class_id = $2 AND id = $3",
+                    {name, id, std::to_string(pupil.id)});
+            // The account is the pupil's name: their records and entries go with it.
+            db->run("UPDATE records SET account = $1 WHERE class_id = $2 AND account = $3", {name, id, pupil.name});
+            for (const sql_row& row : db->run("SELECT id, accounts FROM score_tables WHERE class_id = $1", {id})) {
+                entry_accounts accounts = accounts_of(text(row[1]));
+                bool changed = false;
+                for (std::string& account : accounts)
+                    if (account == pupil.name) account = name, changed = true;
+                if (!changed) continue;
+                db->run("UPDATE score_tables SET accounts = $1, version = version + 1 WHERE id = $2",
+                        {accounts_json(accounts), text(row[0])});
+            }
+            renamed = true;
+        });
+        return renamed;
+    }
+
+    void set_pupil_code(std::int64_t class_id, std::int64_t pupil_id, const std::string& code) override {
+        auto db = pool_.take();
+        const std::string id = std::to_string(class_id), pupil = std::to_string(pupil_id);
+        db->transaction([&] {
+            db->run("UPDATE pupils SET code = $1 WHERE class_id = $2 AND id = $3", {code, id, pupil});
+            db->run("DELETE FROM sessions WHERE kind = 'pupil' AND class_id = $1 AND pupil_id = $2", {id, pupil});
+        });
     }
 
     std::vector<pupil_row> pupils(std::int64_t class_id) override {
@@ -189,22 +358,22 @@ class sql_class_store : public class_store {
         db->transaction([&] {
             db->run("DELETE FROM sessions WHERE expires < $1", {std::to_string(std::time(nullptr))});
             db->run(
-                "INSERT INTO sessions (token_hash, kind, class_id, pupil_id, csrf, expires)"
-                " VALUES ($1, $2, $3, $4, $5, $6)",
+                "INSERT INTO sessions (token_hash, kind, class_id, pupil_id, csrf, expires, teacher_id)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7)",
                 {token_hash, session.kind, std::to_string(session.class_id), std::to_string(session.pupil_id),
-                 session.csrf, std::to_string(session.expires)});
+                 session.csrf, std::to_string(session.expires), std::to_string(session.teacher_id)});
         });
     }
 
     std::optional<session_row> find_session(const std::string& token_hash, std::int64_t now) override {
         auto db = pool_.take();
         auto rows = db->run(
-            "SELECT kind, class_id, pupil_id, csrf, expires FROM sessions"
+            "SELECT kind, class_id, pupil_id, csrf, expires, teacher_id FROM sessions"
             " WHERE token_hash = $1 AND expires > $2",
             {token_hash, std::to_string(now)});
         if (rows.empty()) return std::nullopt;
-        return session_row{text(rows[0][0]), number(rows[0][1]), number(rows[0][2]), text(rows[0][3]),
-                           number(rows[0][4])};
+        return session_row{text(rows[0][0]), number(rows[0][1]), number(rows[0][2]),
+                           text(rows[0][3]), number(rows[0][4]), number(rows[0][5])};
     }
 
     void remove_session(const std::string& token_hash) override {
@@ -374,6 +543,20 @@ class sql_class_store : public class_store {
     }
 
    private:
+    static constexpr const char* class_columns =
+        "SELECT id, name, class_key, day_end, teacher_id, archived FROM classes";
+    static teacher_row teacher_of(const sql_row& row) {
+        return {number(row[0]), text(row[1]), text(row[2]), number(row[3]) != 0};
+    }
+    // Whether a pupil of the class other than `except` has the name, in any letter case.
+    static bool name_taken(sql_connection& db, const std::string& class_id, const std::string& name,
+                           std::int64_t except) {
+        const std::string wanted = folded_name(name);
+        for (const sql_row& row : db.run("SELECT id, name FROM pupils WHERE class_id = $1", {class_id}))
+            if (number(row[0]) != except && folded_name(text(row[1])) == wanted) return true;
+        return false;
+    }
+
     // Reset, undo and a pupil's deletion read the class's current table and
     // change it: each first takes the class's row for itself, so that two of
     // them on one class run one after the other on every server of the
@@ -417,7 +600,8 @@ class sql_class_store : public class_store {
     }
 
     static class_row class_of(const sql_row& row) {
-        return {number(row[0]), text(row[1]), text(row[2]), row[3] ? small(row[3]) : default_day_end};
+        return {number(row[0]), text(row[1]),       text(row[2]), row[3] ? small(row[3]) : default_day_end,
+                number(row[4]), number(row[5]) != 0};
     }
 
     static bool stored(sql_connection& db, std::int64_t class_id, const record_row& row) {

@@ -47,16 +47,83 @@ TEST(class_rules, names_are_checked_as_the_server_stores_them) {
     for (const auto& c : pupils) EXPECT_EQ(check_pupil_name(c.name).empty(), c.good) << c.name;
 }
 
-TEST(class_rules, a_roster_is_read_from_lines_or_a_csv_sheet) {
-    roster sheet = parse_roster("name,birthday\r\n\"Lovelace, Ada\",1815\n\nBo Li\n  Zoë  \n");
-    EXPECT_EQ(sheet.reason, "");
-    EXPECT_EQ(sheet.names, (std::vector<std::string>{"Lovelace, Ada", "Bo Li", "Zoë"}));
-    EXPECT_NE(parse_roster("Ada\nBo\nAda\n").reason, "");
-    EXPECT_NE(parse_roster("\n\n").reason, "");
-    EXPECT_NE(parse_roster("Ada\nB\x01o\n").reason, "");
+TEST(class_rules, a_roster_is_read_as_schools_keep_one) {
+    using names = std::vector<std::string>;
+    struct {
+        const char* what;
+        std::string text;
+        names expected;
+    } cases[] = {
+        {"one name a line", "Ada\n\nBo Li\n  Zoë  \n", {"Ada", "Bo Li", "Zoë"}},
+        {"Surname, First", "Lovelace, Ada\r\nLi,Bo\n", {"Ada Lovelace", "Bo Li"}},
+        {"a CSV sheet with a header",
+         "name,birthday\r\n\"Lovelace, Ada\",1815\nBo Li,2012\n",
+         {"Ada Lovelace", "Bo Li"}},
+        {"a sheet's cells copied, first and last names",
+         "Surname\tFirst name\tClass\nLovelace\tAda\t7b\nLi\tBo\t7b\n",
+         {"Ada Lovelace", "Bo Li"}},
+        {"semicolons, a byte-order mark",
+         "\xEF\xBB\xBF"
+         "First name;Last name\nAda;Lovelace\nBo;Li\n",
+         {"Ada Lovelace", "Bo Li"}},
+        {"cells without a header: the first column", "Ada Lovelace\t7b\nBo Li\t7b\n", {"Ada Lovelace", "Bo Li"}},
+        {"a one-column sheet with its header", "Pupil\nAda\nBo\n", {"Ada", "Bo"}},
+        {"a quoted first cell", "\"Lovelace, Ada\",7b\n", {"Ada Lovelace"}},
+    };
+    for (const auto& c : cases) {
+        const roster sheet = parse_roster(c.text);
+        EXPECT_EQ(sheet.reason, "") << c.what;
+        EXPECT_EQ(sheet.names, c.expected) << c.what;
+    }
+    // What was read otherwise than it stands is said, for the preview.
+    const roster flipped = parse_roster("Lovelace, Ada\n");
+    ASSERT_EQ(flipped.notes.size(), 1u);
+    EXPECT_NE(flipped.notes[0].find("Ada Lovelace"), std::string::npos);
+    const roster sheet = parse_roster("Surname\tFirst name\tClass\nLovelace\tAda\t7b\n");
+    EXPECT_NE(sheet.notes.back().find("Class"), std::string::npos);
+    EXPECT_NE(parse_roster("Ada Lovelace\t7b\n").notes.back().find("first column"), std::string::npos);
+
+    const char* refused[] = {"Ada\nBo\nAda\n", "Ada\nADA\n", "\n\n", "Ada\nB\x01o\n", "Name\n"};
+    for (const char* text : refused) EXPECT_NE(parse_roster(text).reason, "") << text;
     std::string big;
     for (int k = 0; k < 201; ++k) big += "pupil " + std::to_string(k) + "\n";
     EXPECT_NE(parse_roster(big).reason, "");
+}
+
+TEST(class_rules, a_pupil_is_found_by_the_whole_name_or_a_first_name_of_their_own) {
+    const std::vector<std::string> names = {"Ada Lovelace", "Bo Li", "Bo Svensson", "Zoë Ånström", "Émile"};
+    struct {
+        const char* typed;
+        int meant;
+    } cases[] = {{"Ada Lovelace", 0}, {"ada lovelace", 0}, {"ADA", 0},       {" ada  lovelace ", 0},
+                 {"Bo", -1},          {"bo li", 1},        {"zoë", 3},       {"ZOË", 3},
+                 {"émile", 4},        {"ÉMILE", 4},        {"Lovelace", -1}, {"", -1},
+                 {"Ad", -1}};
+    for (const auto& c : cases) EXPECT_EQ(pupil_meant(names, c.typed), c.meant) << c.typed;
+}
+
+TEST(class_rules, the_cards_carry_an_address_the_pupils_devices_can_open) {
+    struct {
+        const char* public_url;
+        const char* host;
+        bool secure;
+        const char* expected;
+    } cases[] = {
+        {"", "127.0.0.1:8080", false, ""},
+        {"", "localhost:8080", false, ""},
+        {"", "[::1]:8080", false, ""},
+        {"", "192.168.1.20:8080", false, "http://192.168.1.20:8080"},
+        {"", "tutor.school.example", true, "https://tutor.school.example"},
+        {"http://tutor.school.example:8080/", "127.0.0.1:8080", false, "http://tutor.school.example:8080"},
+        {"http://127.0.0.1:8080", "tutor.school.example", false, ""},
+        {"", "", false, ""},
+        {"", "evil\"><script>", false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pupils_address(c.public_url, c.host, c.secure), c.expected) << c.public_url << " " << c.host;
+    EXPECT_EQ(check_public_url("https://tutor.school.example/maths"), "");
+    for (const char* bad : {"tutor.school.example", "ftp://x", "http://", "http://a b", "http://x/<"})
+        EXPECT_NE(check_public_url(bad), "") << bad;
 }
 
 TEST(class_rules, codes_come_from_the_unmistakable_alphabet_and_are_typed_in_any_case) {

@@ -68,7 +68,7 @@ class store_test : public ::testing::TestWithParam<std::string> {
         return rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
     }
     class_row make_class(std::vector<pupil_entry> pupils = {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}) {
-        std::optional<class_row> made = store_->create_class(class_name_, pupils, default_class_table(), {});
+        std::optional<class_row> made = store_->create_class(class_name_, pupils, default_class_table(), {}, 0);
         EXPECT_TRUE(made);
         return made.value_or(class_row{});
     }
@@ -94,7 +94,7 @@ class store_test : public ::testing::TestWithParam<std::string> {
 
 TEST_P(store_test, a_class_keeps_its_pupils_and_its_name_once) {
     const class_row made = make_class();
-    EXPECT_FALSE(store_->create_class(class_name_, {}, default_class_table(), {}));
+    EXPECT_FALSE(store_->create_class(class_name_, {}, default_class_table(), {}, 0));
     ASSERT_TRUE(store_->find_class(class_name_));
     EXPECT_EQ(store_->find_class(class_name_)->id, made.id);
     const std::vector<pupil_row> pupils = store_->pupils(made.id);
@@ -318,7 +318,7 @@ TEST_P(store_test, a_class_has_a_key_of_its_own_and_an_end_of_the_day) {
     EXPECT_EQ(made.key.size(), class_key_length);
     EXPECT_EQ(made.key.find_first_not_of(class_key_alphabet), std::string::npos);
     EXPECT_EQ(store_->find_class(class_name_)->key, made.key);
-    std::optional<class_row> other = store_->create_class(class_name_ + "k", {}, default_class_table(), {});
+    std::optional<class_row> other = store_->create_class(class_name_ + "k", {}, default_class_table(), {}, 0);
     ASSERT_TRUE(other);
     EXPECT_NE(other->key, made.key);
     EXPECT_EQ(store_->find_class(class_name_)->day_end, 17 * 60);
@@ -329,7 +329,7 @@ TEST_P(store_test, a_class_has_a_key_of_its_own_and_an_end_of_the_day) {
 
 TEST_P(store_test, the_teacher_signs_a_class_out_and_unlocks_a_name) {
     const class_row made = make_class();
-    std::optional<class_row> other = store_->create_class(class_name_ + "o", {}, default_class_table(), {});
+    std::optional<class_row> other = store_->create_class(class_name_ + "o", {}, default_class_table(), {}, 0);
     ASSERT_TRUE(other);
     store_->add_session(class_name_ + "a", {"pupil", made.id, 1, "c", 4'000'000'000});
     store_->add_session(class_name_ + "b", {"pupil", made.id, 2, "c", 4'000'000'000});
@@ -357,7 +357,7 @@ TEST_P(store_test, a_pupils_data_goes_with_them) {
     merge_game(table, "Ada", 950, "Ada");
     merge_game(table, "Bo", 940, "Bo");
     ASSERT_EQ(store_->write_table(made.id, table.version, table, {game_row("Ada", 950), game_row("Bo", 940)}), written);
-    store_->add_session("hash-ada", {"pupil", made.id, store_->pupils(made.id)[0].id, "csrf", 4'000'000'000});
+    store_->add_session("hash-ada", {"pupil", made.id, store_->pupils(made.id)[0].id, "csrf", 4'000'000'000, 0});
     store_->delete_pupil(made.id, store_->pupils(made.id)[0]);
     EXPECT_EQ(store_->pupils(made.id).size(), 1u);
     EXPECT_EQ(store_->records(made.id, std::string("Ada")).size(), 0u);
@@ -406,7 +406,7 @@ TEST(store_files, the_database_is_the_servers_alone_and_keeps_no_byte_of_a_delet
         std::unique_ptr<class_store> reader = open_sqlite_store(folder.string());
         const std::string name = "Zebedee Quaxworth", code = "qwxyzk";
         std::optional<class_row> made =
-            store->create_class("7z", {{name, code}, {"Bo", "ghjkmn"}}, default_class_table(), {});
+            store->create_class("7z", {{name, code}, {"Bo", "ghjkmn"}}, default_class_table(), {}, 0);
         ASSERT_TRUE(made);
         class_table table = store->read_table(made->id);
         merge_game(table, "Zebedee", 950, name);
@@ -456,12 +456,87 @@ TEST(store_files, the_database_is_the_servers_alone_and_keeps_no_byte_of_a_delet
 
 TEST_P(store_test, a_session_is_found_by_its_hash_until_it_expires) {
     const class_row made = make_class();
-    store_->add_session("h1", {"pupil", made.id, 7, "token", 1000});
+    store_->add_session("h1", {"pupil", made.id, 7, "token", 1000, 0});
     ASSERT_TRUE(store_->find_session("h1", 999));
     EXPECT_EQ(store_->find_session("h1", 999)->csrf, "token");
     EXPECT_FALSE(store_->find_session("h1", 1000));
     store_->remove_session("h1");
     EXPECT_FALSE(store_->find_session("h1", 0));
+}
+
+TEST_P(store_test, teachers_have_their_own_passwords_and_names_taken_once_in_any_case) {
+    const std::string name = "T" + class_name_;
+    const std::optional<teacher_row> made = store_->add_teacher(name, "hash-1", false);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(store_->add_teacher("t" + class_name_, "hash-2", false));
+    ASSERT_TRUE(store_->find_teacher("t" + class_name_));
+    EXPECT_EQ(store_->find_teacher("t" + class_name_)->id, made->id);
+    EXPECT_FALSE(store_->find_teacher("x' OR '1'='1"));
+    // A new password ends the teacher's sessions.
+    store_->add_session("t-hash", {"teacher", 0, 0, "csrf", 4'000'000'000, made->id});
+    store_->set_teacher_password(made->id, "hash-3");
+    EXPECT_EQ(store_->teacher(made->id)->password_hash, "hash-3");
+    EXPECT_FALSE(store_->find_session("t-hash", 0));
+    // Removed, their classes become the heir's.
+    const std::optional<teacher_row> heir = store_->add_teacher("H" + class_name_, "hash-4", true);
+    ASSERT_TRUE(heir);
+    const std::optional<class_row> theirs = store_->create_class(class_name_, {}, default_class_table(), {}, made->id);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(store_->class_by_id(theirs->id)->teacher_id, made->id);
+    store_->remove_teacher(made->id, heir->id);
+    EXPECT_FALSE(store_->teacher(made->id));
+    EXPECT_EQ(store_->class_by_id(theirs->id)->teacher_id, heir->id);
+}
+
+TEST_P(store_test, a_class_is_found_in_any_case_archived_and_deleted_with_all_it_keeps) {
+    const class_row made = make_class();
+    std::string other_case = class_name_;
+    for (char& c : other_case) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(store_->find_class(other_case));
+    EXPECT_EQ(store_->find_class(other_case)->id, made.id);
+    EXPECT_FALSE(store_->create_class(other_case, {}, default_class_table(), {}, 0));
+
+    store_->add_session("pupil-hash", {"pupil", made.id, store_->pupils(made.id)[0].id, "csrf", 4'000'000'000, 0});
+    store_->set_archived(made.id, true);
+    EXPECT_TRUE(store_->find_class(class_name_)->archived);
+    EXPECT_FALSE(store_->find_session("pupil-hash", 0));  // its pupils are signed out
+    store_->set_archived(made.id, false);
+    EXPECT_FALSE(store_->find_class(class_name_)->archived);
+
+    class_table table = store_->read_table(made.id);
+    merge_game(table, "Ada", 950, "Ada");
+    ASSERT_EQ(store_->write_table(made.id, table.version, table, {game_row("Ada", 950)}), written);
+    store_->delete_class(made.id);
+    EXPECT_FALSE(store_->find_class(class_name_));
+    EXPECT_TRUE(store_->pupils(made.id).empty());
+    EXPECT_TRUE(store_->records(made.id, std::nullopt).empty());
+    // The name is free again.
+    EXPECT_TRUE(store_->create_class(class_name_, {}, default_class_table(), {}, 0));
+}
+
+TEST_P(store_test, a_pupil_is_added_renamed_with_their_data_and_given_a_new_code) {
+    const class_row made = make_class();
+    EXPECT_FALSE(store_->add_pupil(made.id, {"ada", "pqrstu"}));  // Ada is in the class
+    const std::optional<pupil_row> cy = store_->add_pupil(made.id, {"Cy", "pqrstu"});
+    ASSERT_TRUE(cy);
+    EXPECT_EQ(store_->pupils(made.id).size(), 3u);
+
+    const pupil_row ada = store_->pupils(made.id)[0];
+    class_table table = store_->read_table(made.id);
+    merge_game(table, "Ada", 950, "Ada");
+    ASSERT_EQ(store_->write_table(made.id, table.version, table, {game_row("Ada", 950)}), written);
+    EXPECT_FALSE(store_->rename_pupil(made.id, ada, "BO"));
+    ASSERT_TRUE(store_->rename_pupil(made.id, ada, "Ada Lovelace"));
+    EXPECT_EQ(store_->pupils(made.id)[0].name, "Ada Lovelace");
+    EXPECT_EQ(store_->records(made.id, std::string("Ada Lovelace")).size(), 1u);
+    EXPECT_EQ(store_->records(made.id, std::string("Ada")).size(), 0u);
+    EXPECT_EQ(store_->read_table(made.id).accounts[0], "Ada Lovelace");
+    EXPECT_GT(store_->read_table(made.id).version, table.version);
+
+    store_->add_session("cy-hash", {"pupil", made.id, cy->id, "csrf", 4'000'000'000, 0});
+    store_->set_pupil_code(made.id, cy->id, "vwxyz2");
+    EXPECT_EQ(store_->pupils(made.id)[2].code, "vwxyz2");
+    EXPECT_FALSE(store_->find_session("cy-hash", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(backends, store_test, ::testing::Values("sqlite", "postgres"),

@@ -137,8 +137,8 @@ class Client:
             answer = payload
         return response.status, answer, response
 
-    def teacher_sign_in(self, password=PASSWORD):
-        status, answer, _ = self.request("POST", "/api/teacher/signin", {"password": password})
+    def teacher_sign_in(self, password=PASSWORD, name="admin"):
+        status, answer, _ = self.request("POST", "/api/teacher/signin", {"name": name, "password": password})
         if status == 200:
             self.csrf = answer["csrf"]
         return status, answer

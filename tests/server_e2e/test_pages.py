@@ -46,10 +46,11 @@ def top_ten_rows(browser):
 
 class PagesCase(unittest.TestCase):
     page = None
+    extra = ()
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tutor-pages-")
-        self.server = Server(BINARY, ["--data", self.folder], page=self.page)
+        self.server = Server(BINARY, ["--data", self.folder], page=self.page, extra=self.extra)
         self.server.init()
         self.server.start()
         self.teacher = Client(self.server)
@@ -74,6 +75,16 @@ class PagesCase(unittest.TestCase):
 
 
 class TeacherPages(PagesCase):
+    extra = ("--public-url", "http://tutor.school.example:8080/")
+
+    def sign_in(self, b):
+        b.driver.get(self.server.url("/teacher"))
+        b.driver.find_element(By.NAME, "name").send_keys("admin")
+        field = b.driver.find_element(By.NAME, "password")
+        field.send_keys(PASSWORD)
+        field.submit()
+        b.wait(lambda: b.driver.find_elements(By.TAG_NAME, "nav"), "the classes")
+
     def test_the_teacher_sees_the_top_ten_the_grid_and_the_chart(self):
         codes = self.make_class("4b", ["Ada Lovelace", "Bo Li", "Cy <script>"])
         ada = Client(self.server)
@@ -90,6 +101,7 @@ class TeacherPages(PagesCase):
 
         b = self.browser(height=1500)
         b.driver.get(self.server.url("/teacher"))
+        b.driver.find_element(By.NAME, "name").send_keys("admin")
         field = b.driver.find_element(By.NAME, "password")
         field.send_keys("wrong password")
         field.submit()
@@ -133,10 +145,64 @@ class TeacherPages(PagesCase):
         cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]
         self.assertEqual(len(cards), 3)
         self.assertIn(codes["Bo Li"], cards[1])
-        self.assertIn("/c/4b/", cards[1])
+        self.assertIn("http://tutor.school.example:8080/c/4b/", cards[1])
+        self.assertIn("Class 4b", cards[1])
         shot(b, "teacher_codes")
         pdf = b.driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})
         self.assertGreater(len(pdf["data"]), 1000)
+
+    def test_a_class_is_made_from_a_pasted_sheet_after_its_preview_and_changed_over_the_term(self):
+        b = self.browser(height=1400)
+        self.sign_in(b)
+        b.driver.find_element(By.NAME, "name").send_keys("7b")
+        # Cells pasted from a spreadsheet (a Tab typed would move on to the next field).
+        b.driver.execute_script("document.getElementById('create-roster').value = arguments[0]",
+                                "Surname\tFirst name\tForm\nLovelace\tAda\t7b\nLi\tBo\t7b\nLovelace, Zoë\n")
+        b.driver.find_element(By.CSS_SELECTOR, "#create button").click()
+        b.wait(lambda: b.driver.find_element(By.ID, "preview").is_displayed(), "the preview")
+        self.assertEqual([li.text for li in b.driver.find_elements(By.CSS_SELECTOR, "#preview-names li")],
+                         ["Ada Lovelace", "Bo Li", "Zoë Lovelace"])
+        self.assertIn("Form", b.driver.find_element(By.ID, "preview-notes").text)
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes/7b")[0], 404)  # nothing made yet
+        shot(b, "teacher_preview")
+        b.driver.find_element(By.ID, "preview-make").click()
+        b.wait(lambda: b.driver.find_elements(By.ID, "pupils"), "the class page")
+        codes = {p["name"]: p["code"] for p in self.teacher.request("GET", "/api/teacher/classes/7b")[1]["pupils"]}
+        # The codes are not on the page until the teacher asks for them.
+        for code in codes.values():
+            self.assertNotIn(code, b.driver.page_source)
+        b.driver.find_element(By.LINK_TEXT, "Show the codes").click()
+        b.wait(lambda: codes["Bo Li"] in b.driver.page_source, "the codes shown")
+        # A new code for one pupil: one card to print, with the new code.
+        b.driver.find_element(By.XPATH, "//summary[contains(., 'Change Bo Li')]").click()
+        b.driver.find_element(By.XPATH, "//button[contains(., 'A new code') and ancestor::tr[contains(., 'Bo Li')]]").click()
+        b.driver.switch_to.alert.accept()
+        b.wait(lambda: "/codes" in b.driver.current_url, "the new card")
+        cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]
+        new_code = [p["code"] for p in self.teacher.request("GET", "/api/teacher/classes/7b")[1]["pupils"]
+                    if p["name"] == "Bo Li"][0]
+        self.assertEqual(len(cards), 1)
+        self.assertIn(new_code, cards[0])
+        self.assertNotEqual(new_code, codes["Bo Li"])
+        shot(b, "teacher_one_card")
+        # The class page, archived: read-only, out of the list.
+        b.driver.get(self.server.url("/teacher/7B"))
+        b.wait(lambda: b.driver.current_url.endswith("/teacher/7b"), "the class's own address")
+        shot(b, "teacher_class_changes")
+        b.driver.find_element(By.XPATH, "//button[.='Archive the class']").click()
+        b.driver.switch_to.alert.accept()
+        b.wait(lambda: b.driver.find_elements(By.ID, "archived-note"), "the class archived")
+        self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, "button[data-remove]"))
+        b.driver.get(self.server.url("/teacher"))
+        self.assertTrue(b.driver.find_elements(By.CSS_SELECTOR, "#archived a[href='/teacher/7b']"))
+        self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, "#classes a[href='/teacher/7b']"))
+        shot(b, "teacher_home")
+
+    def test_a_pupil_at_an_address_of_no_class_gets_a_page(self):
+        status, page, response = Client(self.server).request("GET", "/c/nope/")
+        self.assertEqual(status, 404)
+        self.assertTrue(response.getheader("Content-Type").startswith("text/html"))
+        self.assertIn(b"There is no class nope here", page)
 
     def test_the_pages_of_a_teacher_need_the_password(self):
         self.make_class("4b", ["Ada"])
@@ -144,6 +210,25 @@ class TeacherPages(PagesCase):
         b.driver.get(self.server.url("/teacher/4b"))
         self.assertTrue(b.driver.find_elements(By.NAME, "password"))
         self.assertNotIn("Ada", b.driver.page_source)
+
+
+class CardsOnThisMachine(PagesCase):
+    """Opened at 127.0.0.1 and no --public-url: the cards would send the pupils to their own machines."""
+
+    def test_no_cards_carry_a_loopback_address(self):
+        codes = self.make_class("4b", ["Ada"])
+        b = self.browser()
+        b.driver.get(self.server.url("/teacher"))
+        b.driver.find_element(By.NAME, "name").send_keys("admin")
+        field = b.driver.find_element(By.NAME, "password")
+        field.send_keys(PASSWORD)
+        field.submit()
+        b.wait(lambda: b.driver.find_elements(By.TAG_NAME, "nav"), "the classes")
+        b.driver.get(self.server.url("/teacher/4b/codes"))
+        self.assertIn("this computer's own address", b.driver.find_element(By.ID, "no-address").text)
+        self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, ".codes div"))
+        self.assertNotIn(codes["Ada"], b.driver.page_source)
+        shot(b, "teacher_codes_loopback")
 
 
 @unittest.skipUnless(WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD or "", "served", "index.html")),

@@ -482,6 +482,181 @@ class TeacherSide(ServerCase):
         self.assertEqual([guesser.teacher_sign_in("guess")[0] for _ in range(6)], [403] * 5 + [429])
 
 
+class Terms(ServerCase):
+    """Teachers with their own passwords and classes, and a class that changes over a term."""
+
+    def new_teacher(self, name, password="a teacher's password"):
+        status, answer, _ = self.teacher.request("POST", "/api/teacher/teachers", {"name": name, "password": password})
+        self.assertEqual(status, 201, answer)
+        client = Client(self.server)
+        self.assertEqual(client.teacher_sign_in(password, name.upper())[0], 200)  # the name in any case
+        return client, answer["id"]
+
+    def test_each_teacher_sees_and_changes_only_their_own_classes(self):
+        # Names of this case's own: the PostgreSQL cases share one database.
+        smith_name, jones_name = "Ms Smith " + self.klass, "Mr Jones " + self.klass
+        smith, smith_id = self.new_teacher(smith_name)
+        jones, _ = self.new_teacher(jones_name)
+        api = f"/api/teacher/classes/{self.klass}"
+        self.assertEqual(smith.request("POST", "/api/teacher/classes", {"name": self.klass, "roster": "Ada"})[0], 201)
+        self.assertEqual(jones.request("GET", api)[0], 404)
+        self.assertEqual(jones.request("POST", api + "/table/reset")[0], 404)
+        self.assertNotIn(self.klass, jones.request("GET", "/api/teacher/classes")[1]["classes"])
+        self.assertIn(self.klass, self.teacher.request("GET", "/api/teacher/classes")[1]["classes"])  # the administrator
+        self.assertEqual(self.teacher.request("GET", api)[0], 200)
+        # Another teacher's class name is taken, in any case.
+        self.assertEqual(jones.request("POST", "/api/teacher/classes", {"name": self.klass.upper(), "roster": "Bo"})[0], 409)
+        # Only the administrator adds teachers.
+        self.assertEqual(smith.request("POST", "/api/teacher/teachers", {"name": "X", "password": "12345678"})[0], 403)
+        self.assertEqual(self.teacher.request("POST", "/api/teacher/teachers",
+                                              {"name": smith_name.lower(), "password": "12345678"})[0], 409)
+        # Her own password: the present one first; then only the new one signs in.
+        self.assertEqual(smith.request("POST", "/api/teacher/password", {"old": "wrong", "new": "new password"})[0], 403)
+        self.assertEqual(smith.request("POST", "/api/teacher/password",
+                                       {"old": "a teacher's password", "new": "short"})[0], 400)
+        status, answer, _ = smith.request("POST", "/api/teacher/password",
+                                          {"old": "a teacher's password", "new": "new password"})
+        self.assertEqual(status, 200, answer)
+        smith.csrf = answer["csrf"]
+        self.assertEqual(smith.request("GET", api)[0], 200)  # this browser stays signed in
+        self.assertEqual(Client(self.server).teacher_sign_in("a teacher's password", smith_name)[0], 403)
+        self.assertEqual(Client(self.server).teacher_sign_in("new password", smith_name)[0], 200)
+        # Removed: signed out, her classes the administrator's.
+        admin_id = self.teacher.request("GET", "/api/teacher/me")[1]["id"]
+        self.assertEqual(smith.request("POST", f"/api/teacher/teachers/{admin_id}/remove")[0], 403)
+        self.assertEqual(self.teacher.request("POST", f"/api/teacher/teachers/{admin_id}/remove")[0], 409)
+        self.assertEqual(self.teacher.request("POST", f"/api/teacher/teachers/{smith_id}/remove")[0], 200)
+        self.assertEqual(smith.request("GET", api)[0], 401)
+        listed = self.teacher.request("GET", "/api/teacher/teachers")[1]["teachers"]
+        names = [t["name"] for t in listed]
+        self.assertIn(jones_name, names)
+        self.assertNotIn(smith_name, names)
+        self.assertEqual(self.teacher.request("GET", api)[0], 200)
+
+    def test_a_class_changes_over_the_term(self):
+        codes = self.make_class(["Ada Lovelace", "Bo Li", "Bo Svensson"])
+        api = f"/api/teacher/classes/{self.klass}"
+        pupils = {p["name"]: p["id"] for p in self.teacher.request("GET", api)[1]["pupils"]}
+        # A first name of her own, in any case, at the class's address in any case.
+        ada = Client(self.server)
+        self.assertEqual(ada.pupil_sign_in(self.klass.upper(), "ADA", codes["Ada Lovelace"])[0], 200)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "bo", codes["Bo Li"])[0], 403)  # two Bos
+        ada.play("Ada", 950)
+        # Renamed, her record and her entry go with her.
+        status, answer, _ = self.teacher.request("POST", f"{api}/pupils/{pupils['Ada Lovelace']}/rename",
+                                                 {"name": "Lovelace, Ada K."})
+        self.assertEqual((status, answer["name"]), (200, "Ada K. Lovelace"))
+        self.assertEqual(self.teacher.request("POST", f"{api}/pupils/{pupils['Bo Li']}/rename",
+                                              {"name": "bo svensson"})[0], 409)
+        self.assertEqual(self.teacher.request("GET", api + "/table")[1]["entries"][0]["account"], "Ada K. Lovelace")
+        report = self.teacher.request("GET", api + "/report")[1]["pupils"]
+        self.assertEqual([p["best_score"] for p in report if p["account"] == "Ada K. Lovelace"], [950])
+        # A new code: the old card and her session stop working.
+        status, answer, _ = self.teacher.request("POST", f"{api}/pupils/{pupils['Ada Lovelace']}/code")
+        self.assertEqual(status, 200)
+        self.assertNotEqual(answer["code"], codes["Ada Lovelace"])
+        self.assertEqual(ada.request("GET", "/api/table")[0], 401)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "Ada K. Lovelace", codes["Ada Lovelace"])[0], 403)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "ada k. lovelace", answer["code"])[0], 200)
+        # A pupil joins.
+        status, added, _ = self.teacher.request("POST", api + "/pupils", {"name": "Cy"})
+        self.assertEqual(status, 201)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "cy", added["code"])[0], 200)
+        self.assertEqual(self.teacher.request("POST", api + "/pupils", {"name": "CY"})[0], 409)
+
+        # The end of the year: a new class of the same pupils, the old one archived.
+        new = self.klass[:24] + "_next"
+        status, answer, _ = self.teacher.request("POST", api + "/new-year", {"name": new})
+        self.assertEqual((status, answer["pupils"]), (201, 4))
+        names = [p["name"] for p in self.teacher.request("GET", f"/api/teacher/classes/{new}")[1]["pupils"]]
+        self.assertEqual(names, ["Ada K. Lovelace", "Bo Li", "Bo Svensson", "Cy"])
+        self.assertEqual(self.teacher.request("GET", f"/api/teacher/classes/{new}/table")[1]["entries"][0]["name"],
+                         "Newton    ")
+        bo = self.pupil("Bo Li", codes)
+        self.assertEqual(self.teacher.request("POST", api + "/archive", {"archived": True})[0], 200)
+        self.assertEqual(bo.request("GET", "/api/table")[0], 401)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "Bo Li", codes["Bo Li"])[0], 410)
+        self.assertEqual(self.teacher.request("POST", api + "/table/reset")[0], 409)  # read-only
+        self.assertEqual(self.teacher.request("POST", api + "/pupils", {"name": "Di"})[0], 409)
+        self.assertEqual(self.teacher.request("GET", api + "/records.csv")[0], 200)  # still kept
+        listed = self.teacher.request("GET", "/api/teacher/classes")[1]
+        self.assertNotIn(self.klass, listed["classes"])
+        self.assertIn(self.klass, listed["archived"])
+        # Deleted, once its name is typed again.
+        self.assertEqual(self.teacher.request("POST", api + "/delete", {"confirm": "yes"})[0], 400)
+        self.assertEqual(self.teacher.request("POST", api + "/delete", {"confirm": self.klass.upper()})[0], 200)
+        self.assertEqual(self.teacher.request("GET", api)[0], 404)
+
+    def test_a_roster_is_shown_before_the_class_is_made(self):
+        roster = "Surname\tFirst name\tForm\nLovelace\tAda\t7b\nLi\tBo\t7b\n"
+        status, answer, _ = self.teacher.request("POST", "/api/teacher/classes",
+                                                 {"name": self.klass, "roster": roster, "preview": True})
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(answer["names"], ["Ada Lovelace", "Bo Li"])
+        self.assertTrue(any("Form" in note for note in answer["notes"]), answer["notes"])
+        self.assertEqual(self.teacher.request("GET", f"/api/teacher/classes/{self.klass}")[0], 404)  # nothing made
+        status, answer, _ = self.teacher.request("POST", "/api/teacher/classes", {"name": self.klass, "roster": "Ada\nada"})
+        self.assertEqual(status, 400)
+        self.assertIn("twice", answer["error"])
+
+
+class TermsPostgres(Terms):
+    store_kind = "postgres"
+
+
+class Upgrade(unittest.TestCase):
+    """A database of the release before teachers had names: its one password is the administrator's."""
+
+    def test_the_one_password_of_before_signs_the_administrator_in(self):
+        import sqlite3
+        folder = tempfile.mkdtemp(prefix="tutor-server-old-")
+        try:
+            # The password's hash as the server writes it, taken from a database of today.
+            fresh = tempfile.mkdtemp(prefix="tutor-server-fresh-")
+            Server(BINARY, ["--data", fresh]).init()
+            with sqlite3.connect(os.path.join(fresh, "tutor-server.sqlite")) as db:
+                (hashed,) = db.execute("SELECT password_hash FROM teachers").fetchone()
+            shutil.rmtree(fresh)
+            with sqlite3.connect(os.path.join(folder, "tutor-server.sqlite")) as db:
+                db.executescript(OLD_SCHEMA)
+                db.execute("INSERT INTO settings VALUES ('teacher', ?)", (hashed,))
+                db.execute("INSERT INTO settings VALUES ('schema steps', '2')")
+                db.execute("INSERT INTO classes (name) VALUES ('7b')")
+                db.execute("INSERT INTO pupils (class_id, name, code) VALUES (1, 'Ada', 'abcdef')")
+                db.execute("INSERT INTO sessions VALUES ('old', 'teacher', 0, 0, 'csrf', 99999999999)")
+            server = Server(BINARY, ["--data", folder])
+            server.start()
+            try:
+                teacher = Client(server)
+                self.assertEqual(teacher.teacher_sign_in()[0], 200)
+                self.assertEqual(teacher.request("GET", "/api/teacher/classes")[1]["classes"], ["7b"])
+                self.assertTrue(teacher.request("GET", "/api/teacher/me")[1]["administrator"])
+                self.assertEqual(Client(server).pupil_sign_in("7b", "Ada", "abcdef")[0], 200)
+            finally:
+                server.stop()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+# The schema of 1.1.0, before teachers had names.
+OLD_SCHEMA = """
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE classes (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE);
+CREATE TABLE pupils (id INTEGER PRIMARY KEY AUTOINCREMENT, class_id BIGINT NOT NULL REFERENCES classes(id),
+  name TEXT NOT NULL, code TEXT NOT NULL, UNIQUE (class_id, name));
+CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, kind TEXT NOT NULL, class_id BIGINT NOT NULL,
+  pupil_id BIGINT NOT NULL, csrf TEXT NOT NULL, expires BIGINT NOT NULL);
+CREATE TABLE score_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, class_id BIGINT NOT NULL REFERENCES classes(id),
+  generation BIGINT NOT NULL, version BIGINT NOT NULL, bytes TEXT NOT NULL, accounts TEXT NOT NULL,
+  is_current INTEGER NOT NULL);
+CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, class_id BIGINT NOT NULL REFERENCES classes(id),
+  account TEXT NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL, name TEXT NOT NULL, right_answers INTEGER NOT NULL,
+  score INTEGER NOT NULL, seconds INTEGER NOT NULL, kind TEXT NOT NULL, item INTEGER NOT NULL, asked INTEGER NOT NULL,
+  helps INTEGER NOT NULL, ended TEXT NOT NULL, line_id TEXT);
+CREATE TABLE signin_failures (scope TEXT NOT NULL, key TEXT NOT NULL, at_ms BIGINT NOT NULL);
+"""
+
+
 class TwoServersOnePostgres(unittest.TestCase):
     def test_two_servers_serve_one_class_table(self):
         address = postgres_address()
@@ -548,10 +723,10 @@ class TwoServersOnePostgres(unittest.TestCase):
                 self.assertEqual(sign_in(server, pupil, {"name": "Ada", "code": code}), 429)
             self.assertEqual(Client(second).pupil_sign_in(klass, "Ada", code)[0], 200)  # another address
             # The teacher's password likewise: five wrong, three here and two there.
-            answers = [sign_in(first if k < 3 else second, "/api/teacher/signin", {"password": "guess"})
+            answers = [sign_in(first if k < 3 else second, "/api/teacher/signin", {"name": "admin", "password": "guess"})
                        for k in range(5)]
             self.assertEqual(answers, [403] * 5)
-            self.assertEqual(sign_in(first, "/api/teacher/signin", {"password": PASSWORD}), 429)
+            self.assertEqual(sign_in(first, "/api/teacher/signin", {"name": "admin", "password": PASSWORD}), 429)
             self.assertEqual(Client(first).teacher_sign_in()[0], 200)
         finally:
             first.stop()
