@@ -34,8 +34,8 @@ struct class_row {
     std::string name;
     std::string key;                // the random part of the class's link (class_access.h)
     int day_end = default_day_end;  // when the pupils' sessions end, minutes after local midnight
-    std::int64_t teacher_id = 0;  // the teacher whose class it is
-    bool archived = false;        // kept, read-only, out of the lists
+    std::int64_t teacher_id = 0;    // the teacher whose class it is
+    bool archived = false;          // kept, read-only, out of the lists
 };
 
 struct teacher_row {
