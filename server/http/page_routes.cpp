@@ -217,11 +217,13 @@ void server_app::teacher_account_page(request_t request, response_t response) {
             const std::string api = "/api/teacher/teachers/" + std::to_string(one.id);
             const std::string id = "teacher-" + std::to_string(one.id);
             body += "<tr><td>" + html_escaped(one.name) + (one.administrator ? " (administrator)" : "") + "</td><td>" +
-                    form("", api + "/password",
-                         field(id + "-password", "New password for " + html_escaped(one.name),
-                               "type=\"password\" name=\"password\" autocomplete=\"new-password\" required "
-                               "minlength=\"8\""),
-                         "Set") +
+                    (one.id == teacher->teacher.id
+                         ? std::string("yours, above")
+                         : form("", api + "/password",
+                                field(id + "-password", "New password for " + html_escaped(one.name),
+                                      "type=\"password\" name=\"password\" autocomplete=\"new-password\" required "
+                                      "minlength=\"8\""),
+                                "Set")) +
                     "</td><td>" +
                     (one.id == teacher->teacher.id
                          ? std::string("you")

@@ -22,12 +22,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "web_e2e"))
 import pupil  # noqa: E402
 from page_driver import Browser  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
 
 from chromium_contexts import Chromium  # noqa: E402
 from server_driver import PASSWORD, Client, Server, entries, fill_disk, small_disk  # noqa: E402
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
+AXE = os.environ.get("TUTOR_AXE", os.path.join(HERE, "..", "..", "node_modules", "axe-core", "axe.min.js"))
 WEB_BUILD = os.environ.get("TUTOR_WEB_BUILD")
 SHOTS = os.environ.get("TUTOR_SCREENSHOTS")
 
@@ -229,6 +232,114 @@ class CardsOnThisMachine(PagesCase):
         self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, ".codes div"))
         self.assertNotIn(codes["Ada"], b.driver.page_source)
         shot(b, "teacher_codes_loopback")
+
+
+class Accessibility(PagesCase):
+    """Every teacher's page audited by axe-core, and the teacher's tasks done with the keyboard alone."""
+    extra = ("--public-url", "http://tutor.school.example:8080")
+
+    def audit(self, b, what):
+        """The serious and critical findings of axe-core on the page as it is now."""
+        with open(AXE, encoding="utf-8") as f:
+            b.driver.execute_script(f.read())
+        found = b.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map(v =>"
+            " ({id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.html).slice(0, 3)}))),"
+            " e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));")
+        bad = [v for v in found if v["impact"] in ("serious", "critical")]
+        self.assertEqual(bad, [], f"{what}: {json.dumps(bad, indent=1)}")
+        for v in found:
+            print(f"axe, {what}: {v['impact']} {v['id']}: {v['help']}", file=sys.stderr)
+        return found
+
+    def keys(self, b, *keys):
+        """Keys as a person presses them, to whatever has the focus."""
+        ActionChains(b.driver).send_keys(*keys).perform()
+
+    def tab_to(self, b, matches, what, back=False):
+        """Tab (or Shift+Tab) until the focused element matches: it is reachable by keyboard."""
+        for _ in range(80):
+            self.keys(b, (Keys.SHIFT + Keys.TAB) if back else Keys.TAB)
+            if matches(b.driver.switch_to.active_element):
+                return b.driver.switch_to.active_element
+        self.fail(f"no key of Tab reaches {what}")
+
+    def text_is(self, text):
+        return lambda e: e.text.strip() == text
+
+    def test_every_page_has_no_serious_finding_and_every_task_is_done_by_keyboard(self):
+        b = self.browser(width=1000, height=900)
+        b.driver.set_script_timeout(30)
+        b.driver.get(self.server.url("/teacher"))
+        self.audit(b, "the sign-in page")
+        # Sign in: the name field has the focus.
+        self.keys(b, "admin", Keys.TAB, PASSWORD, Keys.ENTER)
+        b.wait(lambda: b.driver.find_elements(By.ID, "create"), "the classes page")
+        self.audit(b, "the classes page, empty")
+        # A class, from names typed, shown and then made.
+        self.tab_to(b, lambda e: e.get_attribute("id") == "create-name", "the class's name")
+        self.keys(b, "7b", Keys.TAB, "Lovelace, Ada", Keys.ENTER, "Bo Li", Keys.ENTER, "Cy")
+        self.tab_to(b, self.text_is("Show what will be made"), "the preview's button")
+        self.keys(b, Keys.ENTER)
+        b.wait(lambda: b.driver.find_element(By.ID, "preview").is_displayed(), "the preview")
+        self.audit(b, "the classes page with a preview")
+        self.tab_to(b, self.text_is("Make the class"), "Make the class")
+        self.keys(b, Keys.ENTER)
+        b.wait(lambda: b.driver.find_elements(By.ID, "pupils"), "the class page")
+        codes = {p["name"]: p["code"] for p in self.teacher.request("GET", "/api/teacher/classes/7b")[1]["pupils"]}
+        self.assertEqual(sorted(codes), ["Ada Lovelace", "Bo Li", "Cy"])
+        ada = Client(self.server)
+        ada.pupil_sign_in("7b", "ada", codes["Ada Lovelace"])
+        ada.play("Ada", 800, when="2026-12-21,10:00:00")
+        b.driver.refresh()
+        self.audit(b, "the class page")
+        # Rename a pupil: open the row's details, type, Enter.
+        self.tab_to(b, self.text_is("Change Bo Li"), "Change Bo Li")
+        self.keys(b, Keys.ENTER)
+        self.tab_to(b, lambda e: e.get_attribute("name") == "name"
+                    and e.get_attribute("value") == "Bo Li", "the new name's field")
+        self.keys(b, Keys.CONTROL + "a", "Bo Lindqvist", Keys.ENTER)
+        b.wait(lambda: "Bo Lindqvist" in b.driver.find_element(By.ID, "pupils").text, "the name changed")
+        # The codes shown, then the sheet printed from the link.
+        self.tab_to(b, self.text_is("Show the codes"), "Show the codes")
+        self.keys(b, Keys.ENTER)
+        b.wait(lambda: codes["Cy"] in b.driver.page_source, "the codes")
+        self.audit(b, "the class page with its codes")
+        self.tab_to(b, self.text_is("Print the codes"), "Print the codes")
+        self.keys(b, Keys.ENTER)
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, ".codes div"), "the codes sheet")
+        self.audit(b, "the codes sheet")
+        # Add a teacher and change one's own password, on the keyboard.
+        b.driver.get(self.server.url("/account"))
+        self.audit(b, "the administrator's page")
+        shot(b, "teacher_account")
+        self.tab_to(b, lambda e: e.get_attribute("id") == "teacher-name", "the new teacher's name")
+        self.keys(b, "Ms Smith", Keys.TAB, "a first password", Keys.ENTER)
+        b.wait(lambda: "Ms Smith" in b.driver.find_element(By.ID, "teachers").text, "the teacher added")
+        smith = self.browser(width=1000, height=900)
+        smith.driver.set_script_timeout(30)
+        smith.driver.get(self.server.url("/teacher"))
+        self.keys(smith, "ms smith", Keys.TAB, "a first password", Keys.ENTER)
+        smith.wait(lambda: smith.driver.find_elements(By.ID, "create"), "her classes page")
+        self.assertNotIn("7b", smith.driver.find_element(By.TAG_NAME, "main").text.split("A new class")[0])
+        smith.driver.get(self.server.url("/account"))
+        self.audit(smith, "a teacher's own page")
+        self.tab_to(smith, lambda e: e.get_attribute("id") == "old-password", "her present password")
+        self.keys(smith, "a first password", Keys.TAB, "her own password", Keys.ENTER)
+        smith.wait(lambda: Client(self.server).teacher_sign_in("her own password", "Ms Smith")[0] == 200,
+                   "the password changed")
+        # The archived class, and the pages of no class.
+        b.driver.get(self.server.url("/teacher/7b"))
+        self.tab_to(b, self.text_is("Archive the class"), "Archive the class")
+        self.keys(b, Keys.ENTER)
+        b.driver.switch_to.alert.accept()
+        b.wait(lambda: b.driver.find_elements(By.ID, "archived-note"), "the class archived")
+        self.audit(b, "an archived class's page")
+        b.driver.get(self.server.url("/teacher"))
+        self.audit(b, "the classes page with an archived class")
+        b.driver.get(self.server.url("/c/nope/"))
+        self.audit(b, "the page of no class")
 
 
 @unittest.skipUnless(WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD or "", "served", "index.html")),
@@ -498,6 +609,9 @@ def memory_available_gb():
 if __name__ == "__main__":
     if ("ServedPage" in sys.argv or "ThirtyBrowsers" in sys.argv) and not (WEB_BUILD and os.path.exists(os.path.join(WEB_BUILD, "served", "index.html"))):
         print("skipped: the browser edition is not built (TUTOR_WEB_BUILD)")
+        sys.exit(77)
+    if "Accessibility" in sys.argv and not os.path.exists(AXE):
+        print(f"skipped: axe-core is not installed ({AXE}): ./dev server-test installs it")
         sys.exit(77)
     if "ThirtyBrowsers" in sys.argv and memory_available_gb() < 4.0:
         # Thirty pages of the tutor take some 3 GB; on a smaller machine the
