@@ -8,6 +8,8 @@
 //                             (or sets their password anew), the password asked
 //                             without echo on a terminal, else the first line
 //                             of standard input
+//   tutor-server --backup FILE ... / --restore FILE ...   copies of the SQLite database
+//   tutor-server --config FILE ...   the settings of FILE first (default /etc/talliveronska/server.conf)
 //
 // Runs in the foreground, one line on standard error per request, and stops
 // on SIGTERM or SIGINT once the requests in hand are answered.
@@ -15,7 +17,6 @@
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <thread>
 
+#include "server/admin.h"
 #include "server/http/respond.h"
 #include "server/http/router.h"
 #include "server/http/secrets.h"
@@ -45,8 +47,19 @@ constexpr const char* usage =
     "  --tls-key FILE       ... and its private key\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy in front)\n"
     "  --public-url URL     the address pupils open, printed on their cards (http://tutor.school.example:8080)\n"
-    "  --init               make the administrating teacher (or set their password anew) and end\n"
+    "  --config FILE        read these settings from FILE first, one NAME = VALUE a line (listen, public-url,\n"
+    "                       data, database, page, tls-cert, tls-key, behind-proxy = yes); the command line\n"
+    "                       wins; without --config, --data or --database: /etc/talliveronska/server.conf\n"
+    "  --init               make the administrating teacher (or set their password anew) and end: the\n"
+    "                       password needs at least 8 characters; asked twice on a terminal, else the first\n"
+    "                       line of standard input; a password set already is replaced only after a yes on\n"
+    "                       the terminal, or with --replace\n"
     "  --teacher NAME       with --init: the administrator's name (default admin)\n"
+    "  --password-file FILE with --init: the password is FILE's first line (- standard input)\n"
+    "  --replace            with --init: replace the administrator's password without asking\n"
+    "  --backup FILE        copy the SQLite database to FILE while the server serves, and end\n"
+    "                       (PostgreSQL: pg_dump)\n"
+    "  --restore FILE       put a copy made by --backup in the data folder, with the server stopped, and end\n"
     "  --help, --version\n\n"
     "Exit status: 0 after a clean stop, 1 when the data or the address cannot be used, 2 a wrong command line.\n";
 
@@ -54,37 +67,9 @@ struct options {
     std::string listen = "127.0.0.1:8080";
     std::string data, database, page, tls_cert, tls_key, public_url;
     std::string teacher = "admin";
-    bool init = false, behind_proxy = false;
+    std::string password_file, backup, restore;
+    bool init = false, behind_proxy = false, replace = false;
 };
-
-// The password, without echo on a terminal (asked twice), else one line of standard input.
-std::string read_password() {
-    if (!isatty(STDIN_FILENO)) {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    }
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    auto ask = [&](const char* prompt) {
-        std::cerr << prompt << std::flush;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-        std::string line;
-        std::getline(std::cin, line);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::cerr << "\n";
-        return line;
-    };
-    std::string first = ask("The teacher's password: ");
-    if (ask("Once more: ") != first) {
-        std::cerr << "tutor-server: the two passwords differ\n";
-        return {};
-    }
-    return first;
-}
 
 std::string utc_stamp() {
     const std::time_t now = std::time(nullptr);
@@ -215,7 +200,11 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     options given;
-    static const option long_options[] = {{"listen", required_argument, nullptr, 'l'},
+    static const option long_options[] = {{"password-file", required_argument, nullptr, 'P'},
+                                          {"replace", no_argument, nullptr, 'r'},
+                                          {"backup", required_argument, nullptr, 'B'},
+                                          {"restore", required_argument, nullptr, 'R'},
+                                          {"listen", required_argument, nullptr, 'l'},
                                           {"data", required_argument, nullptr, 'd'},
                                           {"database", required_argument, nullptr, 'D'},
                                           {"page", required_argument, nullptr, 'p'},
@@ -228,9 +217,37 @@ int main(int argc, char** argv) {
                                           {"help", no_argument, nullptr, 'h'},
                                           {"version", no_argument, nullptr, 'v'},
                                           {nullptr, 0, nullptr, 0}};
+    // The settings a configuration file may not hold: what the command does.
+    const std::vector<std::string> commands{"init",   "teacher", "password-file", "replace",
+                                            "backup", "restore", "help",          "version"};
+    std::string config_error;
+    const auto arguments = server::arguments_with_config(argc, argv, long_options, commands, config_error);
+    if (!arguments) {
+        std::cerr << "tutor-server: " << config_error << "\n";
+        return 2;
+    }
+    std::vector<std::string> held = *arguments;
+    std::vector<char*> pointers;
+    pointers.reserve(held.size() + 1);
+    for (std::string& argument : held) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(held.size());
+    argv = pointers.data();
     int choice;
     while ((choice = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
         switch (choice) {
+            case 'P':
+                given.password_file = optarg;
+                break;
+            case 'r':
+                given.replace = true;
+                break;
+            case 'B':
+                given.backup = optarg;
+                break;
+            case 'R':
+                given.restore = optarg;
+                break;
             case 'l':
                 given.listen = optarg;
                 break;
@@ -291,6 +308,36 @@ int main(int argc, char** argv) {
         std::cerr << "tutor-server: --tls-cert and --tls-key go together\n";
         return 2;
     }
+    if (!given.data.empty()) {
+        // As root, the commands work as the data folder's owner (the service's account).
+        const std::string refused = server::become_owner_of(given.data);
+        if (!refused.empty()) {
+            std::cerr << "tutor-server: " << refused << "\n";
+            return 1;
+        }
+    }
+    if (!given.backup.empty() || !given.restore.empty()) {
+        if (given.data.empty()) {
+            std::cerr << "tutor-server: --backup and --restore copy the SQLite database of --data; for PostgreSQL use "
+                         "pg_dump and pg_restore (man tutor-server)\n";
+            return 2;
+        }
+        try {
+            if (!given.backup.empty()) {
+                server::backup_sqlite_store(given.data, given.backup);
+                std::cerr << "tutor-server: the database of " << given.data << " is copied to " << given.backup << "\n";
+            } else {
+                server::restore_sqlite_store(given.restore, given.data);
+                server::open_sqlite_store(given.data);  // upgrades a copy made by an earlier release
+                std::cerr << "tutor-server: " << given.restore << " is the database of " << given.data
+                          << " now; start the server\n";
+            }
+        } catch (const std::exception& error) {
+            std::cerr << "tutor-server: " << error.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (!server::start_secrets()) {
         std::cerr << "tutor-server: libsodium cannot start\n";
         return 1;
@@ -308,12 +355,40 @@ int main(int argc, char** argv) {
             std::cerr << "tutor-server: " << reason << "\n";
             return 2;
         }
-        const std::string password = read_password();
-        if (std::string reason = server::check_new_password(password); !reason.empty()) {
+        // On a terminal: the administrator's password set already is replaced
+        // after a yes, and the rule is said before the password is asked.
+        // Otherwise (a file, standard input) only with --replace, and giving
+        // the same password again changes nothing and is no fault.
+        const bool terminal = given.password_file.empty() && isatty(STDIN_FILENO);
+        std::optional<server::teacher_row> set_already;
+        for (const server::teacher_row& teacher : store->teachers())
+            if (teacher.administrator && !set_already) set_already = teacher;
+        if (set_already && terminal && !given.replace &&
+            !server::ask_yes("The administrator " + set_already->name + " has a password already. Replace it?")) {
+            std::cerr << "tutor-server: the administrator's password stays as it is\n";
+            return 1;
+        }
+        if (terminal) std::cerr << server::password_rule() << "\n";
+        std::string error;
+        const auto password = server::read_password(given.password_file, error);
+        if (!password) {
+            std::cerr << "tutor-server: " << error << "\n";
+            return 1;
+        }
+        if (std::string reason = server::check_new_password(*password); !reason.empty()) {
             std::cerr << "tutor-server: " << reason << "\n";
             return 1;
         }
-        const server::teacher_row admin = store->init_administrator(given.teacher, server::hash_password(password));
+        if (set_already && !terminal && !given.replace) {
+            if (server::password_matches(set_already->password_hash, *password)) {
+                std::cerr << "tutor-server: the administrator " << set_already->name << " has this password already\n";
+                return 0;
+            }
+            std::cerr << "tutor-server: the administrator " << set_already->name
+                      << " has a password already, which stays (--replace replaces it)\n";
+            return 1;
+        }
+        const server::teacher_row admin = store->init_administrator(given.teacher, server::hash_password(*password));
         std::cerr << "tutor-server: the administrator " << admin.name << " signs in with this password\n";
         return 0;
     }

@@ -154,4 +154,15 @@ class class_store {
 std::unique_ptr<class_store> open_sqlite_store(const std::string& folder);
 std::unique_ptr<class_store> open_postgres_store(const std::string& address);
 
+// How many steps of upgrade the schema has had since its first form: a
+// database that has had more was upgraded by a newer server.
+std::size_t schema_step_count();
+
+// The SQLite database of `folder` copied to `file` while the server serves
+// it (one consistent moment, a single file of mode 0600), and a copy brought
+// back into `folder` with the server stopped, after checking that it is a
+// class server's database that this server can read. Throw store_error.
+void backup_sqlite_store(const std::string& folder, const std::string& file);
+void restore_sqlite_store(const std::string& file, const std::string& folder);
+
 }  // namespace server

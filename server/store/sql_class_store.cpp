@@ -129,6 +129,14 @@ class sql_class_store : public class_store {
             }
             auto done = db->run("SELECT value FROM settings WHERE key = 'schema steps'", {});
             const std::size_t steps = done.empty() ? 0 : static_cast<std::size_t>(number(done[0][0]));
+            // A database that a newer server has upgraded may hold what this
+            // one would misread or lose: it is left as it is.
+            if (steps > std::size(schema_steps))
+                throw store_error(store_error::kind::other,
+                                  "the database was upgraded by a newer tutor-server (schema step " +
+                                      std::to_string(steps) + ", this one knows " +
+                                      std::to_string(std::size(schema_steps)) +
+                                      "): start that tutor-server again, or restore a backup made before the upgrade");
             for (std::size_t k = steps; k < std::size(schema_steps); ++k) db->run(step_text(schema_steps[k], key), {});
             if (steps < std::size(schema_steps)) {
                 db->run("DELETE FROM settings WHERE key = 'schema steps'", {});
@@ -646,6 +654,8 @@ class sql_class_store : public class_store {
 };
 
 }  // namespace
+
+std::size_t schema_step_count() { return std::size(schema_steps); }
 
 std::unique_ptr<class_store> open_sqlite_store(const std::string& folder) {
     namespace fs = std::filesystem;
