@@ -1,11 +1,13 @@
 #include "scoreclean/table_restore.h"
 
 #include <cstdio>
-#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "game/high_score_file.h"
 #include "kit/console.h"
 #include "kit/device.h"
+#include "kit/table_copies.h"
 #include "kit/utf8.h"
 #include "scoreclean/scoreclean.h"
 
@@ -31,26 +33,17 @@ int chosen_number(const std::string& text, int count) {
     return n >= 1 && n <= count ? n : 0;
 }
 
-// The device's date and time as backup_time_shown gives a backup's.
-std::string time_now_shown() {
+// The device's date and time as a dated copy's name carries it.
+std::string stamp_now() {
     const clock_reading t = current_device().now();
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return text;
 }
 
 }  // namespace
 
-std::string backup_time_shown(const std::string& path) {
-    // <name>.YYYY-MM-DD-HHMMSS~: the stamp is the 17 characters before the "~".
-    constexpr std::string_view shape = "9999-99-99-999999";
-    if (path.size() < shape.size() + 2 || path.back() != '~' || path[path.size() - shape.size() - 2] != '.') return {};
-    const std::string stamp = path.substr(path.size() - shape.size() - 1, shape.size());
-    for (std::size_t k = 0; k < shape.size(); ++k)
-        if (shape[k] == '9' ? (stamp[k] < '0' || stamp[k] > '9') : stamp[k] != shape[k]) return {};
-    return stamp.substr(0, 10) + " " + stamp.substr(11, 2) + ":" + stamp.substr(13, 2) + ":" + stamp.substr(15, 2);
-}
+std::string backup_time_shown(const std::string& path) { return dated_copy_time(path); }
 
 int restore_dialogue(const std::string& table_name, const std::vector<std::string>& backups, bool yes,
                      const restore_io& io) {
@@ -60,15 +53,32 @@ int restore_dialogue(const std::string& table_name, const std::vector<std::strin
                name + ".YYYY-MM-DD-HHMMSS~)\n");
         return restore_no_backup;
     }
-    const int count = static_cast<int>(backups.size());
+    // Newest first by the times the names carry; a copy dated after now
+    // comes last, said to be so, and is never the one --yes takes.
+    std::vector<dated_copy> copies;
+    for (const std::string& path : backups)
+        if (std::optional<dated_copy> copy = dated_copy_from_path(path)) copies.push_back(std::move(*copy));
+    const ordered_copies ordered = order_dated_copies(std::move(copies), stamp_now());
+    std::vector<std::string> listed;
+    for (const auto* part : {&ordered.in_time, &ordered.ahead})
+        for (const dated_copy& copy : *part) listed.push_back(copy.path);
+    const int count = static_cast<int>(listed.size());
+    const int in_time = static_cast<int>(ordered.in_time.size());
     std::string list = "Backups of " + name + ", newest first:\n";
     for (int k = 0; k < count; ++k) {
         char number[16];
         std::snprintf(number, sizeof number, "%3d  ", k + 1);
-        list += number + backup_time_shown(backups[static_cast<std::size_t>(k)]) + "  " +
-                terminal_safe_text(backups[static_cast<std::size_t>(k)]) + "\n";
+        const std::string& path = listed[static_cast<std::size_t>(k)];
+        list += number + backup_time_shown(path) + "  " + terminal_safe_text(path) +
+                (k >= in_time ? "  (dated after now)" : "") + "\n";
     }
+    if (in_time < count) list += "A backup dated after now was made while the clock was ahead, or put there.\n";
     io.out(list);
+    if (yes && in_time == 0) {
+        io.err("scoreclean: " + name +
+               ": every backup is dated after now, so none is taken without a question; Nothing was changed.\n");
+        return restore_no_backup;
+    }
 
     const std::string nothing_changed = "Nothing was changed.\n";
     int chosen = 1;
@@ -85,7 +95,7 @@ int restore_dialogue(const std::string& table_name, const std::vector<std::strin
             chosen = chosen_number(answer, count);
         }
     }
-    const std::string& path = backups[static_cast<std::size_t>(chosen - 1)];
+    const std::string& path = listed[static_cast<std::size_t>(chosen - 1)];
     const std::string shown = terminal_safe_text(path);
 
     backup_failure why;
@@ -94,11 +104,17 @@ int restore_dialogue(const std::string& table_name, const std::vector<std::strin
         io.err("scoreclean: " + shown + ": cannot read: " + terminal_safe_text(why.reason) + "; " + nothing_changed);
         return why.code;
     }
+    // Only a table that a game could have written comes back: ten records,
+    // best first, each name and score one that a game gives.
     high_score_table table;
     if (found->size != static_cast<std::uint64_t>(high_score_file_size) ||
         decode_high_score_table(found->bytes, table) != file_outcome::ok) {
         io.err("scoreclean: " + shown + ": damaged: it has " + std::to_string(found->size) + " bytes, a table has " +
                std::to_string(high_score_file_size) + "; " + nothing_changed);
+        return restore_damaged_backup;
+    }
+    if (const std::string problem = table_file_problem(found->bytes); !problem.empty()) {
+        io.err("scoreclean: " + shown + ": damaged: " + terminal_safe_text(problem) + "; " + nothing_changed);
         return restore_damaged_backup;
     }
     io.out("\n" + shown + " (" + backup_time_shown(path) + ") holds:\n" + high_score_table_text(table) + "\n");
@@ -115,11 +131,6 @@ int restore_dialogue(const std::string& table_name, const std::vector<std::strin
             }
         }
     }
-    // A backup is named by its second: where the newest was made in this
-    // second (a reset just before), the save waits for the next one rather
-    // than keep the table it replaces under that name, over it.
-    for (int waited = 0; waited < 1500 && time_now_shown() == backup_time_shown(backups.front()); waited += 50)
-        delay(50);
     const store_result saved = save_high_score_table(
         table, [&] { io.err("scoreclean: " + name + ": the table is busy; waiting for it (15 seconds at most)\n"); },
         true);

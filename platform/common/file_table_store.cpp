@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/dated_copies.h"
+
 using kit::file_outcome;
 using kit::found_table;
 using kit::store_fault;
@@ -107,59 +109,43 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether `path` is a dated copy of the table at `where`: <name>.<stamp>~,
-// its stamp of the shape of `stamp` (digits where it has digits, the same
-// signs elsewhere), so that other files named alike stay.
-bool is_dated_copy(const place& where, const std::string& path, const std::string& stamp) {
-    const std::string table = base_name(where.path), name = base_name(path);
-    if (name.size() != table.size() + 1 + stamp.size() + 1 || name.compare(0, table.size(), table) != 0 ||
-        name[table.size()] != '.' || name.back() != '~')
-        return false;
-    for (std::size_t k = 0; k < stamp.size(); ++k) {
-        const char c = name[table.size() + 1 + k];
-        const bool digit = stamp[k] >= '0' && stamp[k] <= '9';
-        if (digit ? (c < '0' || c > '9') : c != stamp[k]) return false;
-    }
-    return true;
-}
-
-// The newest `kept` of the dated copies stay; the stamps sort as their times do.
-void prune_dated_copies(os_calls& os, const place& where, const std::string& stamp, int kept) {
-    std::vector<std::string> dated;
-    for (std::string& name : os.names_beside(where, "."))
-        if (is_dated_copy(where, name, stamp)) dated.push_back(std::move(name));
-    std::sort(dated.begin(), dated.end());
-    const std::size_t stay = static_cast<std::size_t>(std::max(kept, 1));
-    for (std::size_t k = 0; k + stay < dated.size(); ++k) os.remove(dated[k]);
-}
-
 // Keeps the old table before it is replaced: as <name>~, and with a stamp
-// also as <name>.<stamp>~. Either copy is enough (`kept_as` names the dated
-// one when it was kept: the next reset leaves it alone); when neither can be
-// kept, the change fails.
+// also as a dated copy under a name of its own (kit/table_copies.h): the
+// first of that second's names that is free, taken only where no file is,
+// so that no copy ever replaces another. Then only the newest
+// `backups_kept` of the copies dated up to now stay; a copy dated after now
+// (the clock was ahead, or someone put it there) is left as it is and
+// counts for nothing. Either copy is enough (`kept_as` names the dated one
+// when it was kept); when neither can be kept, the change fails.
 store_result keep_old(os_calls& os, const place& where, file_ref table, const found_table& old,
                       const update_request& request, std::string& kept_as) {
-    const auto keep_as = [&](const std::string& path) {
-        return through_temporary(os, where, table, false, old.bytes,
-                                 [&](file_ref temporary) { return os.replace(temporary, path); });
+    const auto keep_as = [&](const std::string& path, bool only_where_free) {
+        return through_temporary(os, where, table, false, old.bytes, [&](file_ref temporary) {
+            return only_where_free ? os.put_first(temporary, {path, false}) : os.replace(temporary, path);
+        });
     };
     put dated{put::failed, {}};
-    // A dated copy of this very second (a reset just before) is never
-    // replaced: it holds an older table than this one, which "~" then keeps.
-    const auto made_this_second = [&](const std::string& path) {
-        for (const std::string& name : os.names_beside(where, "." + request.backup_stamp + "~"))
-            if (base_name(name) == base_name(path)) return true;
-        return false;
-    };
     if (!request.backup_stamp.empty()) {
-        const std::string path = where.path + "." + request.backup_stamp + "~";
-        if (!made_this_second(path)) dated = keep_as(path);
-        if (dated.kind == put::done) {
-            kept_as = path;
-            prune_dated_copies(os, where, request.backup_stamp, request.backups_kept);
+        // After the last copy of this second that is there: a name freed by
+        // the pruning is never taken again, so the names keep their order.
+        int sequence = 1;
+        for (const kit::dated_copy& copy : find_dated_copies(os, where.path))
+            if (copy.stamp == request.backup_stamp) sequence = std::max(sequence, copy.sequence + 1);
+        for (; sequence <= kit::most_copies_a_second && dated.kind != put::done; ++sequence) {
+            const std::string path = kit::dated_copy_path(where.path, request.backup_stamp, sequence);
+            dated = keep_as(path, true);
+            if (dated.kind == put::done) {
+                kept_as = path;
+            } else if (dated.kind != put::taken) {
+                break;
+            }
         }
+        if (dated.kind == put::done)
+            for (const std::string& path : kit::dated_copies_beyond(find_dated_copies(os, where.path),
+                                                                    request.backup_stamp, request.backups_kept))
+                os.remove(path);
     }
-    const put tilde = keep_as(where.path + "~");
+    const put tilde = keep_as(where.path + "~", false);
     if (tilde.kind == put::done) {
         if (kept_as.empty()) kept_as = where.path + "~";
         return {};

@@ -123,6 +123,8 @@ class os_calls {
     // Files beside `where` whose names start with <its name><between>: their
     // whole paths, in any order; and removing one.
     virtual std::vector<std::string> names_beside(const place& where, const std::string& between) = 0;
+    // Whether the system takes names that differ only in case for one name.
+    virtual bool names_are_case_free() const { return false; }
     virtual void remove(const std::string& path) = 0;
     // Under the lock: clears what saves that stopped on the way left behind.
     virtual void tidy(const place& where) = 0;

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/dated_copies.h"
+
 using kit::store_fault;
 using kit::table_bytes;
 using namespace table_files;
@@ -174,37 +176,6 @@ int open_regular(const std::string& path, int access) {
 }
 
 }  // namespace
-
-namespace {
-
-// Whether `name` is a dated backup of the table named `base`: <base>.YYYY-MM-DD-HHMMSS~.
-bool is_dated_backup(const std::string& base, const std::string& name) {
-    constexpr std::string_view shape = "9999-99-99-999999";
-    if (name.size() != base.size() + 1 + shape.size() + 1 || name.compare(0, base.size(), base) != 0 ||
-        name[base.size()] != '.' || name.back() != '~')
-        return false;
-    for (std::size_t k = 0; k < shape.size(); ++k) {
-        const char c = name[base.size() + 1 + k];
-        if (shape[k] == '9' ? (c < '0' || c > '9') : c != shape[k]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::string> table_backups(const std::string& table_path) {
-    const std::string folder = folder_of(table_path), base = base_of(table_path);
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (is_dated_backup(base, entry->d_name)) names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.rbegin(), names.rend());  // the stamps sort as they read: newest first
-    const std::string prefix = table_path.substr(0, table_path.size() - base.size());
-    for (std::string& name : names) name.insert(0, prefix);
-    return names;
-}
 
 std::string record_file_path(const std::string& table_path) {
     const std::string suffix = ".dat";
@@ -600,6 +571,13 @@ posix_table_store::posix_table_store(std::string path)
 
 posix_table_store::posix_table_store(int table_fd, int record_fd, std::string path)
     : file_table_store(std::make_unique<open_files_calls>(table_fd, record_fd), std::move(path), record_fd >= 0) {}
+
+std::unique_ptr<table_files::os_calls> posix_file_calls() { return std::make_unique<posix_calls>(); }
+
+std::vector<std::string> table_backups(const std::string& table_path) {
+    posix_calls os;
+    return dated_copy_paths(os, table_path);
+}
 
 std::string table_file_place(const std::string& table_path) { return locate_table(table_path).path; }
 

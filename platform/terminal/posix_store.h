@@ -3,6 +3,7 @@
 // written in place where a replacement would change its owner, group or mode.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ class posix_table_store : public file_table_store {
     posix_table_store(int table_fd, int record_fd, std::string path);
 };
 
-// The dated backups of a table (<name>.YYYY-MM-DD-HHMMSS~ beside it), newest first.
+// This system's file calls, as the table's save uses them (for reading the
+// dated copies beside a table, platform/common/dated_copies.h).
+std::unique_ptr<table_files::os_calls> posix_file_calls();
+
+// The dated copies of a table beside it (kit/table_copies.h), newest first
+// by the times their names carry.
 std::vector<std::string> table_backups(const std::string& table_path);
 
 // The record file beside a table: its name with ".dat" replaced by (or,

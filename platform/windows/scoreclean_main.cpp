@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/windows/console_dump.h"
 #endif
 #include "kit/device.h"
+#include "platform/common/dated_copies.h"
 #include "platform/common/run_program.h"
 #include "platform/windows/console_batch_device.h"
 #include "platform/windows/console_program.h"
@@ -73,59 +75,6 @@ int print_report(const table_command_line& line) {
     return run.exit_code;
 }
 
-// The dated backups that resets kept beside the table
-// (<name>.YYYY-MM-DD-HHMMSS~), newest first.
-std::vector<std::string> table_backups(const std::wstring& table) {
-    const std::size_t slash = table.find_last_of(L"\\/:");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : table.substr(0, slash + 1);
-    const std::wstring base = slash == std::wstring::npos ? table : table.substr(slash + 1);
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((table + L".*~").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        // The pattern also meets short names and longer ones: the whole name is checked.
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != base.size() + 19 ||
-            _wcsnicmp(name.c_str(), base.c_str(), base.size()) != 0 || backup_time_shown(utf8_of(name)).empty())
-            continue;
-        names.push_back(utf8_of(folder + name));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.rbegin(), names.rend());  // the stamps sort as they read: newest first
-    return names;
-}
-
-// A backup far larger than a table is no table: only its start is read.
-constexpr std::size_t longest_backup = std::size_t{64} * 1024;
-
-std::optional<found_table> read_backup(const std::string& path, backup_failure& why) {
-    const std::wstring wide = wide_of(path);
-    const auto failed = [&](int error) {
-        why.reason = std::strerror(error);
-        why.code = error == EACCES ? 5 : error == ENOENT ? 2 : 100;
-        return std::nullopt;
-    };
-    struct _stat64 status {};
-    if (_wstat64(wide.c_str(), &status) != 0) return failed(errno);
-    if (!(status.st_mode & _S_IFREG)) {
-        why = {"not a regular file", 100};
-        return std::nullopt;
-    }
-    std::FILE* file = _wfopen(wide.c_str(), L"rb");
-    if (!file) return failed(errno);
-    found_table read;
-    read.size = static_cast<std::uint64_t>(status.st_size);
-    std::uint8_t buffer[4096];
-    std::size_t got;
-    while (read.bytes.size() < longest_backup && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        read.bytes.insert(read.bytes.end(), buffer, buffer + got);
-    const bool broken = std::ferror(file) != 0;
-    std::fclose(file);
-    if (broken) return failed(EIO);
-    return read;
-}
-
 // --restore: the dialogue line by line on standard input and output.
 int run_restore(const table_command_line& line) {
     console_batch_device machine(wide_of(line.table));
@@ -137,10 +86,14 @@ int run_restore(const table_command_line& line) {
     };
     io.out = [](const std::string& text) { write_stream_text(text, false); };
     io.err = [](const std::string& text) { write_stream_text(text, true); };
-    io.read_backup = read_backup;
+    const std::unique_ptr<table_files::os_calls> os = win_file_calls();
+    io.read_backup = [&](const std::string& path, backup_failure& why) {
+        return table_files::read_dated_copy(*os, path, why.reason, why.code);
+    };
     int code = 0;
-    const program_outcome outcome = run_program(
-        machine, [&] { code = restore_dialogue(line.table, table_backups(wide_of(line.table)), line.yes, io); });
+    const program_outcome outcome = run_program(machine, [&] {
+        code = restore_dialogue(line.table, table_files::dated_copy_paths(*os, line.table), line.yes, io);
+    });
     if (!outcome.report.empty()) {
         io.err("scoreclean: " + outcome.report + "\n");
         return outcome.code;

@@ -553,6 +553,8 @@ class win_calls : public os_calls {
         return names;
     }
 
+    bool names_are_case_free() const override { return true; }
+
     void remove(const std::string& path) override { remove_file(wide_of(path)); }
 
     void tidy(const place& where) override { remove_strays(wide_of(where.path)); }
@@ -584,6 +586,8 @@ class win_calls : public os_calls {
 };
 
 }  // namespace
+
+std::unique_ptr<table_files::os_calls> win_file_calls() { return std::make_unique<win_calls>(); }
 
 win_table_store::win_table_store(const std::wstring& path)
     : file_table_store(std::make_unique<win_calls>(), utf8_of(path)) {}

@@ -3,6 +3,7 @@
 // locked with LockFileEx and replaced atomically with MoveFileExW.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/common/file_table_store.h"
@@ -11,6 +12,10 @@ class win_table_store : public file_table_store {
    public:
     explicit win_table_store(const std::wstring& path = L"pfile.dat");
 };
+
+// This system's file calls, as the table's save uses them (for reading the
+// dated copies beside a table, platform/common/dated_copies.h).
+std::unique_ptr<table_files::os_calls> win_file_calls();
 
 // The record file beside a table: its name with ".dat" replaced by (or,
 // without ".dat", followed by) ".csv".

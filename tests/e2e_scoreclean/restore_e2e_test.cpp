@@ -53,7 +53,17 @@ std::vector<std::string> dated_backups(const std::string& folder) {
         const std::string name = e.path().filename().string();
         if (name.starts_with("pfile.dat.") && name.ends_with("~")) names.push_back(name);
     }
-    std::sort(names.rbegin(), names.rend());
+    // Newest first: by the stamp, then by the place within its second
+    // (".<stamp>~" is the first, ".<stamp>-2~" the second).
+    const auto order = [](const std::string& name) {
+        const std::string body = name.substr(0, name.size() - 1);
+        const std::size_t dash = body.rfind('-');
+        const bool numbered = body.size() - dash <= 3;
+        return (numbered ? body.substr(0, dash) : body) +
+               (numbered ? std::string(3 - (body.size() - dash - 1), '0') + body.substr(dash + 1) : "001");
+    };
+    std::sort(names.begin(), names.end(),
+              [&](const std::string& a, const std::string& b) { return order(a) > order(b); });
     return names;
 }
 
@@ -114,8 +124,8 @@ TEST(scoreclean_restore, from_a_script_a_planted_link_a_cut_backup_and_none_at_a
     const command_result linked = run_without_terminal(scoreclean + " --restore --yes", folder);
     EXPECT_EQ(linked.exit_code, 100) << linked.err;
     EXPECT_EQ(linked.err,
-              "scoreclean: pfile.dat.2026-12-25-090000~: cannot read: a symbolic link, which is never followed "
-              "here; Nothing was changed.\n");
+              "scoreclean: pfile.dat.2026-12-25-090000~: cannot read: it is a symbolic link, not a table file; "
+              "Nothing was changed.\n");
     fs::remove(folder + "/pfile.dat.2026-12-25-090000~");
 
     write_bytes(folder + "/pfile.dat.2026-12-25-090000~", table_named("Cut").substr(0, 1000));

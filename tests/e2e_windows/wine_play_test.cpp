@@ -293,10 +293,13 @@ TEST(wine_play, scoreclean_restore_brings_back_the_table_a_reset_kept_as_on_the_
         EXPECT_NE(restored.out.find("1  Nxwton          900"), std::string::npos) << restored.out;
         EXPECT_NE(restored.out.find("pfile.dat: brought back from pfile.dat."), std::string::npos) << restored.out;
         EXPECT_EQ(file_bytes(folder / "pfile.dat"), played);
-        // The table it replaced is a backup in turn: two dated ones now.
+        // The table it replaced is a backup in turn, under a name of its own
+        // (".<stamp>-2~" within the same second): two dated ones now.
         int dated = 0;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().size() == std::string("pfile.dat.2026-12-25-104922~").size()) ++dated;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("pfile.dat.2") && name.ends_with("~")) ++dated;
+        }
         EXPECT_EQ(dated, 2);
     }
 }

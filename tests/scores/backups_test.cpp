@@ -84,7 +84,7 @@ TEST_F(backups, a_class_s_table_reset_through_its_open_file_keeps_its_backup_and
     EXPECT_EQ(file_bytes(), table_number(2)) << "the new file at the name is left alone";
 }
 
-TEST_F(backups, a_second_reset_in_the_same_second_leaves_the_first_one_s_dated_copy) {
+TEST_F(backups, a_second_reset_in_the_same_second_keeps_both_tables_under_names_of_their_own) {
     write_file(table_number(1));
     dev.set_clock({2026, 12, 25, 5, 10, 0, 1, 0});
     ASSERT_TRUE(reset_high_score_file_keeping_old().ok());
@@ -92,7 +92,9 @@ TEST_F(backups, a_second_reset_in_the_same_second_leaves_the_first_one_s_dated_c
     const store_result again = reset_high_score_file_keeping_old();
     ASSERT_TRUE(again.ok()) << again.reason;
     EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-100001~"), table_number(1)) << "the older table is not lost";
+    EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-100001-2~"), table_number(2)) << "nor the newer one";
     EXPECT_EQ(file_bytes("pfile.dat~"), table_number(2));
-    EXPECT_EQ(again.kept_as, "pfile.dat~");
-    EXPECT_EQ(table_backups("pfile.dat").size(), 1u);
+    EXPECT_EQ(again.kept_as, "pfile.dat.2026-12-25-100001-2~");
+    EXPECT_EQ(table_backups("pfile.dat"),
+              (std::vector<std::string>{"pfile.dat.2026-12-25-100001-2~", "pfile.dat.2026-12-25-100001~"}));
 }

@@ -97,11 +97,12 @@ TEST_F(restore, the_chosen_backup_is_shown_and_brought_back_and_the_table_it_rep
     EXPECT_EQ(file_bytes(), defaults);
     EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-120000~"), table_number(2));
 
-    // Again in the same second: the backup just made is not replaced by the next one.
+    // Again in the same second: the table it replaces keeps a name of its
+    // own, the backup just made is left as it is.
     EXPECT_EQ(run({}, true), 0) << err;
     EXPECT_EQ(file_bytes(), table_number(2));
     EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-120000~"), table_number(2));
-    EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-120001~"), file_of(default_high_score_table()));
+    EXPECT_EQ(file_bytes("pfile.dat.2026-12-25-120000-2~"), file_of(default_high_score_table()));
 }
 
 TEST_F(restore, no_none_and_the_end_of_the_input_change_nothing) {
@@ -148,6 +149,61 @@ TEST_F(restore, no_backup_a_damaged_one_and_a_busy_table_each_say_why_and_change
               "scoreclean: run-time error 5: pfile.dat: cannot write: the table is in use by another program\n");
     EXPECT_EQ(file_bytes(), file_of(default_high_score_table()));
     EXPECT_EQ(table_backups("pfile.dat").size(), 1u);
+}
+
+TEST_F(restore, a_backup_dated_after_now_is_listed_last_and_never_taken_for_the_newest) {
+    three_resets();  // now 10:11:00
+    // A reset made while the clock was a year ahead, or a file put there.
+    write_file(table_number(9), "pfile.dat.2027-12-25-100000~");
+    EXPECT_EQ(run({}, true), 0) << err;
+    EXPECT_NE(out.find("  1  2026-12-25 10:00:03  pfile.dat.2026-12-25-100003~\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  4  2027-12-25 10:00:00  pfile.dat.2027-12-25-100000~  (dated after now)\nA backup dated "
+                       "after now was made while the clock was ahead, or put there.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(file_bytes(), table_number(3)) << "--yes takes the newest dated up to now";
+    EXPECT_EQ(file_bytes("pfile.dat.2027-12-25-100000~"), table_number(9)) << "and leaves the other as it is";
+
+    // Only copies from the future: --yes takes none of them; a typed number may.
+    for (const std::string& path : table_backups("pfile.dat"))
+        if (path != "pfile.dat.2027-12-25-100000~") std::filesystem::remove(path);
+    out.clear();
+    err.clear();
+    EXPECT_EQ(run({}, true), restore_no_backup);
+    EXPECT_NE(err.find("every backup is dated after now"), std::string::npos) << err;
+    EXPECT_EQ(file_bytes(), table_number(3));
+    EXPECT_EQ(run({"1", "y"}), 0) << err;
+    EXPECT_EQ(file_bytes(), table_number(9));
+}
+
+TEST_F(restore, only_a_table_that_a_game_could_have_written_is_brought_back) {
+    dev.set_clock({2026, 12, 25, 5, 10, 0, 1, 0});
+    write_file(table_number(1));
+    ASSERT_TRUE(reset_high_score_file_keeping_old().ok());
+    const std::string defaults = file_of(default_high_score_table());
+    std::string random_bytes(2580, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : random_bytes) c = static_cast<char>((seed = seed * 134775813u + 1u) >> 24);
+    high_score_table out_of_order = default_high_score_table();
+    std::swap(out_of_order[0], out_of_order[9]);
+    high_score_table too_high = default_high_score_table();
+    too_high[0].score = 990;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"2580 random bytes", random_bytes},
+        {"the entries out of order", file_of(out_of_order)},
+        {"a score no game gives", file_of(too_high)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.bytes, "pfile.dat.2026-12-25-100001~");
+        err.clear();
+        EXPECT_EQ(run({}, true), restore_damaged_backup);
+        EXPECT_NE(err.find("scoreclean: pfile.dat.2026-12-25-100001~: damaged: "), std::string::npos) << err;
+        EXPECT_EQ(file_bytes(), defaults);
+    }
 }
 
 TEST_F(restore, a_class_table_is_brought_back_in_place_through_its_open_file) {

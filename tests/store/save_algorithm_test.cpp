@@ -295,7 +295,7 @@ TEST(save_algorithm, the_old_table_is_kept_as_tilde_and_dated_the_newest_seven_s
     // The "~" copy cannot be replaced (another account's, in a sticky
     // folder): the dated copy is enough, and the result names it.
     s.os->failing_call = "replace";
-    s.os->failing_at = 2;  // the dated copy first, then the "~" one
+    s.os->failing_at = 1;  // the "~" one (the dated copy takes a free name)
     request.backup_stamp = "2026-12-10-080000";
     const kit::store_result kept = s.store->update(replace_with(filled(2580, 10)), request);
     ASSERT_TRUE(kept.ok()) << kept.reason;
@@ -312,6 +312,40 @@ TEST(save_algorithm, the_old_table_is_kept_as_tilde_and_dated_the_newest_seven_s
     EXPECT_EQ(stopped.outcome, file_outcome::write_failed);
     EXPECT_EQ(stopped.reason, "cannot keep the old table as pfile.dat~: scripted failure");
     EXPECT_EQ(t.os->seen(table), filled(2580, 0));
+}
+
+TEST(save_algorithm, every_table_replaced_keeps_a_copy_of_its_own_and_one_from_the_future_prunes_nothing) {
+    scripted_store s;
+    s.os->put_file(table, filled(2580, 0));
+    // Planted, or made while the clock was a year ahead.
+    s.os->put_file("pfile.dat.2027-12-01-080000~", filled(2580, 99));
+    kit::update_request request;
+    request.keep_old = true;
+    // Twelve changes within one second, then nine days of one a day.
+    request.backup_stamp = "2026-11-30-080000";
+    for (int n = 1; n <= 12; ++n) {
+        const kit::store_result result =
+            s.store->update(replace_with(filled(2580, static_cast<std::uint8_t>(n))), request);
+        ASSERT_TRUE(result.ok()) << result.reason;
+        EXPECT_EQ(result.kept_as, "pfile.dat.2026-11-30-080000" + (n > 1 ? "-" + std::to_string(n) : "") + "~");
+    }
+    // The newest seven of them stay, each with the table it replaced.
+    for (int n = 6; n <= 12; ++n)
+        EXPECT_EQ(s.os->seen("pfile.dat.2026-11-30-080000-" + std::to_string(n) + "~"),
+                  filled(2580, static_cast<std::uint8_t>(n - 1)));
+    EXPECT_EQ(s.os->seen("pfile.dat.2026-11-30-080000-5~"), std::nullopt);
+    for (int day = 1; day <= 9; ++day) {
+        request.backup_stamp = "2026-12-0" + std::to_string(day) + "-080000";
+        ASSERT_TRUE(s.store->update(replace_with(filled(2580, static_cast<std::uint8_t>(20 + day))), request).ok());
+    }
+    // The newest seven in time stay; the one from the future stays too, and took no real one's place.
+    std::vector<std::string> dated;
+    for (const auto& [name, file] : s.os->names)
+        if (name.size() > 12 && name.back() == '~' && name != "pfile.dat~") dated.push_back(name);
+    ASSERT_EQ(dated.size(), 8u);
+    EXPECT_EQ(dated.front(), "pfile.dat.2026-12-03-080000~");
+    EXPECT_EQ(dated.back(), "pfile.dat.2027-12-01-080000~");
+    EXPECT_EQ(s.os->seen("pfile.dat.2027-12-01-080000~"), filled(2580, 99));
 }
 
 }  // namespace
