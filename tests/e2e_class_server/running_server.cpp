@@ -117,8 +117,8 @@ void running_server::stop() {
 
 void running_server::teacher_sign_in() {
     httplib::Client client = teacher_client(url());
-    const auto answer =
-        client.Post("/api/teacher/signin", nlohmann::json{{"password", password}}.dump(), "application/json");
+    const auto answer = client.Post(
+        "/api/teacher/signin", nlohmann::json{{"name", "admin"}, {"password", password}}.dump(), "application/json");
     if (!answer || answer->status != 200) throw std::runtime_error("the teacher could not sign in");
     const std::string cookie = answer->get_header_value("Set-Cookie");
     cookie_ = cookie.substr(0, cookie.find(';'));
