@@ -2,6 +2,7 @@
 // sign-in and store script put in before its own), and the teacher's pages,
 // drawn here as HTML with the report's grid and an SVG chart. Their script
 // (teacher.js) and the page's (server_store.js) are built into the server.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "server/http/server_app.h"
 #include "server/http/server_scripts.h"
 #include "server/rules/class_rules.h"
+#include "server/rules/progress.h"
 #include "server/rules/report.h"
 
 namespace server {
@@ -37,6 +39,11 @@ td.num { text-align: right; } .grid td { text-align: center; min-width: 3.2em; }
 button, input, textarea { font: inherit; } nav a { margin-right: 1em; }
 .codes { display: grid; grid-template-columns: repeat(3, 1fr); gap: 0.6em; }
 .codes div { border: 1px dashed #888; padding: 0.8em; break-inside: avoid; min-width: 0; overflow-wrap: anywhere; }
+.levels td { text-align: center; font-size: 0.9em; } .levels td.mastered { background: #1b7a34; color: #fff; }
+.levels td.secure { background: #b7e4b0; } .levels td.practising { background: #f6e7a1; }
+.levels td.not-started { color: #555; } .levels td small { display: block; font-size: 0.8em; }
+.stuck li { margin-bottom: 0.3em; } .charts { display: flex; flex-wrap: wrap; gap: 1em; }
+.charts figure { margin: 0; } .charts figcaption { font-weight: bold; font-size: 0.9em; }
 .codes .url { font-family: monospace; font-size: 1.05em; } details { display: inline-block; }
 .codes b { display: block; font-size: 1.1em; } .codes code { font-size: 1.6em; letter-spacing: 0.12em; }
 @media print { nav, .noprint { display: none; } body { margin: 0; max-width: none; } }
@@ -89,6 +96,54 @@ std::string form(const std::string& id, const std::string& api, const std::strin
 
 std::string field(const std::string& id, const std::string& label, const std::string& input) {
     return "<label for=\"" + id + "\">" + label + "</label> <input id=\"" + id + "\" " + input + ">";
+}
+
+// The levels of each pupil and exercise, in words and colours; a name leads to the pupil's page.
+std::string levels_table(const std::vector<pupil_levels>& levels, const std::vector<pupil_row>& pupils,
+                         const std::string& class_name) {
+    std::string html = "<table class=\"levels\" id=\"levels\"><thead><tr><th scope=\"col\">pupil</th>";
+    for (const char* name : exercise_names) html += "<th scope=\"col\">" + html_escaped(name) + "</th>";
+    html += "</tr></thead><tbody>\n";
+    for (const pupil_levels& pupil : levels) {
+        std::string name = html_escaped(pupil.account);
+        for (const pupil_row& one : pupils)
+            if (one.name == pupil.account)
+                name = "<a href=\"/teacher/" + class_name + "/pupils/" + std::to_string(one.id) + "\">" + name + "</a>";
+        html += "<tr><th scope=\"row\">" + name + "</th>";
+        for (std::size_t k = 0; k < pupil.levels.size(); ++k) {
+            std::string word = level_name(pupil.levels[k]);
+            std::string css = word;
+            std::replace(css.begin(), css.end(), ' ', '-');
+            html += "<td class=\"" + css + "\">" + word;
+            if (pupil.runs[k] > 0) html += "<small>" + std::to_string(pupil.runs[k]) + " runs</small>";
+            html += "</td>";
+        }
+        html += "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
+}
+
+std::string stuck_list(const std::vector<stuck_pupil>& stuck) {
+    if (stuck.empty()) return "<p id=\"stuck\">No one seems stuck in the last two weeks.</p>\n";
+    std::string html = "<ul class=\"stuck\" id=\"stuck\">\n";
+    for (const stuck_pupil& pupil : stuck) {
+        html += "<li><strong>" + html_escaped(pupil.account) + "</strong>: ";
+        for (std::size_t k = 0; k < pupil.reasons.size(); ++k) html += (k ? "; " : "") + html_escaped(pupil.reasons[k]);
+        html += "</li>\n";
+    }
+    return html + "</ul>\n";
+}
+
+std::string time_table(const std::vector<pupil_time>& times, const std::vector<std::string>& mondays) {
+    std::string html = "<table id=\"time\"><thead><tr><th scope=\"col\">pupil</th>";
+    for (const std::string& monday : mondays) html += "<th scope=\"col\">week of " + monday.substr(5) + "</th>";
+    html += "</tr></thead><tbody>\n";
+    for (const pupil_time& pupil : times) {
+        html += "<tr><th scope=\"row\">" + html_escaped(pupil.account) + "</th>";
+        for (const int seconds : pupil.seconds) html += "<td class=\"num\">" + duration_text(seconds) + "</td>";
+        html += "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
 }
 
 // The page a pupil meets at an address that is no class's.
@@ -303,6 +358,26 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                 "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
                 "<button data-post=\"" +
                 api + "/table/undo\">Undo the last reset</button></p>\n";
+    const std::string day = today();
+    body += "<h2>Needs help now</h2>\n" + stuck_list(pupils_needing_help(rows, day));
+    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) + "</p>\n" +
+            levels_table(class_levels(rows, roster), pupils, found->name);
+    body += "<h2>The hardest exercises</h2>\n";
+    const std::vector<exercise_difficulty> hardest = hardest_exercises(rows);
+    if (hardest.empty())
+        body += "<p>No exercise has been run yet.</p>\n";
+    else {
+        body += "<ol id=\"hardest\">\n";
+        for (const exercise_difficulty& one : hardest)
+            body += "<li>" + html_escaped(exercise_names[static_cast<std::size_t>(one.item - 1)]) + ": " +
+                    std::to_string(one.right * 100 / one.asked) + "% right of " + std::to_string(one.asked) +
+                    " answers, in " + std::to_string(one.runs) + " runs by " + std::to_string(one.pupils) +
+                    (one.pupils == 1 ? " pupil" : " pupils") + "</li>\n";
+        body += "</ol>\n";
+    }
+    const std::vector<std::string> mondays = week_mondays(day, 6);
+    body += "<h2>Time spent per week</h2>\n<p>Games, exercises and quizzes, in the last six weeks.</p>\n" +
+            time_table(time_per_week(rows, roster, mondays), mondays);
     body +=
         "<h2>What each pupil did</h2>\n<p>Each exercise's best run (right of asked) and how many runs; green "
         "all right, yellow half or more, red less.</p>\n" +
@@ -322,7 +397,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
         const std::string id = std::to_string(pupil.id);
         const std::string path = api + "/pupils/" + id;
         const std::string name = html_escaped(pupil.name);
-        body += "<tr><td>" + name + "</td>";
+        body += "<tr><td><a href=\"/teacher/" + found->name + "/pupils/" + id + "\">" + name + "</a></td>";
         if (show_codes) body += "<td><code>" + html_escaped(pupil.code) + "</code></td>";
         body += "<td>";
         if (open)
@@ -370,6 +445,58 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     send_page(response, page("Class " + found->name, teacher->session.csrf, body));
 }
 
+// One pupil: their levels, whether they seem stuck, their time per week, a
+// chart of each exercise and every line of their record, newest first.
+void server_app::teacher_pupil_page(request_t request, response_t response) {
+    std::optional<signed_in> teacher = teacher_page(request, response);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, false);
+    if (!found) return;
+    std::optional<pupil_row> pupil = pupil_of(*found, request, response);
+    if (!pupil) return;
+    const std::vector<record_row> rows = store_.records(found->id, pupil->name);
+    const std::string day = today();
+    std::string body = nav(teacher->teacher) + "<main><p><a href=\"/teacher/" + found->name + "\">Class " +
+                       html_escaped(found->name) + "</a></p>\n<h1>" + html_escaped(pupil->name) + "</h1>\n";
+    const std::vector<stuck_pupil> stuck = pupils_needing_help(rows, day);
+    body += "<h2>Needs help now</h2>\n" +
+            (stuck.empty() ? std::string("<p id=\"stuck\">Nothing suggests so in the last two weeks.</p>\n")
+                           : stuck_list(stuck));
+    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) + "</p>\n" +
+            levels_table(class_levels(rows, {pupil->name}), {}, found->name);
+    const std::vector<std::string> mondays = week_mondays(day, 6);
+    body += "<h2>Time spent per week</h2>\n" + time_table(time_per_week(rows, {pupil->name}, mondays), mondays);
+    body +=
+        "<h2>Each exercise</h2>\n<p>Each dot a run, in order: how much of it was right (an open dot: left "
+        "before the end). The dashed line is 80%.</p>\n<div class=\"charts\">\n";
+    for (int item = 1; item <= exercise_count; ++item)
+        body += "<figure><figcaption>" + html_escaped(exercise_names[static_cast<std::size_t>(item - 1)]) +
+                "</figcaption>" + exercise_chart_svg(rows, item, 300, 130) + "</figure>\n";
+    body += "</div>\n<h2>Everything " + html_escaped(pupil->name) + " did</h2>\n";
+    if (rows.empty())
+        body += "<p>Nothing yet.</p>\n";
+    else {
+        body +=
+            "<table id=\"history\"><thead><tr><th scope=\"col\">when</th><th scope=\"col\">what</th>"
+            "<th scope=\"col\">right</th><th scope=\"col\">helps</th><th scope=\"col\">time</th>"
+            "<th scope=\"col\">points</th><th scope=\"col\">ended</th></tr></thead><tbody>\n";
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            const std::string what = row->kind == "exercise" && row->item >= 1 && row->item <= exercise_count
+                                         ? exercise_names[static_cast<std::size_t>(row->item - 1)]
+                                         : row->kind;
+            body += "<tr><td>" + html_escaped(row->date + " " + row->time.substr(0, 5)) + "</td><td>" +
+                    html_escaped(what) + "</td><td class=\"num\">" + std::to_string(row->right) +
+                    (row->kind == "game" ? std::string() : " of " + std::to_string(row->asked)) +
+                    "</td><td class=\"num\">" + (row->kind == "game" ? std::string() : std::to_string(row->helps)) +
+                    "</td><td class=\"num\">" + duration_text(row->seconds) + "</td><td class=\"num\">" +
+                    (row->kind == "game" ? std::to_string(row->score) : std::string()) + "</td><td>" +
+                    html_escaped(row->ended) + "</td></tr>\n";
+        }
+        body += "</tbody></table>\n";
+    }
+    send_page(response, page(pupil->name + " in " + found->name, teacher->session.csrf, body + "</main>\n"));
+}
+
 // The sheet of codes, one card a pupil (or the one given), to print and cut.
 void server_app::teacher_codes_page(request_t request, response_t response) {
     std::optional<signed_in> teacher = teacher_page(request, response);
@@ -413,6 +540,7 @@ std::vector<route> server_app::page_routes() {
         {"GET", "/account", handler_of(&server_app::teacher_account_page)},
         {"GET", "/teacher/{class}", handler_of(&server_app::teacher_class_page)},
         {"GET", "/teacher/{class}/codes", handler_of(&server_app::teacher_codes_page)},
+        {"GET", "/teacher/{class}/pupils/{pupil:int}", handler_of(&server_app::teacher_pupil_page)},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "server/http/server_app.h"
 
 #include <chrono>
+#include <ctime>
 #include <set>
 
 #include "server/http/respond.h"
@@ -12,6 +13,15 @@ namespace server {
 std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
 }
 
 std::int64_t now_ms() {

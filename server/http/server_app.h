@@ -129,6 +129,7 @@ class server_app {
     void teacher_account_page(request_t request, response_t response);
     void teacher_class_page(request_t request, response_t response);
     void teacher_codes_page(request_t request, response_t response);
+    void teacher_pupil_page(request_t request, response_t response);
 
     // Failed sign-ins, counted in the store: how long `key` must wait in
     // `scope` (0: it may try), and one more failure. Every limit has one
@@ -146,6 +147,8 @@ class server_app {
     const failure_limit teacher_name_failures_{20, limit_window_ms};
 };
 
+// Today's date on the server's clock, local time, YYYY-MM-DD.
+std::string today();
 // Seconds and milliseconds since 1970, from the system's clock.
 std::int64_t now_seconds();
 std::int64_t now_ms();

@@ -66,8 +66,8 @@ const char* const schema_steps[] = {
     "ALTER TABLE classes ADD COLUMN class_key TEXT",
     "ALTER TABLE classes ADD COLUMN day_end INTEGER NOT NULL DEFAULT 1020",
     // Teachers, each with a password; a class is one teacher's; a class is archived.
-    "CREATE TABLE teachers (id {key}, name TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
-    " is_admin INTEGER NOT NULL)",
+    ("CREATE TABLE teachers (id {key}, name TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+     " is_admin INTEGER NOT NULL)"),
     "ALTER TABLE classes ADD COLUMN teacher_id BIGINT NOT NULL DEFAULT 0",
     "ALTER TABLE classes ADD COLUMN archived INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE sessions ADD COLUMN teacher_id BIGINT NOT NULL DEFAULT 0",

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "kit/console.h"
 #include "server/rules/class_access.h"
 #include "server/rules/class_export.h"
 #include "server/rules/class_rules.h"
 #include "server/rules/json_fields.h"
+#include "server/rules/progress.h"
 #include "server/rules/rate_limit.h"
 #include "server/rules/report.h"
 
@@ -495,4 +497,107 @@ TEST(class_access, a_session_ends_at_the_next_end_of_the_day) {
             EXPECT_EQ(day_end_text(*minutes), text);
         }
     }
+}
+
+namespace {
+
+record_row run(int item, int right, int asked, const std::string& date = "2027-01-04", int helps = 0,
+               const std::string& ended = "finished", const std::string& account = "Ada") {
+    record_row row;
+    row.date = date;
+    row.time = "10:00:00";
+    row.kind = "exercise";
+    row.item = item;
+    row.right = right;
+    row.asked = asked;
+    row.helps = helps;
+    row.seconds = 60;
+    row.ended = ended;
+    row.account = account;
+    return row;
+}
+
+}  // namespace
+
+TEST(progress, a_level_comes_from_the_last_runs_of_an_exercise) {
+    using runs = std::vector<record_row>;
+    struct {
+        const char* what;
+        runs of;
+        level expected;
+    } cases[] = {
+        {"no run", {}, level::not_started},
+        {"one run all right", {run(1, 6, 6)}, level::practising},
+        {"6/6 once, then 1/6 twice", {run(1, 6, 6), run(1, 1, 6), run(1, 1, 6)}, level::practising},
+        {"two at 80% or more", {run(1, 1, 6), run(1, 5, 6), run(1, 4, 5)}, level::secure},
+        {"the last at 79%", {run(1, 6, 6), run(1, 11, 14)}, level::practising},
+        {"three all right", {run(1, 0, 6), run(1, 6, 6), run(1, 6, 6), run(1, 6, 6)}, level::mastered},
+        {"three all right, one left early",
+         {run(1, 6, 6), run(1, 6, 6), run(1, 3, 3, "2027-01-04", 0, "left")},
+         level::secure},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exercise_level(c.of), c.expected) << c.what;
+    const std::vector<pupil_levels> levels = class_levels(
+        {run(2, 6, 6), run(2, 6, 6), run(2, 6, 6), run(3, 1, 6, "2027-01-04", 0, "finished", "Bo")}, {"Bo", "Ada"});
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0].account, "Bo");
+    EXPECT_EQ(levels[0].levels[2], level::practising);
+    EXPECT_EQ(levels[1].levels[1], level::mastered);
+    EXPECT_EQ(levels[1].runs[1], 3);
+    EXPECT_EQ(levels[1].levels[0], level::not_started);
+}
+
+TEST(progress, a_pupil_stuck_now_is_named_with_the_reasons) {
+    const std::vector<record_row> rows = {
+        // Ada: two poor runs of divide, recently.
+        run(6, 1, 6, "2027-01-03"), run(6, 2, 6, "2027-01-04"),
+        // Bo: poor, but a month ago; then fine.
+        run(6, 0, 6, "2026-12-01", 0, "finished", "Bo"), run(6, 1, 6, "2026-12-02", 0, "finished", "Bo"),
+        // Cy: help at every answer, and runs left.
+        run(1, 5, 6, "2027-01-04", 6, "finished", "Cy"), run(2, 2, 2, "2027-01-04", 2, "left", "Cy"),
+        run(3, 1, 1, "2027-01-04", 0, "left", "Cy"),
+        // Di: one poor run only.
+        run(5, 0, 6, "2027-01-04", 0, "finished", "Di")};
+    const std::vector<stuck_pupil> stuck = pupils_needing_help(rows, "2027-01-05");
+    ASSERT_EQ(stuck.size(), 2u);
+    EXPECT_EQ(stuck[0].account, "Ada");
+    ASSERT_EQ(stuck[0].reasons.size(), 1u);
+    EXPECT_NE(stuck[0].reasons[0].find("6 divide"), std::string::npos);
+    EXPECT_EQ(stuck[1].account, "Cy");
+    EXPECT_EQ(stuck[1].reasons.size(), 1u);  // the help in the two before the last, not the last two
+    EXPECT_NE(stuck[1].reasons[0].find("left 2 of the last 3"), std::string::npos);
+}
+
+TEST(progress, the_hardest_exercises_and_the_time_of_each_week) {
+    const std::vector<record_row> rows = {run(1, 6, 6), run(6, 1, 6), run(6, 3, 6, "2027-01-04", 0, "finished", "Bo"),
+                                          run(3, 4, 6), run(3, 1, 1, "2026-12-28")};
+    const std::vector<exercise_difficulty> hardest = hardest_exercises(rows);
+    ASSERT_EQ(hardest.size(), 3u);
+    EXPECT_EQ(hardest[0].item, 6);
+    EXPECT_EQ(hardest[0].right, 4);
+    EXPECT_EQ(hardest[0].asked, 12);
+    EXPECT_EQ(hardest[0].pupils, 2);
+    EXPECT_EQ(hardest[2].item, 1);
+
+    EXPECT_EQ(week_mondays("2027-01-06", 3), (std::vector<std::string>{"2026-12-21", "2026-12-28", "2027-01-04"}));
+    EXPECT_EQ(week_mondays("2027-01-04", 1), (std::vector<std::string>{"2027-01-04"}));
+    EXPECT_EQ(week_mondays("2024-03-03", 1), (std::vector<std::string>{"2024-02-26"}));  // over a 29 February
+    const std::vector<pupil_time> times = time_per_week(rows, {"Ada", "Bo", "Cy"}, week_mondays("2027-01-06", 2));
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_EQ(times[0].seconds, (std::vector<int>{60, 180}));
+    EXPECT_EQ(times[1].seconds, (std::vector<int>{0, 60}));
+    EXPECT_EQ(times[2].seconds, (std::vector<int>{0, 0}));
+    EXPECT_EQ(duration_text(0), "");
+    EXPECT_EQ(duration_text(45), "45 s");
+    EXPECT_EQ(duration_text(3900), "1 h 05 min");
+}
+
+TEST(progress, a_pupils_chart_has_a_dot_a_run_none_on_another) {
+    const std::string svg = exercise_chart_svg({run(4, 6, 6), run(4, 6, 6), run(4, 1, 6), run(5, 2, 6)}, 4, 300, 120);
+    std::vector<std::string> xs;
+    for (std::size_t at = svg.find("<circle cx=\""); at != std::string::npos; at = svg.find("<circle cx=\"", at + 1))
+        xs.push_back(svg.substr(at + 12, svg.find('"', at + 12) - at - 12));
+    EXPECT_EQ(xs.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(xs.begin(), xs.end()).size(), 3u);
+    EXPECT_NE(exercise_chart_svg({}, 4, 300, 120).find("Not started"), std::string::npos);
 }

@@ -201,6 +201,53 @@ class TeacherPages(PagesCase):
         self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, "#classes a[href='/teacher/7b']"))
         shot(b, "teacher_home")
 
+    def test_levels_who_needs_help_the_time_and_a_page_per_pupil(self):
+        import datetime
+        today = datetime.date.today().isoformat()
+        codes = self.make_class("4b", ["Ada Lovelace", "Bo Li"])
+        ada, bo = Client(self.server), Client(self.server)
+        ada.pupil_sign_in("4b", "Ada Lovelace", codes["Ada Lovelace"])
+        bo.pupil_sign_in("4b", "Bo Li", codes["Bo Li"])
+
+        def line(item, right, asked, minute, helps=0, ended="finished"):
+            return f'{today},10:{minute:02d}:00,"",{right},,120,exercise,{item},{asked},{helps},"",{ended}\n'
+        # Ada: 6/6 once and then 1/6 twice in exercise 1 (practising, and stuck); exercise 3 mastered.
+        status, answer, _ = ada.request("POST", "/api/records", {"lines": [
+            line(1, 6, 6, 1), line(1, 1, 6, 2), line(1, 1, 6, 3),
+            line(3, 6, 6, 4), line(3, 6, 6, 5), line(3, 6, 6, 6)]})
+        self.assertEqual(status, 200, answer)
+        bo.request("POST", "/api/records", {"lines": [line(2, 5, 6, 7), line(2, 6, 6, 8)]})
+
+        b = self.browser(height=1600)
+        self.sign_in(b)
+        b.driver.get(self.server.url("/teacher/4b"))
+        levels = b.driver.find_element(By.ID, "levels")
+        ada_row = levels.find_elements(By.CSS_SELECTOR, "tbody tr")[0]
+        cells = ada_row.find_elements(By.TAG_NAME, "td")
+        self.assertEqual([c.get_attribute("class") for c in cells[:3]], ["practising", "not-started", "mastered"])
+        self.assertEqual(cells[0].text.split("\n")[0], "practising")  # in words, not in colour alone
+        bo_cells = levels.find_elements(By.CSS_SELECTOR, "tbody tr")[1].find_elements(By.TAG_NAME, "td")
+        self.assertEqual(bo_cells[1].text.split("\n")[0], "secure")
+        stuck = b.driver.find_element(By.ID, "stuck").text
+        self.assertIn("Ada Lovelace", stuck)
+        self.assertIn("1 decimals", stuck)
+        self.assertNotIn("Bo Li", stuck)
+        self.assertIn("1 decimals (level 1)", b.driver.find_element(By.ID, "hardest").text.split("\n")[0])
+        time_rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#time tbody tr")]
+        self.assertTrue(time_rows[0].startswith("Ada Lovelace") and time_rows[0].endswith("12 min"), time_rows)
+        shot(b, "teacher_levels")
+        # Her page: the history and a chart of each exercise, a dot a run.
+        b.driver.find_element(By.LINK_TEXT, "Ada Lovelace").click()
+        b.wait(lambda: b.driver.find_elements(By.ID, "history"), "her page")
+        self.assertEqual(len(b.driver.find_elements(By.CSS_SELECTOR, "#history tbody tr")), 6)
+        charts = b.driver.find_elements(By.CSS_SELECTOR, "svg.exercise-chart")
+        self.assertEqual(len(charts), 7)
+        self.assertEqual(len(charts[0].find_elements(By.TAG_NAME, "circle")), 3)
+        xs = [c.get_attribute("cx") for c in charts[0].find_elements(By.TAG_NAME, "circle")]
+        self.assertEqual(len(set(xs)), 3)
+        self.assertNotIn("Bo Li", b.driver.find_element(By.TAG_NAME, "main").text)
+        shot(b, "teacher_pupil")
+
     def test_a_pupil_at_an_address_of_no_class_gets_a_page(self):
         status, page, response = Client(self.server).request("GET", "/c/nope/")
         self.assertEqual(status, 404)
@@ -302,6 +349,12 @@ class Accessibility(PagesCase):
         self.keys(b, Keys.CONTROL + "a", "Bo Lindqvist", Keys.ENTER)
         b.wait(lambda: "Bo Lindqvist" in b.driver.find_element(By.ID, "pupils").text, "the name changed")
         # The codes shown, then the sheet printed from the link.
+        self.tab_to(b, self.text_is("Ada Lovelace"), "Ada's page")
+        self.keys(b, Keys.ENTER)
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "svg.exercise-chart"), "her page")
+        self.audit(b, "a pupil's page")
+        b.driver.back()
+        b.wait(lambda: b.driver.find_elements(By.ID, "pupils"), "the class page again")
         self.tab_to(b, self.text_is("Show the codes"), "Show the codes")
         self.keys(b, Keys.ENTER)
         b.wait(lambda: codes["Cy"] in b.driver.page_source, "the codes")

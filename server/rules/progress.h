@@ -1,0 +1,80 @@
+// What each pupil needs, for the teacher: a level per pupil and exercise
+// from the recent runs, the pupils who seem stuck now and why, the class's
+// hardest exercises, the time spent per pupil and week, and one pupil's runs
+// of an exercise as a chart. Pure: record rows (oldest first) and today's
+// date in, values and text out.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/rules/record_rules.h"
+#include "server/rules/report.h"
+
+namespace server {
+
+// The exercises' names as the teacher's pages head their columns, 1 to 7.
+extern const std::array<const char*, exercise_count> exercise_names;
+
+enum class level { not_started, practising, secure, mastered };
+const char* level_name(level of);  // "not started", "practising", "secure", "mastered"
+// The rule, in words, for the pages and the guide.
+extern const char* const level_rule;
+// From a pupil's runs of one exercise, oldest first:
+// - not started: no run;
+// - mastered: each of the last three runs finished with every answer right;
+// - secure: each of the last two runs had at least 80% right;
+// - practising: any other.
+level exercise_level(const std::vector<record_row>& runs);
+
+struct pupil_levels {
+    std::string account;
+    std::array<level, exercise_count> levels{};
+    std::array<int, exercise_count> runs{};
+};
+// One a pupil of the roster (in its order), then any other account in the rows.
+std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, const std::vector<std::string>& roster);
+
+// A pupil who seems stuck now: within the last `recent_days` days up to
+// `today` (YYYY-MM-DD), any of
+// - less than half right in each of the last two runs of one exercise;
+// - the help opened for at least half of the answers in each of the last two runs;
+// - two or more of the last three runs left before their end.
+inline constexpr int recent_days = 14;
+struct stuck_pupil {
+    std::string account;
+    std::vector<std::string> reasons;  // in a teacher's words
+};
+std::vector<stuck_pupil> pupils_needing_help(const std::vector<record_row>& rows, const std::string& today);
+
+// Each exercise the class has run, with the share of right answers over all
+// its runs, the hardest (least right) first.
+struct exercise_difficulty {
+    int item = 0;
+    int right = 0, asked = 0, runs = 0, pupils = 0;
+};
+std::vector<exercise_difficulty> hardest_exercises(const std::vector<record_row>& rows);
+
+// The Mondays of the `weeks` weeks up to the one of `today`, oldest first,
+// and each account's seconds in each of them (games, exercises and quizzes).
+std::vector<std::string> week_mondays(const std::string& today, int weeks);
+struct pupil_time {
+    std::string account;
+    std::vector<int> seconds;  // one a week of week_mondays
+};
+std::vector<pupil_time> time_per_week(const std::vector<record_row>& rows, const std::vector<std::string>& roster,
+                                      const std::vector<std::string>& mondays);
+// "1 h 05 min", "12 min", "40 s", "" for none.
+std::string duration_text(int seconds);
+
+// One pupil's runs of exercise `item` as an SVG chart: each run's share of
+// right answers in its order (one step each, so no two dots lie on one
+// another), the levels' thresholds drawn across.
+std::string exercise_chart_svg(const std::vector<record_row>& rows, int item, int width, int height);
+
+// The day `days` before a YYYY-MM-DD date (negative: after); the date as given when it is not one.
+std::string days_before(const std::string& date, int days);
+
+}  // namespace server
