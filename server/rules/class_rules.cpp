@@ -250,6 +250,7 @@ roster parse_roster(std::string_view text) {
         if (separator && candidate != separator) continue;
         std::vector<std::string> header = cells_of(lines[0], candidate);
         std::vector<column> kinds;
+        kinds.reserve(header.size());
         for (const std::string& cell : header) kinds.push_back(column_of(cell));
         if (std::any_of(kinds.begin(), kinds.end(), [](column c) { return c != column::other; })) {
             separator = candidate;
@@ -280,7 +281,7 @@ roster parse_roster(std::string_view text) {
                 if (columns[k] == column::first && first.empty()) first = cells[k];
                 if (columns[k] == column::last && last.empty()) last = cells[k];
             }
-            if (!whole_present || name.empty()) name = single_spaced(first + " " + last);
+            if (!whole_present || name.empty()) name = single_spaced(first.append(" ").append(last));
         } else if (separator) {
             const std::vector<std::string> cells = cells_of(line, separator);
             name = cells[0];

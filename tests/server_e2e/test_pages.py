@@ -347,7 +347,8 @@ class Accessibility(PagesCase):
         self.tab_to(b, lambda e: e.get_attribute("name") == "name"
                     and e.get_attribute("value") == "Bo Li", "the new name's field")
         self.keys(b, Keys.CONTROL + "a", "Bo Lindqvist", Keys.ENTER)
-        b.wait(lambda: "Bo Lindqvist" in b.driver.find_element(By.ID, "pupils").text, "the name changed")
+        b.wait(lambda: any("Bo Lindqvist" in e.text for e in b.driver.find_elements(By.ID, "pupils")),
+               "the name changed")
         # The codes shown, then the sheet printed from the link.
         self.tab_to(b, self.text_is("Ada Lovelace"), "Ada's page")
         self.keys(b, Keys.ENTER)
@@ -369,7 +370,8 @@ class Accessibility(PagesCase):
         shot(b, "teacher_account")
         self.tab_to(b, lambda e: e.get_attribute("id") == "teacher-name", "the new teacher's name")
         self.keys(b, "Ms Smith", Keys.TAB, "a first password", Keys.ENTER)
-        b.wait(lambda: "Ms Smith" in b.driver.find_element(By.ID, "teachers").text, "the teacher added")
+        b.wait(lambda: any("Ms Smith" in e.text for e in b.driver.find_elements(By.ID, "teachers")),
+               "the teacher added")
         smith = self.browser(width=1000, height=900)
         smith.driver.set_script_timeout(30)
         smith.driver.get(self.server.url("/teacher"))
@@ -379,9 +381,12 @@ class Accessibility(PagesCase):
         smith.driver.get(self.server.url("/account"))
         self.audit(smith, "a teacher's own page")
         self.tab_to(smith, lambda e: e.get_attribute("id") == "old-password", "her present password")
+        smith.driver.execute_script("window.before_the_change = true")
         self.keys(smith, "a first password", Keys.TAB, "her own password", Keys.ENTER)
-        smith.wait(lambda: Client(self.server).teacher_sign_in("her own password", "Ms Smith")[0] == 200,
+        # The page is drawn anew once the password is changed (a wrong guess here would count against her).
+        smith.wait(lambda: not smith.driver.execute_script("return window.before_the_change === true"),
                    "the password changed")
+        self.assertEqual(Client(self.server).teacher_sign_in("her own password", "Ms Smith")[0], 200)
         # The archived class, and the pages of no class.
         b.driver.get(self.server.url("/teacher/7b"))
         self.tab_to(b, self.text_is("Archive the class"), "Archive the class")
