@@ -46,8 +46,14 @@ Module.page = (function () {
   // next whole multiple and scaled down smoothly by the browser, so that
   // every stroke keeps one width. Placed on whole device pixels.
   const fit = { scale: 1, whole: true, ratio: 0 };
+  const keysRow = byId('keys');
+  let keysWidth = 0;
   let ratioQuery = null;
   function fitScreen() {
+    if (keysRow.style.minHeight && keysWidth !== keysRow.clientWidth) {
+      keysWidth = keysRow.clientWidth;
+      reserveKeys();
+    }
     const ratio = window.devicePixelRatio || 1;
     const room = 6 * ratio;   // for the focus ring
     const across = (box.clientWidth * ratio - room) / width, down = (box.clientHeight * ratio - room) / height;
@@ -102,6 +108,7 @@ Module.page = (function () {
       figures.pixelsCopied += w * h;
     }
     if (cells >= 0) {
+      tellSoon();
       figures.presents++;
       note('P', cells);
       if (figures.firstFrameMs === null) {
@@ -231,7 +238,6 @@ Module.page = (function () {
 
   // The on-screen keys, for a finger: shown when the pointer is coarse or at
   // the first touch, each only while the prompt takes it.
-  const keysRow = byId('keys');
   const letter = (lower, upper) => () => takes(lower) || (!extended() && takes(upper));
   const onScreenKeys = [
     ...'1234567890'.split('').map(d => [d, d, () => takes(d.charCodeAt(0))]),
@@ -243,9 +249,13 @@ Module.page = (function () {
     ['\u2191', 'ArrowUp', () => extended() && takes(72)], ['\u2193', 'ArrowDown', () => extended() && takes(80)],
     ['\u2190', 'ArrowLeft', () => extended() && takes(75)], ['\u2192', 'ArrowRight', () => extended() && takes(77)],
     ['PgUp', 'PageUp', () => extended() && takes(73)], ['PgDn', 'PageDown', () => extended() && takes(81)],
-    ['\u2328 Type', '', freeText],
+    ['\u2328 Letters', '', freeText],
   ].map(function (entry) {
-    const label = entry[0], key = entry[1], shown = entry[2];
+    const label = entry[0], key = entry[1], takes = entry[2];
+    // A name is typed on the device's keyboard: its prompt offers that,
+    // Backspace, Enter and Esc.
+    const nameKey = ['', 'Backspace', 'Enter', 'Escape'].includes(key);
+    const shown = () => freeText() ? nameKey : takes();
     const button = document.createElement('button');
     button.textContent = label;
     button.dataset.key = key;
@@ -267,10 +277,23 @@ Module.page = (function () {
     if (keysRow.hidden) return;
     for (const entry of onScreenKeys) entry[0].hidden = !entry[1]();
   }
+  // The row keeps the height of an answer's keys (the digits, comma,
+  // minus, H, Backspace, Enter, Esc) at this width, so that the screen
+  // keeps its place from prompt to prompt.
+  const answerKeys = '1234567890,-h'.split('').concat(['Backspace', 'Enter', 'Escape']);
+  function reserveKeys() {
+    if (keysRow.hidden) return;
+    keysRow.style.minHeight = '';
+    for (const entry of onScreenKeys) entry[0].hidden = !answerKeys.includes(entry[0].dataset.key);
+    keysRow.style.minHeight = keysRow.offsetHeight + 'px';
+    showKeys();
+  }
   function touched() {
     if (!keysRow.hidden) return;
     keysRow.hidden = false;
-    showKeys();
+    document.body.classList.add('touch');
+    reserveKeys();
+    fitScreen();
   }
   if (window.matchMedia('(pointer: coarse)').matches) touched();
   window.addEventListener('touchstart', touched, { passive: true });
@@ -282,7 +305,7 @@ Module.page = (function () {
   function onlyEnter() {
     if (awaited === null) return true;
     if (awaited && !takes(13)) return false;
-    if (/press +\[Enter\]/.test(screenLines().join('\n'))) return true;
+    if (/press +\[Enter\]/.test(readingLines().join('\n'))) return true;
     if (!awaited) return false;
     for (let code = 0; code < 256; code++) if (code !== 13 && code !== 27 && takes(code)) return false;
     return true;
@@ -297,10 +320,6 @@ Module.page = (function () {
   canvas.focus();
 
   // ---- the screen's text, for screen readers
-  // At every prompt the text of the screen in reading order goes to a
-  // hidden mirror, and the rows that changed since the last prompt to a
-  // live region: a new question, "Right!", the time. Frames, blocks and the
-  // stars of the background are left out.
   let codePoints = null;
   function glyph(code) {
     if (!codePoints) {
@@ -309,28 +328,43 @@ Module.page = (function () {
     }
     return codePoints[code];
   }
-  function screenLines() {
-    const lines = [];
-    for (let row = 0; row < rows; row++) {
-      let line = '';
-      for (let column = 0; column < columns; column++) {
-        const cell = Module._web_cell(row * columns + column), ch = glyph(cell & 0xFF), attr = cell >> 8;
-        const star = (ch === '\u00b7' || ch === '.') && (attr & 0x7F) === 1;
-        line += star || (ch >= '\u2500' && ch <= '\u259f') ? ' ' : ch;
-      }
-      lines.push(line.replace(/\s+/g, ' ').trim());
-    }
+  // The screen in words (screen_reading.cpp): powers as powers, fractions
+  // as fractions, the answer as typed. The mirror holds all of it, a line
+  // each; the live region says the lines that are new since it last spoke.
+  const mirror = byId('mirror'), said = byId('said');
+  let toldLines = [], tellTimer = 0;
+  function readingLines() {
+    const text = Module._web_reading();
+    if (!text) return [];
+    const lines = UTF8ToString(text).split('\n').filter(line => line);
+    _free(text);
     return lines;
   }
-  const mirror = byId('mirror'), said = byId('said');
-  let toldLines = [];
   function tellScreen() {
-    const lines = screenLines();
-    const changed = lines.filter((line, row) => line && line !== toldLines[row]);
-    if (!changed.length && lines.join() === toldLines.join()) return;
-    mirror.textContent = lines.filter(line => line).join('\n');
-    said.textContent = changed.join('\n');
+    clearTimeout(tellTimer);
+    tellTimer = 0;
+    const lines = readingLines();
+    if (lines.join('\n') === toldLines.join('\n')) return;
+    const before = toldLines.slice();
+    const fresh = lines.filter(line => {
+      const at = before.indexOf(line);
+      if (at < 0) return true;
+      before.splice(at, 1);
+      return false;
+    });
+    mirror.textContent = '';
+    for (const line of lines) {
+      const p = document.createElement('p');
+      p.textContent = line;
+      mirror.appendChild(p);
+    }
+    if (fresh.length) said.textContent = fresh.join('\n');
     toldLines = lines;
+  }
+  // A screen that changes without waiting for a key (the title's letters)
+  // is read a little after it was drawn.
+  function tellSoon() {
+    if (!tellTimer) tellTimer = setTimeout(tellScreen, 300);
   }
 
   // The program waits for a key: `keys` points at the prompt's set, or is 0
@@ -338,6 +372,9 @@ Module.page = (function () {
   page.awaiting = function (keys) {
     awaited = keys ? HEAPU8.slice(keys, keys + 32) : null;
     if ((window.devicePixelRatio || 1) !== fit.ratio) fitScreen();
+    // The name's field gives the focus back once the name is in: a problem
+    // waits for the on-screen keys, no soft keyboard over them.
+    if (document.activeElement === typeIn && !freeText()) canvas.focus();
     showKeys();
     tellScreen();
   };

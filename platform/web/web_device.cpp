@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "kit/console.h"
@@ -10,6 +11,7 @@
 #include "kit/keys.h"
 #include "platform/common/posix_clock.h"
 #include "platform/web/browser.h"
+#include "platform/web/screen_reading.h"
 
 namespace web {
 
@@ -172,6 +174,16 @@ EMSCRIPTEN_KEEPALIVE int web_cell(int index) {
     if (index < 0 || index >= web::text_columns * web::text_rows) return 0;
     const frame_cell cell = web::last_presented.cells[static_cast<std::size_t>(index)];
     return cell.ch | (cell.attr << 8);
+}
+
+// The screen as last presented in words for a screen reader, its lines
+// apart by newlines (platform/web/screen_reading.h); the page frees it.
+EMSCRIPTEN_KEEPALIVE char* web_reading() {
+    std::string text;
+    for (const std::string& line : web::spoken_lines(web::last_presented)) text += line + '\n';
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_code_point(int code) { return static_cast<int>(kit::cp437_to_unicode(code & 0xFF)); }

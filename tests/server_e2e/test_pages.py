@@ -465,6 +465,28 @@ class ServedPage(PagesCase):
             lists.append(b.text())
         self.assertTrue(any("Ana" in text and "Bea" in text for text in lists), lists)
 
+    def test_on_a_tablet_the_sign_in_and_its_list_of_names_take_a_finger(self):
+        codes = self.make_class("4c", ["Ana", "Bea"])
+        b = self.browser()
+        b.touch_screen()
+        b.viewport(820, 1180, 2, mobile=True)
+        b.driver.get(self.server.url("/c/4c/"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "the names")
+        b.tap_element("#screen")
+        b.wait(lambda: b.js("return document.body.classList.contains('touch')"), "the page set for touch")
+        sizes = b.js("""return [...document.querySelectorAll('#server-bar select, #server-bar input, #server-bar button')]
+                        .map(e => { const r = e.getBoundingClientRect(); return [e.name || e.textContent, r.width, r.height]; })""")
+        self.assertEqual(len(sizes), 3)
+        for name, width, height in sizes:
+            self.assertGreaterEqual(min(width, height), 44, f"{name}: {width}x{height}")
+        # The bar stays above the screen, the screen whole under it.
+        bar, screen = b.rect("server-bar"), b.rect("screen")
+        self.assertLessEqual(bar["y"] + bar["height"], screen["y"])
+        shot(b, "served_tablet_sign_in")
+        self.sign_in(b, "4c", "Ana", codes["Ana"])
+        self.assertGreaterEqual(b.rect("server-signout")["height"], 44)
+
     def test_a_game_while_the_server_is_away_is_kept_and_sent_when_it_is_back(self):
         codes = self.make_class("4b", ["Ana"])
         b = self.browser()

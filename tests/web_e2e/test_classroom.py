@@ -7,6 +7,7 @@ page installed and started offline.
 """
 import os
 import random
+import re
 import shutil
 import tempfile
 import time
@@ -22,6 +23,19 @@ VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0,
        (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
        (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 SHOTS = os.path.join(BUILD, "web-shots")
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "node_modules", "axe-core", "axe.min.js")
+# How a reader says each exercise's question (N an exponent in words).
+N = r"(minus |plus )?\d+"
+QUESTIONS = {
+    1: rf"10 to the power {N} = \?",
+    2: rf"-?\d+(,\d+)? times 10 to the power {N} = \?",
+    3: rf"10 to the power {N} times 10 to the power {N} = 10 to the power \?",
+    4: rf"-?\d(,\d)? times 10 to the power {N} times -?\d(,\d)? times 10 to the power {N} = \? times 10 to the power \?",
+    5: rf"(the square root of 10 times 10 to the power {N}|10 to the power {N} times the square root of 10)"
+       rf" = 10 to the power \?",
+    6: rf"the fraction 10 to the power {N}, over 10 to the power {N}, end of fraction = 10 to the power \?",
+    7: rf"\( 10 to the power {N} \) to the power {N} = 10 to the power \?",
+}
 NOT_KEPT = "This browser will not keep the best players: they last until the page is closed."
 
 
@@ -118,6 +132,64 @@ class Touch(OnePage):
         b.wait_for_text("Make a choise")
         self.tap_key("9")
         b.wait(lambda: b.js("return window.tutor.ended"), "the end")
+
+    def controls_too_small(self):
+        """The page's controls shown now that are under 44 px either way."""
+        return self.browser.js("""return [...document.querySelectorAll('a, button, input, select, summary')]
+            .filter(e => e.id !== 'type-in' && e.getClientRects().length && getComputedStyle(e).visibility !== 'hidden')
+            .map(e => [e.id || e.textContent.trim(), e.getBoundingClientRect()])
+            .filter(([, r]) => r.width < 44 || r.height < 44)
+            .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`)""")
+
+    def test_the_keys_stay_out_of_the_way_and_the_screen_keeps_its_place(self):
+        b = self.browser
+        b.touch_screen()
+        b.viewport(820, 1180, 2, mobile=True)  # a tablet upright
+        self.open()
+        b.wait_for_text("press [Enter]")
+        b.tap_element("#screen")
+        b.wait_for_text("Otherwise, press")
+        tops = {"the welcome": b.rect("screen")["y"]}
+        self.tap_key("Enter")
+        b.wait_for_text("Make a choise")
+        tops["the menu"] = b.rect("screen")["y"]
+        self.assertEqual(self.controls_too_small(), [])
+        self.tap_text("21")
+        b.wait_for_text("What are powers of ten?")
+        tops["a theory page"] = b.rect("screen")["y"]
+        self.tap_key("Escape")
+        b.wait_for_text("1   = Study the theory")
+        self.tap_key("Escape")
+        b.wait_for_text("Make a choise")
+        self.tap_key("4")
+        b.wait_for_text("A lot of luck!")
+        b.tap_element("#screen")
+        b.wait_for_text("What is your name?")
+        b.wait(lambda: self.shown_keys() == ["Backspace", "Enter", "Escape", ""], "the name's keys")
+        tops["the name"] = b.rect("screen")["y"]
+        self.assertIn("Letters", b.js("return document.querySelector('#keys button[data-key=\"\"]').textContent"))
+        # The soft keyboard for the name only: the field has the focus while
+        # the name is typed, and gives it back for the problems.
+        self.tap_key("")
+        self.assertEqual(b.js("return document.activeElement.id"), "type-in")
+        b.insert_text("Zoé")
+        self.tap_key("Enter")
+        for problem in range(3):
+            b.wait(lambda: pupil.asks_for_an_answer(b.screen()), f"problem {problem + 1}")
+            tops[f"problem {problem + 1}"] = b.rect("screen")["y"]
+            self.assertNotIn(b.js("return document.activeElement.tagName"), ("INPUT", "TEXTAREA"))
+            self.assertNotIn("", self.shown_keys(), "no keyboard key at a problem")
+            for field in pupil.answer_fields(b.screen()):
+                self.tap_text(field)
+                self.tap_key("Enter")
+            b.wait_for_text("Right!")
+            tops[f"Right! {problem + 1}"] = b.rect("screen")["y"]
+            self.assertEqual(self.controls_too_small(), [])
+            self.tap_key("Enter")
+            b.wait(lambda: "Right!" not in b.text(), "the Right! box to close")
+        self.assertEqual(len(set(tops.values())), 1, tops)
+        os.makedirs(SHOTS, exist_ok=True)
+        b.driver.save_screenshot(os.path.join(SHOTS, "tablet-problem.png"))
 
     def test_a_soft_keyboards_text_and_an_input_methods_composition_reach_the_name(self):
         b = self.browser
@@ -596,6 +668,175 @@ class Reader(OnePage):
         live = [n for n in self.ax_nodes() if any(p["name"] == "live" and p["value"]["value"] == "polite"
                                                   for p in n.get("properties", []))]
         self.assertTrue(live, "a polite live region")
+
+    def read(self):
+        """The lines of the screen's text as the accessibility tree gives them."""
+        cdp = self.browser.driver.execute_cdp_cmd
+        document = cdp("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        element = cdp("DOM.querySelector", {"nodeId": document, "selector": "#mirror"})["nodeId"]
+        backend = cdp("DOM.describeNode", {"nodeId": element})["node"]["backendNodeId"]
+        nodes = self.ax_nodes()
+        by_id = {n["nodeId"]: n for n in nodes}
+        mirror = [n for n in nodes if n.get("backendDOMNodeId") == backend]
+        self.assertEqual(len(mirror), 1)
+        self.assertFalse(mirror[0].get("ignored"), "the screen's text is not hidden from readers")
+        self.assertEqual(mirror[0].get("name", {}).get("value", ""), "", "no label stands for the text")
+        lines = []
+        for child in mirror[0].get("childIds", []):
+            texts = [by_id[c] for c in by_id[child].get("childIds", []) if c in by_id]
+            lines.append("".join(t.get("name", {}).get("value", "") for t in texts))
+        return lines
+
+    def wait_to_read(self, pattern, what):
+        """The line matching `pattern` (all of it), once the screen's text has one."""
+        found = []
+        try:
+            self.browser.wait(lambda: found.extend(l for l in self.read() if re.fullmatch(pattern, l)) or found, what)
+        except AssertionError:
+            raise AssertionError(f"timed out waiting for {what}; read: {self.read()}") from None
+        return found[0]
+
+    def said(self):
+        return self.browser.js("return document.getElementById('said').textContent")
+
+    def test_every_question_problem_theory_page_and_result_is_read_as_mathematics(self):
+        b = self.browser
+        self.open()
+        # The title, during its animation: its word and its formulas.
+        b.wait_for_text("press [Enter]")
+        self.wait_to_read("TALLIVERONSKA", "the title's word")
+        self.assertIn("the fraction 10 to the power minus 4, over 10 to the power 5, end of fraction ="
+                      " Talliveronska - the tutor's authors", self.read())
+        pupil.title_to_menu(b)
+        # Theory: powers, products, fractions and a fraction in a fraction.
+        b.press("2")
+        b.wait_for_text("2   = Practise the theory")
+        b.press("1")
+        pages = {
+            1: ["10 to the power n means 10 times 10 times 10 ... 10 .",
+                "10 to the power minus n means the fraction 1, over 10 times 10 times 10 ... 10, end of fraction ."],
+            2: ["10 to the power 1 = 10 ; 10 to the power 0 = 1; 10 to the power minus 1 = 1 over 10 = 0,1 ;"
+                " 10 to the power minus 2 = the fraction 1, over 10 times 10, end of fraction = 0,01 ."],
+            3: ["3 times 10 to the power minus 1 = 3 times 1 over 10 = 3 times 0,1 = 0,3"],
+            4: ["10 to the power 3 times 10 to the power minus 2 = 10 to the power (3 minus 2) ="
+                " 10 to the power 1 ( = 1000 times 0,01 = 10 ) ;"],
+            5: ["the fraction 10 to the power 3, over 10 to the power 2, end of fraction = 10 to the power (3 minus 2)"
+                " = 10 to the power 1 ( = 1000 over 100 = 10 = 10 to the power 1 ) ;"],
+            6: ["the square root of 10 = 10 to the power \u00bd (V=square root). Then you add the exponents."],
+            7: ["( 10 to the power 2 ) to the power 3 = 10 to the power (2 times 3) = 10 to the power 6"
+                " ( = 100 times 100 times 100 = 1000000 ) ;"],
+        }
+        for page, lines in pages.items():
+            with self.subTest(theory_page=page):
+                b.wait_for_text(f"-{page}-")
+                b.wait(lambda: any(f"-{page}-" in line for line in self.read()), "the page read")
+                for line in lines:
+                    self.assertIn(line, self.read())
+                b.press("PageDown")
+        b.press("Escape")
+        b.wait_for_text("1   = Study the theory")
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        # Every exercise's question, the answer as it is typed, the verdict.
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        for exercise, question in QUESTIONS.items():
+            with self.subTest(exercise=exercise):
+                b.press(str(exercise))
+                b.wait(lambda: "Please answer" in b.text(), "the question")
+                asked = self.wait_to_read(question, f"exercise {exercise}'s question read")
+                b.press("7")
+                typed = self.wait_to_read(re.escape(asked).replace("\\?", "(\\?|7)"), "the answer typed")
+                self.assertIn("7", typed)
+                self.assertNotEqual(typed, asked)
+                if exercise == 4:  # its second field
+                    b.press("Enter", "7")
+                b.press("Enter")
+                b.wait(lambda: re.search("Right!|Wrong!", self.said()), "the verdict said")
+                b.press("Escape")
+                b.wait_for_text("Choose an exercise:")
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        # The game's problems, each read, and Right! said after each.
+        pupil.start_a_game(b, "Eva")
+        for problem in range(14):
+            b.wait(lambda: pupil.asks_for_an_answer(b.screen()), f"problem {problem + 1}")
+            kind = pupil.exercise_on_screen(b.screen())
+            with self.subTest(problem=problem + 1, kind=kind):
+                self.wait_to_read(QUESTIONS[kind], f"problem {problem + 1} read")
+            for field in pupil.answer_fields(b.screen()):
+                b.press(field, "Enter")
+            b.wait(lambda: "Right!" in self.said(), "Right! said")
+            b.press("Enter")
+            b.wait(lambda: "Right!" not in b.text(), "the Right! box to close")
+        # The results.
+        b.wait_for_text("You have solved all problems!")
+        self.wait_to_read(r"Score: \d+ points", "the score read")
+        self.assertIn("You have solved all problems!", self.read())
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score")
+        b.press("1")
+        b.wait_for_text("BEST PLAYERS:")
+        self.wait_to_read(r"\d+ Eva \d+ points", "Eva's line in the best players")
+        self.assertIn("2 Newton 900 points", self.read())
+
+    def test_no_label_hides_the_text_and_every_stop_of_tab_shows_its_focus(self):
+        b = self.browser
+        self.open()
+        pupil.title_to_menu(b)
+        names = [n.get("name", {}).get("value", "") for n in self.ax_nodes()]
+        self.assertNotIn("The screen's text", names)
+        self.assertIn("Make a choise", self.read())
+        # Tab from the screen through the page and back: every stop is
+        # something the pupil sees take the focus; the hidden field for a
+        # name is no stop.
+        b.js("document.getElementById('screen').focus()")
+        stops = []
+        for _ in range(12):
+            here = b.js("return document.activeElement.id || document.activeElement.tagName")
+            if here == "BODY" or (stops and here == stops[0]):
+                break  # past the page's last stop
+            stops.append(here)
+            r = b.js("""const e = document.activeElement, f = e.id === 'screen' ? e.parentElement : e;
+                        return f.getBoundingClientRect().toJSON()""")
+            box = (max(0, r["x"] - 4), max(0, r["y"] - 4), r["width"] + 8, r["height"] + 8)
+            focused = b.shot(*box)
+            b.js("window.lastFocus = document.activeElement; document.activeElement.blur()")
+            unfocused = b.shot(*box)
+            b.js("window.lastFocus.focus({ focusVisible: true })")
+            self.assertTrue(focused[2] != unfocused[2], f"the focus on {here} shows")
+            b.press("Tab")
+        self.assertNotIn("type-in", stops)
+        self.assertIn("download", stops)
+        self.assertEqual(stops[0], "screen")
+
+    def test_axe_finds_nothing_serious_on_the_tutors_screens(self):
+        b = self.browser
+        with open(AXE, encoding="utf-8") as f:
+            axe = f.read()
+        self.open()
+
+        def check(where):
+            if not b.js("return !!window.axe"):
+                b.js(axe)
+            found = b.driver.execute_async_script(
+                "const done = arguments[0]; axe.run(document).then(r => done(r.violations.map("
+                "v => [v.id, v.impact, v.nodes.map(n => n.target.join(' ')).join(', ')])))")
+            serious = [v for v in found if v[1] in ("serious", "critical")]
+            self.assertEqual(serious, [], where)
+
+        b.wait_for_text("press [Enter]")
+        check("the title")
+        pupil.title_to_menu(b)
+        check("the main menu")
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("6")
+        b.wait(lambda: "Please answer" in b.text(), "a question")
+        b.touch_screen()
+        b.tap_element("#screen")
+        b.wait(lambda: not b.js("return document.getElementById('keys').hidden"), "the on-screen keys")
+        check("a question with the on-screen keys")
 
     def test_tab_leaves_the_screen_where_the_tutor_takes_no_tab(self):
         b = self.browser
