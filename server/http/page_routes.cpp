@@ -339,6 +339,10 @@ void server_app::teacher_class_page(request_t request, response_t response) {
             api + "/report.csv\">the report (CSV)</a>, <a href=\"" + api +
             "/export\">the whole class (to keep or "
             "move to another server)</a>.</p>\n";
+    const std::string day = today();
+    // What changes while the class plays, drawn anew by the page's script.
+    body += "<div id=\"live\" data-live data-every=\"10\">\n";
+    body += "<h2>Needs help now</h2>\n" + stuck_list(pupils_needing_help(rows, day));
     body += "<h2>The best players</h2>\n<table id=\"top-ten\" data-version=\"" + std::to_string(table.version) +
             "\"><thead><tr><th scope=\"col\">#</th><th scope=\"col\">name</th><th scope=\"col\">points</th>"
             "<th scope=\"col\">account</th>" +
@@ -358,8 +362,6 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                 "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
                 "<button data-post=\"" +
                 api + "/table/undo\">Undo the last reset</button></p>\n";
-    const std::string day = today();
-    body += "<h2>Needs help now</h2>\n" + stuck_list(pupils_needing_help(rows, day));
     body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) + "</p>\n" +
             levels_table(class_levels(rows, roster), pupils, found->name);
     body += "<h2>The hardest exercises</h2>\n";
@@ -384,6 +386,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
         report_grid_html(build_report(rows, roster));
     body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
             "<p>Dots: each game; line: the best of each day.</p>\n";
+    body += "</div>\n";
 
     body += "<h2 id=\"pupils-title\">Pupils</h2>\n";
     body += show_codes ? "<p class=\"noprint\"><a href=\"/teacher/" + found->name + "\">Hide the codes</a></p>\n"

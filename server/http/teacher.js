@@ -71,6 +71,34 @@
     then(send('POST', '/api/teacher/import', text, 'application/json'), made => { location.href = '/teacher/' + made.class; });
   });
 
+  // The class page follows the class as it plays: the part marked data-live
+  // is fetched and drawn anew every few seconds (not while it holds the
+  // focus, so that a keyboard's place is kept), and at once when the page is
+  // shown again.
+  const live = document.querySelector('[data-live]');
+  if (live) {
+    let drawing = false;
+    const redraw = async () => {
+      if (drawing || document.hidden || live.contains(document.activeElement)) return;
+      drawing = true;
+      try {
+        const response = await fetch(location.href, { credentials: 'same-origin', cache: 'no-store' });
+        if (!response.ok) return;
+        const fresh = new DOMParser().parseFromString(await response.text(), 'text/html').querySelector('[data-live]');
+        if (fresh && fresh.innerHTML !== live.innerHTML && !live.contains(document.activeElement)) {
+          live.innerHTML = fresh.innerHTML;
+          live.dataset.drawn = String(Number(live.dataset.drawn || 0) + 1);
+        }
+      } catch (error) {
+        // The server away for a moment: the next round tries again.
+      } finally {
+        drawing = false;
+      }
+    };
+    setInterval(redraw, Number(live.dataset.every || 10) * 1000);
+    document.addEventListener('visibilitychange', redraw);
+  }
+
   document.addEventListener('submit', event => {
     const form = event.target.closest('form[data-api]');
     if (!form) return;

@@ -248,11 +248,32 @@ class TeacherPages(PagesCase):
         self.assertNotIn("Bo Li", b.driver.find_element(By.TAG_NAME, "main").text)
         shot(b, "teacher_pupil")
 
+    def test_the_class_page_follows_the_class_as_it_plays(self):
+        codes = self.make_class("4b", ["Ada"])
+        b = self.browser(height=1200)
+        self.sign_in(b)
+        b.driver.get(self.server.url("/teacher/4b"))
+        b.driver.execute_script("window.not_reloaded = true")
+        ada = Client(self.server)
+        ada.pupil_sign_in("4b", "Ada", codes["Ada"])
+        ada.play("Ada", 950)
+        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "#top-ten tbody tr").text.startswith("1 Ada 950"),
+               "the new entry on the page", timeout=30)
+        self.assertTrue(b.driver.execute_script("return window.not_reloaded === true"))
+        # Its buttons still work, with the table's new version.
+        b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
+        b.wait(lambda: [r for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")[:1]
+                        if r.text.startswith("1 Newton")], "the entry removed")
+
     def test_a_pupil_at_an_address_of_no_class_gets_a_page(self):
         status, page, response = Client(self.server).request("GET", "/c/nope/")
         self.assertEqual(status, 404)
         self.assertTrue(response.getheader("Content-Type").startswith("text/html"))
         self.assertIn(b"There is no class nope here", page)
+        # A class's address in any letter case leads to the class's own.
+        self.make_class("4b", ["Ada"])
+        status, _, response = Client(self.server).request("GET", "/c/4B/")
+        self.assertEqual((status, response.getheader("Location")), (302, "/c/4b/"))
 
     def test_the_pages_of_a_teacher_need_the_password(self):
         self.make_class("4b", ["Ada"])
