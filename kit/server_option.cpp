@@ -186,16 +186,21 @@ std::optional<server_command_line> server_choice(const std::vector<chosen_option
         problem = "a class server needs the class: add '--class NAME' (or set TUTOR_CLASS)";
         return std::nullopt;
     }
-    if (!is_class_name(*class_name)) {
+    // The class as its link names it: the name, '-' and the class's key of ten.
+    const std::size_t dash = class_name->rfind('-');
+    if (dash == std::string::npos || class_name->size() - dash - 1 != 10 ||
+        !is_class_name(class_name->substr(0, dash)) || !is_class_name(class_name->substr(dash + 1))) {
         std::string shown;
-        for (const char c : class_name->substr(0, 40))
+        for (const char c : class_name->substr(0, 50))
             shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-        problem = "a class name is 1 to 32 letters, digits, '-' and '_', not '" + shown + "'";
+        problem = "a class on a server is its name and its key as the codes sheet prints them (NAME-KEY), not '" +
+                  shown + "'";
         return std::nullopt;
     }
     line.address = *address;
     line.url = *url;
     line.class_name = *class_name;
+    line.class_title = class_name->substr(0, dash);
     return line;
 }
 

@@ -38,9 +38,10 @@ bool is_nearby_host(std::string_view host);
 
 struct server_command_line {
     server_address address;
-    std::string url;         // as given
-    std::string class_name;  // on the server
-    std::string ca_file;     // empty: the system's certificate authorities
+    std::string url;          // as given
+    std::string class_name;   // on the server, as its link names it: NAME-KEY
+    std::string class_title;  // the NAME of it, as the pupil is told
+    std::string ca_file;      // empty: the system's certificate authorities
     bool sign_out = false;
 };
 

@@ -390,6 +390,9 @@ int main(int argc, char** argv) {
         }
         const server::teacher_row admin = store->init_administrator(given.teacher, server::hash_password(*password));
         std::cerr << "tutor-server: the administrator " << admin.name << " signs in with this password\n";
+        // The wrong passwords sent before count no more: the teacher signs in at once.
+        store->forget_failures(server::teacher_failure_scope, "");
+        store->forget_failures(server::teacher_name_failure_scope, "");
         return 0;
     }
     if (store->teachers().empty())

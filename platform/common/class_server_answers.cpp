@@ -48,7 +48,10 @@ std::optional<pupil_answer> parse_pupil_answer(const std::string& body) {
     if (!answer) return std::nullopt;
     const std::string kind = text_of(*answer, "kind");
     if (!kind.empty() && kind != "pupil") return std::nullopt;
-    pupil_answer pupil{text_of(*answer, "pupil"), text_of(*answer, "class"), text_of(*answer, "csrf")};
+    // The class as its link names it ("NAME-KEY", as --class takes it); a server of before sends its name alone.
+    const std::string link = text_of(*answer, "link");
+    pupil_answer pupil{text_of(*answer, "pupil"), link.empty() ? text_of(*answer, "class") : link,
+                       text_of(*answer, "csrf")};
     if (pupil.pupil.empty() || pupil.class_name.empty() || pupil.csrf.empty()) return std::nullopt;
     return pupil;
 }

@@ -48,18 +48,18 @@ std::optional<saved_session> ask_and_sign_in(const kit::server_command_line& lin
         return std::nullopt;
     }
     if (list.status != 200) {
-        console.say(tell + "class " + line.class_name + " on " + line.url + ": " +
+        console.say(tell + "class " + line.class_title + " on " + line.url + ": " +
                     answer_reason(list.body, "HTTP " + std::to_string(list.status)));
         return std::nullopt;
     }
     const std::vector<std::string> names = parse_pupil_names(list.body);
-    console.say("Class " + line.class_name + " on " + line.url + ": sign in with your name and your code.");
+    console.say("Class " + line.class_title + " on " + line.url + ": sign in with your name and your code.");
     for (int attempt = 0; attempt < sign_in_tries; ++attempt) {
         const std::optional<std::string> typed = console.ask("Name: ", true);
         if (!typed) return std::nullopt;
         const std::string name = roster_name(names, *typed);
         if (name.empty()) {
-            console.say("There is no pupil of that name in class " + line.class_name + ".");
+            console.say("There is no pupil of that name in class " + line.class_title + ".");
             continue;
         }
         const std::optional<std::string> code = console.ask("Code: ", false);
@@ -90,7 +90,7 @@ int sign_out(const kit::server_command_line& line, link& server, plain_console& 
     const std::string tell = std::string(program_name) + ": ";
     const std::optional<saved_session> session = files.session();
     if (!session) {
-        console.say(tell + "nobody is signed in to class " + line.class_name + " on " + line.url + " here");
+        console.say(tell + "nobody is signed in to class " + line.class_title + " on " + line.url + " here");
         return 0;
     }
     // What is still kept goes first, if it can.
@@ -105,7 +105,7 @@ int sign_out(const kit::server_command_line& line, link& server, plain_console& 
         console.say(tell + "the class server cannot be reached (" + answer.failure +
                     "): signed out on this computer only");
     else
-        console.say(session->pupil + " is signed out of class " + line.class_name + ".");
+        console.say(session->pupil + " is signed out of class " + line.class_title + ".");
     return 0;
 }
 

@@ -86,7 +86,7 @@ class terminal_console : public class_server::plain_console {
 int run_on_class_server_in_terminal(const kit::server_command_line& line, void (*program)(), const char* program_name) {
     const std::unique_ptr<class_server::link> server = make_httplib_link(line.address, line.ca_file);
     terminal_console console;
-    const class_server::state_files files(state_folder(), line.address, line.class_name);
+    const class_server::state_files files(state_folder(), line.address, line.class_title);
     return class_server::run_on_class_server(line, *server, console, files, program_name, [&](kit::table_store& store) {
         return run_on_terminal(program, program_name, store);
     });

@@ -7,9 +7,10 @@
 // per pupil) and sent when it is back; one line under the screen says so.
 (function() {
 'use strict';
-const match = location.pathname.match(/^\/c\/([A-Za-z0-9_-]{1,32})\/$/);
+// The class's link: its name, '-' and its key, as the codes sheet prints it.
+const match = location.pathname.match(/^\/c\/(([A-Za-z0-9_-]{1,32})-[a-z0-9]{10})\/$/);
 if (!match) return;
-const klass = match[1];
+const klass = match[1], className = match[2];
 const queueKey = 'talliveronska queue ' + klass;  // [{pupil, line}]
 const tableKey = 'talliveronska table ' + klass;  // the last table seen, as hex
 let csrf = null, pupil = null, flushing = false;
@@ -43,7 +44,7 @@ const focusScreen = () => {
 
 function showSignedIn() {
     bar.innerHTML = '';
-    bar.append('Class ' + klass + ': signed in as ');
+    bar.append('Class ' + className + ': signed in as ');
     const who = document.createElement('b');
     who.id = 'server-pupil';
     who.textContent = pupil;
@@ -76,7 +77,7 @@ async function showSignIn() {
     code.setAttribute('aria-label', 'Your code');
     const button = document.createElement('button');
     button.textContent = 'Sign in';
-    bar.append('Class ' + klass + ': ', names, code, button);
+    bar.append('Class ' + className + ': ', names, code, button);
     try {
         const list = await call('GET', '/api/classes/' + klass + '/pupils');
         for (const name of list.pupils) names.add(new Option(name, name));
@@ -279,7 +280,7 @@ window.tutorServer = {
 const capital = text => text.charAt(0).toUpperCase() + text.slice(1);
 
 call('GET', '/api/session').then(answer => {
-    if (answer.kind === 'pupil' && answer.class === klass) {
+    if (answer.kind === 'pupil' && answer.link === klass) {
         csrf = answer.csrf;
         pupil = answer.pupil;
         ++signings;

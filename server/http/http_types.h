@@ -58,7 +58,8 @@ using http_handler = std::function<void(request_t, response_t)>;
 
 // One line of the route table. A pattern is the path with a parameter in
 // braces for a segment: "{name}" takes 1 to 32 letters, digits, - and _ (a
-// class's name), "{name:int}" 1 to 18 digits.
+// class's name), "{name:int}" 1 to 18 digits, "{name:link}" a class's name,
+// '-' and its key (class_access.h).
 struct route {
     std::string method;
     std::string pattern;

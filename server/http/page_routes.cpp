@@ -168,18 +168,19 @@ void server_app::root_redirect(request_t, response_t response) { response.redire
 
 // The class's page: the browser edition, served; its address in any letter case.
 void server_app::class_page_redirect(request_t request, response_t response) {
-    std::optional<class_row> found = store_.find_class(request.param("class"));
-    response.redirect("/c/" + (found ? found->name : request.param("class")) + "/");
+    std::optional<class_row> found = linked_class(request.param("class"));
+    response.redirect("/c/" + (found ? class_link_name(found->name, found->key) : request.param("class")) + "/");
 }
 
 void server_app::class_page(request_t request, response_t response) {
-    std::optional<class_row> found = store_.find_class(request.param("class"));
+    std::optional<class_row> found = linked_class(request.param("class"));
     if (!found || found->archived) {
         send_page(response, no_class_page(request.param("class")));
         response.status = 404;
         return;
     }
-    if (found->name != request.param("class")) return response.redirect("/c/" + found->name + "/");
+    const std::string canonical = class_link_name(found->name, found->key);
+    if (canonical != request.param("class")) return response.redirect("/c/" + canonical + "/");
     std::string html = read_whole(std::filesystem::path(options_.page_folder) / "index.html");
     const std::size_t script = html.find("<script");
     if (html.empty() || script == std::string::npos)
@@ -316,6 +317,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     const bool open = !found->archived;
     const bool show_codes = request.query_value("codes") == "shown";
     const std::string api = "/api/teacher/classes/" + found->name;
+    const std::string link = "/c/" + class_link_name(found->name, found->key) + "/";
     const class_table table = store_.read_table(found->id);
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
@@ -331,10 +333,9 @@ void server_app::teacher_class_page(request_t request, response_t response) {
             "<p id=\"archived-note\"><strong>This class is archived</strong>: kept as it was, read-only; its "
             "pupils cannot sign in. Bring it back below to change it.</p>\n";
     else
-        body += "<p>The pupils open <a href=\"/c/" + found->name + "/\" id=\"class-link\">" +
+        body += "<p>The pupils open <a href=\"" + link + "\" id=\"class-link\">" +
                 html_escaped(pupils_address(options_.public_url, request.header("Host"), options_.secure_cookies)) +
-                "/c/" + found->name + "/</a>. <a href=\"/teacher/" + found->name +
-                "/codes\">Print the codes</a>.</p>\n";
+                link + "</a>. <a href=\"/teacher/" + found->name + "/codes\">Print the codes</a>.</p>\n";
     body += "<p class=\"noprint\">Download: <a href=\"" + api + "/records.csv\">the record (CSV)</a>, <a href=\"" +
             api + "/report.csv\">the report (CSV)</a>, <a href=\"" + api +
             "/export\">the whole class (to keep or "
@@ -413,10 +414,22 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                     " a new code? The old card stops working.\" data-then=\"/teacher/" + found->name +
                     "/codes?pupil={id}\">A new code</button></details>";
         body += "</td><td><a href=\"" + path + "/export\">Export " + name + "'s data</a> <button data-post=\"" + path +
-                "/delete\" data-confirm=\"Delete all of " + name +
-                "'s data? This cannot be undone.\">Delete</button></td></tr>\n";
+                "/delete\" data-confirm=\"Delete all of " + name + "'s data? This cannot be undone.\">Delete</button>";
+        if (name_locked(*found, pupil.name))
+            body += " <span class=\"locked\">locked by wrong codes</span> <button data-post=\"" + path +
+                    "/unlock\">Unlock " + name + "</button>";
+        body += "</td></tr>\n";
     }
     body += "</tbody></table>\n";
+    if (open)
+        body +=
+            "<h3>Signing in</h3>\n" +
+            form("day-end", api + "/day-end",
+                 field("day-end-time", "The pupils are signed out each day at",
+                       "name=\"day_end\" type=\"time\" required value=\"" + day_end_text(found->day_end) + "\""),
+                 "Keep") +
+            "\n<p class=\"noprint\"><button data-post=\"" + api +
+            "/signout\" data-confirm=\"Sign every pupil of the class out now?\">Sign every pupil out</button></p>\n";
     if (open)
         body += "<h3>A new pupil</h3>\n" +
                 form("add-pupil", api + "/pupils",
@@ -522,7 +535,7 @@ void server_app::teacher_codes_page(request_t request, response_t response) {
     std::vector<pupil_row> pupils = store_.pupils(found->id);
     const std::string one = request.query_value("pupil");
     if (!one.empty()) std::erase_if(pupils, [&](const pupil_row& pupil) { return std::to_string(pupil.id) != one; });
-    const std::string link = address + "/c/" + found->name + "/";
+    const std::string link = address + "/c/" + class_link_name(found->name, found->key) + "/";
     body += "<div class=\"codes\">\n";
     for (const pupil_row& pupil : pupils)
         body += "<div><b>" + html_escaped(pupil.name) + "</b>Class " + html_escaped(found->name) +
@@ -536,9 +549,9 @@ std::vector<route> server_app::page_routes() {
         {"GET", "/teacher.js", handler_of(&server_app::teacher_script_file)},
         {"GET", "/server_store.js", handler_of(&server_app::page_store_script_file)},
         {"GET", "/", handler_of(&server_app::root_redirect)},
-        {"GET", "/c/{class}", handler_of(&server_app::class_page_redirect)},
-        {"GET", "/c/{class}/", handler_of(&server_app::class_page)},
-        {"GET", "/c/{class}/tutor.wasm", handler_of(&server_app::class_page_program)},
+        {"GET", "/c/{class:link}", handler_of(&server_app::class_page_redirect)},
+        {"GET", "/c/{class:link}/", handler_of(&server_app::class_page)},
+        {"GET", "/c/{class:link}/tutor.wasm", handler_of(&server_app::class_page_program)},
         {"GET", "/teacher", handler_of(&server_app::teacher_home)},
         {"GET", "/account", handler_of(&server_app::teacher_account_page)},
         {"GET", "/teacher/{class}", handler_of(&server_app::teacher_class_page)},

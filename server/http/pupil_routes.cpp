@@ -12,7 +12,6 @@ namespace server {
 
 namespace {
 
-constexpr std::int64_t pupil_session_seconds = 180LL * 86400;  // until they sign out, or a school year
 constexpr std::size_t most_lines_at_once = 200;
 
 nlohmann::json entries_json(const class_table& table, bool with_accounts) {
@@ -76,47 +75,67 @@ std::string pupil_name(class_store& store, const session_row& session) {
 
 }  // namespace
 
-// The names to pick from on the class's page.
+// The names to pick from on the class's page: for those who show the class's key.
 void server_app::class_pupil_names(request_t request, response_t response) {
-    std::optional<class_row> found = store_.find_class(request.param("class"));
-    if (!found) return fail(response, 404, "there is no such class");
+    std::optional<class_row> found = class_by_link(request, response);
+    if (!found) return;
     if (found->archived) return fail(response, 410, "the class is archived");
     nlohmann::json names = nlohmann::json::array();
     for (const pupil_row& pupil : store_.pupils(found->id)) names.push_back(pupil.name);
     send_json(response, {{"class", found->name}, {"pupils", names}});
 }
 
+// Wrong codes count for the name they were typed for, for the address and
+// for the two together (rate_limit.h says what each may do).
 void server_app::pupil_sign_in(request_t request, response_t response) {
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
     std::optional<std::string> name = text_field(*body, "name", response, longest_pupil_name);
     std::optional<std::string> typed = text_field(*body, "code", response, 32);
     if (!name || !typed) return;
-    const std::string class_name = folded_name(request.param("class"));  // one count for 7B and 7b
-    const std::string address = client_address(request);
-    if (const std::int64_t wait_ms = std::max(sign_in_wait(address_failures_, "pupil address", address),
-                                              sign_in_wait(class_failures_, "pupil class", class_name))) {
-        response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
-        return fail(response, 429, "too many wrong codes; try again in a few minutes");
-    }
-    std::optional<class_row> found = store_.find_class(class_name);
-    if (!found) return fail(response, 404, "there is no such class");
+    std::optional<class_row> found = class_by_link(request, response);
+    if (!found) return;
     if (found->archived) return fail(response, 410, "the class is archived");
     const std::string code = normalise_pupil_code(*typed);
     const std::vector<pupil_row> pupils = store_.pupils(found->id);
     std::vector<std::string> names;
     for (const pupil_row& pupil : pupils) names.push_back(pupil.name);
     // The whole name, or a first name no other pupil of the class has, in any letter case.
-    if (const int meant = pupil_meant(names, *name); meant >= 0 && !code.empty()) {
+    const int meant = pupil_meant(names, *name);
+    const std::string address = client_address(request);
+    // Counted for the pupil meant, however the name was typed.
+    const std::string name_key = std::to_string(found->id) + ":" +
+                                 (meant >= 0 ? pupils[static_cast<std::size_t>(meant)].name : folded_name(*name));
+    const std::int64_t now = now_ms();
+    const std::int64_t since = now - sign_in_window_ms;
+    const sign_in_verdict verdict =
+        judge_sign_in({store_.failures("pupil name", name_key, since), store_.failures("pupil address", address, since),
+                       store_.failures("pupil address name", address + " " + name_key, since)},
+                      now);
+    if (verdict.what != sign_in_verdict::kind::may_try) {
+        const std::int64_t minutes = verdict.wait_ms / 60000 + 1;
+        response.set_header("Retry-After", std::to_string(verdict.wait_ms / 1000 + 1));
+        return fail(response, 429,
+                    verdict.what == sign_in_verdict::kind::name_locked
+                        ? "too many wrong codes for this name: the teacher can unlock it, or try again in " +
+                              std::to_string(minutes) + " minutes"
+                        : "too many wrong codes from this network for this name; try again in " +
+                              std::to_string(minutes) + " minutes");
+    }
+    if (meant >= 0 && !code.empty()) {
         const pupil_row& pupil = pupils[static_cast<std::size_t>(meant)];
         if (same_secret(pupil.code, code)) {
-            start_session(response, {"pupil", found->id, pupil.id, {}, 0, 0}, pupil_session_seconds);
-            return send_json(
-                response, {{"class", found->name}, {"pupil", pupil.name}, {"csrf", response.header("X-CSRF-Token")}});
+            start_session(response, {"pupil", found->id, pupil.id, {}, 0, 0},
+                          seconds_to_day_end(local_second_of_day(), found->day_end));
+            return send_json(response, {{"class", found->name},
+                                        {"link", class_link_name(found->name, found->key)},
+                                        {"pupil", pupil.name},
+                                        {"csrf", response.header("X-CSRF-Token")}});
         }
     }
     note_failure("pupil address", address);
-    note_failure("pupil class", class_name);
+    note_failure("pupil address name", address + " " + name_key);
+    if (verdict.counts_for_name) note_failure("pupil name", name_key);
     fail(response, 403, "the name and the code do not match");
 }
 
@@ -126,7 +145,10 @@ void server_app::session_state(request_t request, response_t response) {
     nlohmann::json body = {{"kind", found->session.kind}, {"csrf", found->session.csrf}};
     if (found->session.kind == "pupil") {
         body["pupil"] = pupil_name(store_, found->session);
-        if (std::optional<class_row> one = store_.class_by_id(found->session.class_id)) body["class"] = one->name;
+        if (std::optional<class_row> one = store_.class_by_id(found->session.class_id)) {
+            body["class"] = one->name;
+            body["link"] = class_link_name(one->name, one->key);
+        }
     }
     send_json(response, body);
 }
@@ -241,8 +263,8 @@ void server_app::pupil_records(request_t request, response_t response) {
 
 std::vector<route> server_app::pupil_routes() {
     return {
-        {"GET", "/api/classes/{class}/pupils", handler_of(&server_app::class_pupil_names)},
-        {"POST", "/api/classes/{class}/signin", handler_of(&server_app::pupil_sign_in)},
+        {"GET", "/api/classes/{class:link}/pupils", handler_of(&server_app::class_pupil_names)},
+        {"POST", "/api/classes/{class:link}/signin", handler_of(&server_app::pupil_sign_in)},
         {"GET", "/api/session", handler_of(&server_app::session_state)},
         {"POST", "/api/signout", handler_of(&server_app::sign_out)},
         {"GET", "/api/table", handler_of(&server_app::pupil_table)},

@@ -23,8 +23,8 @@ std::vector<std::string_view> split_path(std::string_view path) {
     return segments;
 }
 
-bool name_segment(std::string_view text) {
-    return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+bool name_segment(std::string_view text, std::size_t longest = 32) {
+    return !text.empty() && text.size() <= longest && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }
@@ -55,9 +55,12 @@ bool router::matches(const compiled& one, const std::vector<std::string_view>& p
         }
         std::string name = segment.substr(1, segment.size() - 2);
         const std::size_t colon = name.find(':');
-        const bool number = colon != std::string::npos && name.substr(colon + 1) == "int";
+        const std::string kind = colon == std::string::npos ? "" : name.substr(colon + 1);
         if (colon != std::string::npos) name.resize(colon);
-        if (!(number ? number_segment(path[k]) : name_segment(path[k]))) return false;
+        const bool fits = kind == "int"    ? number_segment(path[k])
+                          : kind == "link" ? name_segment(path[k], 32 + 1 + class_key_length)
+                                           : name_segment(path[k]);
+        if (!fits) return false;
         found.emplace_back(name, std::string(path[k]));
     }
     params = std::move(found);

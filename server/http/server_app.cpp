@@ -43,7 +43,34 @@ http_handler server_app::handler_of(void (server_app::*handler)(request_t, respo
     return [this, handler](request_t request, response_t response) { (this->*handler)(request, response); };
 }
 
-std::int64_t server_app::sign_in_wait(const failure_limit& limit, const char* scope, const std::string& key) {
+std::int64_t local_second_of_day() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return std::int64_t{parts.tm_hour} * 3600 + parts.tm_min * 60 + parts.tm_sec;
+}
+
+std::optional<class_row> server_app::linked_class(const std::string& text) {
+    const std::optional<class_link> link = split_class_link(text);
+    std::optional<class_row> found = link ? store_.find_class(link->name) : std::nullopt;
+    if (found && !found->key.empty() && same_secret(found->key, link->key)) return found;
+    return std::nullopt;
+}
+
+std::optional<class_row> server_app::class_by_link(request_t request, response_t response) {
+    std::optional<class_row> found = linked_class(request.param("class"));
+    if (!found) fail(response, 404, "there is no such class");
+    return found;
+}
+
+bool server_app::name_locked(const class_row& found, const std::string& name) {
+    const std::int64_t now = now_ms();
+    const sign_in_verdict verdict = judge_sign_in(
+        {store_.failures("pupil name", std::to_string(found.id) + ":" + name, now - sign_in_window_ms), {}, {}}, now);
+    return verdict.what == sign_in_verdict::kind::name_locked;
+}
+
+std::int64_t server_app::sign_in_wait(const pause_limit& limit, const char* scope, const std::string& key) {
     const std::int64_t now = now_ms();
     return limit.wait_ms(store_.failures(scope, key, limit.window_start(now)), now);
 }

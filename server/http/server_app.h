@@ -54,6 +54,11 @@ class server_app {
     // named by number in the path likewise.
     std::optional<class_row> own_class(const signed_in& teacher, request_t request, response_t response, bool change,
                                        bool archived_too = false);
+    // The class of a link ("NAME-KEY", the name in any letter case), when
+    // the key is the class's; nullopt for an unknown class and a wrong key alike.
+    std::optional<class_row> linked_class(const std::string& link);
+    // The class whose link is in the path, or nullopt after a 404.
+    std::optional<class_row> class_by_link(request_t request, response_t response);
     std::optional<pupil_row> pupil_of(const class_row& found, request_t request, response_t response);
     std::vector<class_row> classes_of(const signed_in& teacher);
     // Fresh pupils' codes for the names, no two the same.
@@ -88,6 +93,9 @@ class server_app {
     void teacher_delete_pupil(request_t request, response_t response);
     void teacher_export_class(request_t request, response_t response);
     void teacher_import_class(request_t request, response_t response);
+    void teacher_sign_pupils_out(request_t request, response_t response);
+    void teacher_set_day_end(request_t request, response_t response);
+    void teacher_unlock_pupil(request_t request, response_t response);
 
     std::vector<route> class_routes();
     void teacher_me(request_t request, response_t response);
@@ -134,23 +142,26 @@ class server_app {
     // Failed sign-ins, counted in the store: how long `key` must wait in
     // `scope` (0: it may try), and one more failure. Every limit has one
     // window, so that what is out of it may be forgotten for all.
-    std::int64_t sign_in_wait(const failure_limit& limit, const char* scope, const std::string& key);
+    std::int64_t sign_in_wait(const pause_limit& limit, const char* scope, const std::string& key);
     void note_failure(const char* scope, const std::string& key);
+    // Whether wrong codes have locked the pupil's name now.
+    bool name_locked(const class_row& found, const std::string& name);
 
     class_store& store_;
     app_options options_;
-    static constexpr std::int64_t limit_window_ms = 10 * 60 * 1000;
-    const failure_limit address_failures_{10, limit_window_ms};
-    const failure_limit class_failures_{50, limit_window_ms};
-    const failure_limit teacher_failures_{5, limit_window_ms};
-    // One teacher's name, from every address.
-    const failure_limit teacher_name_failures_{20, limit_window_ms};
+    static constexpr std::int64_t limit_window_ms = sign_in_window_ms;
+    // Five wrong passwords from an address, then one try a minute; twenty
+    // for one teacher's name from anywhere, likewise.
+    const pause_limit teacher_failures_{5, 60 * 1000, limit_window_ms};
+    const pause_limit teacher_name_failures_{20, 60 * 1000, limit_window_ms};
 };
 
 // Today's date on the server's clock, local time, YYYY-MM-DD.
 std::string today();
-// Seconds and milliseconds since 1970, from the system's clock.
+// Seconds and milliseconds since 1970, from the system's clock; seconds
+// since the server's local midnight.
 std::int64_t now_seconds();
 std::int64_t now_ms();
+std::int64_t local_second_of_day();
 
 }  // namespace server

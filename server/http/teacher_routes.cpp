@@ -55,8 +55,8 @@ void server_app::teacher_sign_in(request_t request, response_t response) {
     if (!name || !password) return;
     const std::string address = client_address(request);
     const std::string who = folded_name(*name);
-    if (const std::int64_t wait_ms = std::max(sign_in_wait(teacher_failures_, "teacher address", address),
-                                              sign_in_wait(teacher_name_failures_, "teacher name", who))) {
+    if (const std::int64_t wait_ms = std::max(sign_in_wait(teacher_failures_, teacher_failure_scope, address),
+                                              sign_in_wait(teacher_name_failures_, teacher_name_failure_scope, who))) {
         response.set_header("Retry-After", std::to_string(wait_ms / 1000 + 1));
         return fail(response, 429, "too many wrong passwords; try again in a few minutes");
     }
@@ -64,8 +64,8 @@ void server_app::teacher_sign_in(request_t request, response_t response) {
     std::optional<teacher_row> teacher = store_.find_teacher(*name);
     // A name that is no teacher's is answered as a wrong password, and counted.
     if (!teacher || !password_matches(teacher->password_hash, *password)) {
-        note_failure("teacher address", address);
-        note_failure("teacher name", who);
+        note_failure(teacher_failure_scope, address);
+        note_failure(teacher_name_failure_scope, who);
         return fail(response, 403, "the name or the password is wrong");
     }
     start_session(response, {"teacher", 0, 0, {}, 0, teacher->id}, teacher_session_seconds);
@@ -109,9 +109,53 @@ void server_app::teacher_class(request_t request, response_t response) {
     if (!teacher) return;
     std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
+    const std::vector<pupil_row> pupils = store_.pupils(found->id);
+    nlohmann::json locked = nlohmann::json::array();
+    for (const pupil_row& pupil : pupils)
+        if (name_locked(*found, pupil.name)) locked.push_back(pupil.name);
     send_json(response, {{"class", found->name},
-                         {"link", "/c/" + found->name + "/"},
-                         {"pupils", pupils_json(store_.pupils(found->id))}});
+                         {"key", found->key},
+                         {"link", "/c/" + class_link_name(found->name, found->key) + "/"},
+                         {"day_end", day_end_text(found->day_end)},
+                         {"pupils", pupils_json(pupils)},
+                         {"locked", locked}});
+}
+
+// Every pupil of the class signed out at once (a shared room, a lost device).
+void server_app::teacher_sign_pupils_out(request_t request, response_t response) {
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, true, true);
+    if (!found) return;
+    send_json(response, {{"signed_out", store_.remove_pupil_sessions(found->id)}});
+}
+
+// When the pupils' sessions end: the sessions begun from now on.
+void server_app::teacher_set_day_end(request_t request, response_t response) {
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    std::optional<std::string> text = text_field(*body, "day_end", response, 5);
+    if (!text) return;
+    const std::optional<int> day_end = parse_day_end(*text);
+    if (!day_end) return fail(response, 400, "the field day_end is not a time of day as HH:MM");
+    std::optional<class_row> found = own_class(*teacher, request, response, true);
+    if (!found) return;
+    store_.set_day_end(found->id, *day_end);
+    send_json(response, {{"day_end", day_end_text(*day_end)}});
+}
+
+// A name locked by wrong codes may sign in again at once.
+void server_app::teacher_unlock_pupil(request_t request, response_t response) {
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, true, true);
+    if (!found) return;
+    std::optional<pupil_row> pupil = pupil_of(*found, request, response);
+    if (!pupil) return;
+    store_.forget_failures("pupil name", std::to_string(found->id) + ":" + pupil->name);
+    send_json(response, {{"unlocked", pupil->name}});
 }
 
 void server_app::teacher_table(request_t request, response_t response) {
@@ -288,6 +332,10 @@ std::vector<route> server_app::teacher_routes() {
         {"POST", "/api/teacher/classes/{class}/pupils/{pupil:int}/delete",
          handler_of(&server_app::teacher_delete_pupil)},
         {"GET", "/api/teacher/classes/{class}/export", handler_of(&server_app::teacher_export_class)},
+        {"POST", "/api/teacher/classes/{class}/signout", handler_of(&server_app::teacher_sign_pupils_out)},
+        {"POST", "/api/teacher/classes/{class}/day-end", handler_of(&server_app::teacher_set_day_end)},
+        {"POST", "/api/teacher/classes/{class}/pupils/{pupil:int}/unlock",
+         handler_of(&server_app::teacher_unlock_pupil)},
         {"POST", "/api/teacher/import", handler_of(&server_app::teacher_import_class)},
     };
 }

@@ -120,7 +120,8 @@ class class_store {
     // Notes one, and forgets every failure at or before `forget_ms`.
     virtual void add_failure(const std::string& scope, const std::string& key, std::int64_t at_ms,
                              std::int64_t forget_ms) = 0;
-    // Forgets the failures of `key` in `scope` (the teacher unlocks a name).
+    // Forgets the failures of `key` in `scope` (the teacher unlocks a name),
+    // of every key in it when `key` is empty.
     virtual void forget_failures(const std::string& scope, const std::string& key) = 0;
 
     virtual class_table read_table(std::int64_t class_id) = 0;

@@ -404,7 +404,10 @@ class sql_class_store : public class_store {
 
     void forget_failures(const std::string& scope, const std::string& key) override {
         auto db = pool_.take();
-        db->run("DELETE FROM signin_failures WHERE scope = $1 AND key = $2", {scope, key});
+        if (key.empty())
+            db->run("DELETE FROM signin_failures WHERE scope = $1", {scope});
+        else
+            db->run("DELETE FROM signin_failures WHERE scope = $1 AND key = $2", {scope, key});
     }
 
     std::vector<std::int64_t> failures(const std::string& scope, const std::string& key,

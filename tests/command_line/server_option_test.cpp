@@ -64,34 +64,47 @@ TEST(server_option, a_server_names_its_own_class_and_goes_with_no_table) {
     };
     const std::string url = "http://127.0.0.1:8080";
     const row rows[] = {
-        {{{option_server, url}, {option_class, "4b"}}, nullptr, nullptr, "4b", ""},
-        {{{option_server, url}}, nullptr, "4c", "4c", ""},
-        {{{option_class, "4d"}}, "http://tutor:8080", "4c", "4d", ""},
-        {{}, "http://tutor:8080", "4c", "4c", ""},
-        {{{option_class, "4b"}}, nullptr, nullptr, nullptr, ""},
-        {{{option_class, "4b"}}, "", nullptr, nullptr, ""},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p7"}}, nullptr, nullptr, "4b-k3m9x2q4p7", ""},
+        {{{option_server, url}}, nullptr, "4c-k3m9x2q4p7", "4c-k3m9x2q4p7", ""},
+        {{{option_class, "4d-k3m9x2q4p7"}}, "http://tutor:8080", "4c-k3m9x2q4p7", "4d-k3m9x2q4p7", ""},
+        {{}, "http://tutor:8080", "4c-k3m9x2q4p7", "4c-k3m9x2q4p7", ""},
+        {{{option_class, "4b-k3m9x2q4p7"}}, nullptr, nullptr, nullptr, ""},
+        {{{option_class, "4b-k3m9x2q4p7"}}, "", nullptr, nullptr, ""},
         {{{option_server, url}}, nullptr, nullptr, nullptr, "needs the class"},
         {{{option_server, url}, {option_class, "../x"}}, nullptr, nullptr, nullptr, "not '../x'"},
-        {{{option_server, url}, {option_class, "4b"}, {option_table, "t.dat"}},
+        // The class's link names it with its key.
+        {{{option_server, url}, {option_class, "4b"}}, nullptr, nullptr, nullptr, "(NAME-KEY), not '4b'"},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p"}}, nullptr, nullptr, nullptr, "not '4b-k3m9x2q4p'"},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p7."}}, nullptr, nullptr, nullptr, "(NAME-KEY)"},
+        {{{option_server, url}, {option_class, "year-7-k3m9x2q4p7"}}, nullptr, nullptr, "year-7-k3m9x2q4p7", ""},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p7"}, {option_table, "t.dat"}},
          nullptr,
          nullptr,
          nullptr,
          "'--server' or '--table'"},
-        {{{option_table, "t.dat"}}, "http://tutor:8080", "4c", nullptr, "'--server' or '--table'"},
-        {{{option_server, "http://8.8.8.8"}, {option_class, "4b"}}, nullptr, nullptr, nullptr, "use https://"},
-        {{{option_sign_out, ""}}, nullptr, "4b", nullptr, "'--sign-out' goes with '--server'"},
+        {{{option_table, "t.dat"}}, "http://tutor:8080", "4c-k3m9x2q4p7", nullptr, "'--server' or '--table'"},
+        {{{option_server, "http://8.8.8.8"}, {option_class, "4b-k3m9x2q4p7"}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "use https://"},
+        {{{option_sign_out, ""}}, nullptr, "4b-k3m9x2q4p7", nullptr, "'--sign-out' goes with '--server'"},
         {{{option_ca_file, "ca.pem"}}, nullptr, nullptr, nullptr, "'--ca-file' goes with"},
-        {{{option_server, url}, {option_class, "4b"}, {option_ca_file, "ca.pem"}},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p7"}, {option_ca_file, "ca.pem"}},
          nullptr,
          nullptr,
          nullptr,
          "'--ca-file' goes with an https://"},
-        {{{option_server, "https://tutor.example"}, {option_class, "4b"}, {option_ca_file, "ca.pem"}},
+        {{{option_server, "https://tutor.example"}, {option_class, "4b-k3m9x2q4p7"}, {option_ca_file, "ca.pem"}},
          nullptr,
          nullptr,
-         "4b",
+         "4b-k3m9x2q4p7",
          ""},
-        {{{option_server, url}, {option_class, "4b"}, {option_sign_out, ""}}, nullptr, nullptr, "4b", ""},
+        {{{option_server, url}, {option_class, "4b-k3m9x2q4p7"}, {option_sign_out, ""}},
+         nullptr,
+         nullptr,
+         "4b-k3m9x2q4p7",
+         ""},
     };
     for (const row& r : rows) {
         std::string problem;
@@ -112,11 +125,12 @@ TEST(server_option, a_server_names_its_own_class_and_goes_with_no_table) {
     }
     std::string problem;
     const auto line = server_choice({{option_server, "https://tutor.example"},
-                                     {option_class, "4b"},
+                                     {option_class, "4b-k3m9x2q4p7"},
                                      {option_ca_file, "school.pem"},
                                      {option_sign_out, ""}},
                                     nullptr, nullptr, problem);
     ASSERT_TRUE(line);
+    EXPECT_EQ(line->class_title, "4b");  // what the pupil is told
     EXPECT_EQ(line->ca_file, "school.pem");
     EXPECT_TRUE(line->sign_out);
     EXPECT_TRUE(line->address.https);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string tutor_command(const running_server& server, const std::string& class_name, const std::string& more = {}) {
-    return std::string(TUTOR_BINARY) + " --server " + server.url() + " --class " + class_name + more;
+    return std::string(TUTOR_BINARY) + " --server " + server.url() + " --class " + server.link(class_name) + more;
 }
 
 // The pane's environment: the pupil's state folder inside the session's folder.
@@ -134,7 +134,7 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     // Two pupils signed in as the tutor signs them in.
     auto signed_in = [&](const std::string& name) {
         const auto link = make_httplib_link(address, {});
-        const auto answer = link->send("POST", "/api/classes/5a/signin",
+        const auto answer = link->send("POST", "/api/classes/" + server.link("5a") + "/signin",
                                        "{\"name\":\"" + name + "\",\"code\":\"" + codes.at(name) + "\"}", {});
         EXPECT_EQ(answer.status, 200) << answer.body;
         const std::string cookie = answer.set_cookie.substr(0, answer.set_cookie.find(';'));
@@ -264,7 +264,7 @@ TEST(class_server_tutor, https_checks_the_servers_certificate_and_name_and_takes
     auto run = [&](const std::string& url, const std::string& more) {
         return run_without_terminal("printf 'Ada\\n" + codes.at("Ada") +
                                         "\\n' | env XDG_STATE_HOME=" + (folder / "state").string() + " " +
-                                        TUTOR_BINARY + " --server " + url + " --class t1" + more,
+                                        TUTOR_BINARY + " --server " + url + " --class " + server.link("t1") + more,
                                     folder.string());
     };
 

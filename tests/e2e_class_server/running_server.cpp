@@ -139,6 +139,13 @@ std::map<std::string, std::string> running_server::make_class(const std::string&
     return codes;
 }
 
+std::string running_server::link(const std::string& class_name) const {
+    httplib::Client client = teacher_client(url());
+    const auto answer = client.Get(("/api/teacher/classes/" + class_name).c_str(), {{"Cookie", cookie_}});
+    if (!answer || answer->status != 200) throw std::runtime_error("no class read");
+    return class_name + "-" + nlohmann::json::parse(answer->body).at("key").get<std::string>();
+}
+
 std::vector<table_entry> running_server::table(const std::string& class_name) {
     httplib::Client client = teacher_client(url());
     const auto answer = client.Get(("/api/teacher/classes/" + class_name + "/table").c_str(), {{"Cookie", cookie_}});

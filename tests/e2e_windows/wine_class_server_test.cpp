@@ -28,7 +28,7 @@ std::vector<fs::path> state_folders() {
 
 bool start_tutor(wine_session& w, const running_server& server) {
     return w.start_windows(windows_program("platform/windows/tutor_testing.exe"),
-                           "--server " + server.url() + " --class w4");
+                           "--server " + server.url() + " --class " + server.link("w4"));
 }
 
 void leave_at_the_main_menu(wine_session& w) {

@@ -601,3 +601,53 @@ TEST(progress, a_pupils_chart_has_a_dot_a_run_none_on_another) {
     EXPECT_EQ(std::set<std::string>(xs.begin(), xs.end()).size(), 3u);
     EXPECT_NE(exercise_chart_svg({}, 4, 300, 120).find("Not started"), std::string::npos);
 }
+
+TEST(rate_limit, a_teacher_waits_a_minute_after_five_wrong_passwords_then_may_try) {
+    const pause_limit limit(5, 60'000, 600'000);
+    const std::vector<std::int64_t> five = {1000, 2000, 3000, 4000, 5000};
+    const struct {
+        std::vector<std::int64_t> failures;
+        std::int64_t now, wait;
+    } cases[] = {
+        {{1000, 2000, 3000, 4000}, 5000, 0},
+        {five, 5000, 60'000},
+        {five, 64'999, 1},
+        {five, 65'000, 0},                                         // the right password now gets in
+        {{1000, 2000, 3000, 4000, 5000, 70'000}, 70'000, 60'000},  // a wrong one starts the pause again
+        {five, 601'000, 0},                                        // out of the window
+    };
+    for (const auto& c : cases) EXPECT_EQ(limit.wait_ms(c.failures, c.now), c.wait) << c.now;
+}
+
+TEST(rate_limit, wrong_codes_lock_their_name_and_a_spent_address_locks_no_more) {
+    using kind = sign_in_verdict::kind;
+    const std::int64_t now = 10'000'000;
+    const std::vector<std::int64_t> none, one = {now - 1000};
+    const std::vector<std::int64_t> ten(pupil_lock_failures, now - 60'000);
+    const std::vector<std::int64_t> old_ten(pupil_lock_failures, now - sign_in_window_ms);
+    const std::vector<std::int64_t> budget(address_budget, now - 60'000);
+    const std::vector<std::int64_t> under_budget(address_budget - 1, now - 60'000);
+    const struct {
+        const char* what;
+        sign_in_counts counts;
+        kind verdict;
+        bool counts_for_name;
+    } cases[] = {
+        {"nothing wrong yet", {none, none, none}, kind::may_try, true},
+        {"nine for the name", {std::vector<std::int64_t>(9, now - 1), none, none}, kind::may_try, true},
+        {"ten for the name", {ten, none, none}, kind::name_locked, true},
+        {"ten out of the window", {old_ten, none, none}, kind::may_try, true},
+        {"an address under its budget", {one, under_budget, one}, kind::may_try, true},
+        {"a spent address, a name it has not tried", {none, budget, none}, kind::may_try, false},
+        {"a spent address, a name it has tried", {one, budget, one}, kind::address_spent, false},
+        {"a locked name from a spent address", {ten, budget, one}, kind::name_locked, true},
+    };
+    for (const auto& c : cases) {
+        const sign_in_verdict verdict = judge_sign_in(c.counts, now);
+        EXPECT_EQ(verdict.what, c.verdict) << c.what;
+        if (c.verdict != kind::name_locked) {
+            EXPECT_EQ(verdict.counts_for_name, c.counts_for_name) << c.what;
+        }
+        EXPECT_EQ(verdict.wait_ms > 0, c.verdict != kind::may_try) << c.what;
+    }
+}

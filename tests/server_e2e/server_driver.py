@@ -63,6 +63,19 @@ class Server:
         self.port = free_port()
         self.log_path = tempfile.mktemp(prefix="tutor-server-", suffix=".log")
         self.process = None
+        self.links = {}
+
+    def link(self, klass):
+        """The class as its link names it, NAME-KEY (the teacher's API tells the key); the name
+        alone for a class there is not."""
+        if klass not in self.links:
+            teacher = Client(self)
+            teacher.teacher_sign_in()
+            status, answer, _ = teacher.request("GET", f"/api/teacher/classes/{klass}")
+            if status != 200:
+                return klass
+            self.links[klass] = f"{klass}-{answer['key']}"
+        return self.links[klass]
 
     def init(self, password=PASSWORD):
         done = subprocess.run([self.binary, *self.store, "--init"], input=password + "\n", text=True,
@@ -144,7 +157,9 @@ class Client:
         return status, answer
 
     def pupil_sign_in(self, klass, name, code):
-        status, answer, _ = self.request("POST", f"/api/classes/{klass}/signin", {"name": name, "code": code})
+        """Signs in through the class's link, as the codes sheet gives it."""
+        status, answer, _ = self.request("POST", f"/api/classes/{self.server.link(klass)}/signin",
+                                         {"name": name, "code": code})
         if status == 200:
             self.csrf = answer["csrf"]
         return status, answer

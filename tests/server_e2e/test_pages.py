@@ -148,7 +148,7 @@ class TeacherPages(PagesCase):
         cards = [c.text for c in b.driver.find_elements(By.CSS_SELECTOR, ".codes div")]
         self.assertEqual(len(cards), 3)
         self.assertIn(codes["Bo Li"], cards[1])
-        self.assertIn("http://tutor.school.example:8080/c/4b/", cards[1])
+        self.assertIn(f"http://tutor.school.example:8080/c/{self.server.link('4b')}/", cards[1])
         self.assertIn("Class 4b", cards[1])
         shot(b, "teacher_codes")
         pdf = b.driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})
@@ -427,7 +427,7 @@ class ServedPage(PagesCase):
     page = os.path.join(WEB_BUILD or "", "served")
 
     def sign_in(self, b, klass, name, code):
-        b.driver.get(self.server.url(f"/c/{klass}/"))
+        b.driver.get(self.server.url(f"/c/{self.server.link(klass)}/"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "the names")
 
@@ -579,14 +579,14 @@ class ServedPage(PagesCase):
         self.addCleanup(shutil.rmtree, downloads, True)
         b.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
         # Signed out, the class table is not given.
-        b.driver.get(self.server.url("/c/4b/"))
+        b.driver.get(self.server.url(f"/c/{self.server.link('4b')}/"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         b.driver.find_element(By.ID, "download").click()
         b.wait(lambda: "nobody is signed in" in b.driver.find_element(By.ID, "message").text, "the refusal")
         self.assertEqual(os.listdir(downloads), [])
         # Signed in, even in the teacher's mode of the page: a pupil replaces no class table from a browser.
         self.sign_in(b, "4b", "Ana", codes["Ana"])
-        b.driver.get(self.server.url("/c/4b/?teacher"))
+        b.driver.get(self.server.url(f"/c/{self.server.link('4b')}/?teacher"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         b.wait(lambda: b.driver.find_elements(By.ID, "server-pupil"), "still signed in")
         for hidden in ("teacher", "load-button", "earlier-button", "download-record"):
@@ -616,7 +616,7 @@ class ThirtyBrowsers(PagesCase):
         # One browser, a context each: cookies and storage of their own, one browser's memory.
         chromium = Chromium()
         self.addCleanup(chromium.quit)
-        pages = [chromium.new_page(self.server.url("/c/4b/")) for _ in names]
+        pages = [chromium.new_page(self.server.url(f"/c/{self.server.link('4b')}/")) for _ in names]
         for page in pages:
             page.wait(lambda: page.js("!!(window.tutor && window.tutor.running) && "
                                       "document.querySelectorAll('#server-bar option').length === 30"),

@@ -67,7 +67,7 @@ class ServerCase(unittest.TestCase):
 class PupilSide(ServerCase):
     def test_a_pupil_signs_in_with_name_and_code_and_gets_a_strict_cookie(self):
         codes = self.make_class(["Ada", "Bo Li"])
-        status, answer, _ = Client(self.server).request("GET", f"/api/classes/{self.klass}/pupils")
+        status, answer, _ = Client(self.server).request("GET", f"/api/classes/{self.server.link(self.klass)}/pupils")
         self.assertEqual(answer["pupils"], ["Ada", "Bo Li"])
         wrong = Client(self.server)
         self.assertEqual(wrong.pupil_sign_in(self.klass, "Ada", codes["Bo Li"])[0], 403)
@@ -84,21 +84,107 @@ class PupilSide(ServerCase):
         ada.cookie = kept
         self.assertEqual(ada.request("GET", "/api/table")[0], 401)
 
-    def test_wrong_codes_are_limited_per_address(self):
-        codes = self.make_class(["Ada"])
+    def test_wrong_codes_lock_only_their_name_until_the_teacher_unlocks_it(self):
+        codes = self.make_class(["Ada", "Bo"])
         guesser = Client(self.server)
         answers = [guesser.pupil_sign_in(self.klass, "Ada", "aaaaaa")[0] for _ in range(11)]
         self.assertEqual(answers[:10], [403] * 10)
         self.assertEqual(answers[10], 429)
-        # The right code too, from there, until the window has passed.
-        status, _, response = guesser.request("POST", f"/api/classes/{self.klass}/signin",
-                                              {"name": "Ada", "code": codes["Ada"]})
+        # Ada's right code too, from anywhere, until the window has passed...
+        status, answer, response = Client(self.server).request(
+            "POST", f"/api/classes/{self.server.link(self.klass)}/signin", {"name": "Ada", "code": codes["Ada"]})
         self.assertEqual(status, 429)
-        self.assertTrue(int(response.getheader("Retry-After")) > 0)
+        self.assertIn("the teacher can unlock it", answer["error"])
+        self.assertTrue(0 < int(response.getheader("Retry-After")) <= 600)
+        # ... but nobody else's, from the same address.
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "Bo", codes["Bo"])[0], 200)
         # Counted in the database: a server started again still refuses.
         self.server.stop()
         self.server.start()
-        self.assertEqual(guesser.pupil_sign_in(self.klass, "Ada", codes["Ada"])[0], 429)
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "Ada", codes["Ada"])[0], 429)
+        # The teacher sees the locked name, on the class's page too, and unlocks it.
+        self.teacher.teacher_sign_in()
+        api = f"/api/teacher/classes/{self.klass}"
+        status, answer, _ = self.teacher.request("GET", api)
+        self.assertEqual(answer["locked"], ["Ada"])
+        page = self.teacher.request("GET", f"/teacher/{self.klass}")[1].decode()
+        self.assertEqual(page.count("locked by wrong codes"), 1)
+        ada_id = [p["id"] for p in answer["pupils"] if p["name"] == "Ada"][0]
+        self.assertIn(f'{api}/pupils/{ada_id}/unlock', page)
+        self.assertEqual(self.teacher.request("POST", f"{api}/pupils/{ada_id}/unlock", csrf=False)[0], 403)
+        self.assertEqual(self.teacher.request("POST", f"{api}/pupils/{ada_id}/unlock")[0], 200)
+        self.assertEqual(self.teacher.request("GET", api)[1]["locked"], [])
+        self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "Ada", codes["Ada"])[0], 200)
+
+    def test_the_class_link_is_needed_to_learn_of_a_class_or_its_pupils(self):
+        codes = self.make_class(["Ada"])
+        link = self.server.link(self.klass)
+        key = link[len(self.klass) + 1:]
+        other_key = ("b" if key[0] != "b" else "c") + key[1:]
+        stranger = Client(self.server)
+        unknown = [stranger.request(method, path, body) for method, path, body in [
+            ("GET", "/api/classes/nosuchclass/pupils", None),
+            ("GET", f"/api/classes/nosuchclass-{key}/pupils", None),
+            ("GET", f"/api/classes/{self.klass}/pupils", None),
+            ("GET", f"/api/classes/{self.klass}-{other_key}/pupils", None),
+            ("POST", f"/api/classes/{self.klass}/signin", {"name": "Ada", "code": codes["Ada"]}),
+            ("POST", f"/api/classes/{self.klass}-{other_key}/signin", {"name": "Ada", "code": codes["Ada"]}),
+            ("POST", f"/api/classes/nosuchclass-{key}/signin", {"name": "Ada", "code": codes["Ada"]}),
+        ]]
+        # An unknown class and a class without its key look the same: to the
+        # API, and on the page a pupil meets at the address (which says what was typed).
+        self.assertEqual({(status, json.dumps(answer)) for status, answer, _ in unknown},
+                         {(404, json.dumps({"error": "there is no such class"}))})
+        pages = set()
+        for typed in [self.klass, f"{self.klass}-{other_key}", f"nosuchclass-{key}", "nosuchclass"]:
+            status, page, _ = stranger.request("GET", f"/c/{typed}/")
+            pages.add((status, page.replace(typed.encode(), b"TYPED")))
+        self.assertEqual(len(pages), 1, pages)
+        self.assertEqual(pages.pop()[0], 404)
+        status, answer, _ = stranger.request("GET", f"/api/classes/{link}/pupils")
+        self.assertEqual((status, answer["pupils"]), (200, ["Ada"]))
+        status, answer = stranger.pupil_sign_in(self.klass, "Ada", codes["Ada"])
+        self.assertEqual((status, answer["link"]), (200, link))
+        self.assertEqual(stranger.request("GET", "/api/session")[1]["link"], link)
+        # The teacher's page and codes sheet give the link with its key.
+        self.assertIn(f'/c/{link}/', self.teacher.request("GET", f"/teacher/{self.klass}")[1].decode())
+        cards = self.teacher.request("GET", f"/teacher/{self.klass}/codes", headers={"Host": "tutor.example:8080"})[1]
+        self.assertEqual(cards.decode().count(f"http://tutor.example:8080/c/{link}/"), 1)
+        self.assertEqual(self.teacher.request("GET", f"/api/teacher/classes/{self.klass}")[1]["link"], f"/c/{link}/")
+
+    def test_pupils_sessions_end_at_the_end_of_the_day_and_the_teacher_signs_them_out(self):
+        codes = self.make_class(["Ada", "Bo"])
+        api = f"/api/teacher/classes/{self.klass}"
+        self.assertEqual(self.teacher.request("GET", api)[1]["day_end"], "17:00")
+
+        def seconds_to(hours_minutes):
+            now = time.localtime()
+            end = int(hours_minutes[:2]) * 3600 + int(hours_minutes[3:]) * 60
+            left = end - (now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec)
+            return left if left > 0 else left + 86400
+
+        ada = self.pupil("Ada", codes)
+        max_age = int(ada.set_cookie.split("Max-Age=")[1].split(";")[0])
+        self.assertLessEqual(abs(max_age - seconds_to("17:00")), 5)
+        # A time the teacher sets holds for the sessions begun after it.
+        soon = time.strftime("%H:%M", time.localtime(time.time() + 3 * 3600))
+        for bad in ["25:00", "7:00", 1700]:
+            self.assertEqual(self.teacher.request("POST", api + "/day-end", {"day_end": bad})[0], 400)
+        self.assertEqual(self.teacher.request("POST", api + "/day-end", {"day_end": soon})[1]["day_end"], soon)
+        bo = self.pupil("Bo", codes)
+        max_age = int(bo.set_cookie.split("Max-Age=")[1].split(";")[0])
+        self.assertLessEqual(abs(max_age - seconds_to(soon)), 5)
+        self.assertIn(f'value="{soon}"', self.teacher.request("GET", f"/teacher/{self.klass}")[1].decode())
+        # Every pupil of the class signed out at once; the other class's stay.
+        other_codes = self.make_class(["Cy"], klass=self.klass + "o")
+        cy = self.pupil("Cy", other_codes, klass=self.klass + "o")
+        self.assertEqual(self.teacher.request("POST", api + "/signout", csrf=False)[0], 403)
+        status, answer, _ = self.teacher.request("POST", api + "/signout")
+        self.assertEqual((status, answer["signed_out"]), (200, 2))
+        self.assertEqual(ada.request("GET", "/api/table")[0], 401)
+        self.assertEqual(bo.request("GET", "/api/table")[0], 401)
+        self.assertEqual(cy.request("GET", "/api/table")[0], 200)
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes")[0], 200)
 
     def test_the_table_is_written_only_over_the_version_read(self):
         codes = self.make_class(["Ada", "Bo"])
@@ -163,7 +249,7 @@ class PupilSide(ServerCase):
             with self.subTest(path):
                 self.assertEqual(ada.request(method, path, {} if method == "POST" else None)[0], 401)
         # Odd paths and methods.
-        for method, path in [("GET", "/api/classes/..%2f..%2fetc/pupils"), ("GET", "/c/x'%20OR%201=1/"),
+        for method, path in [("GET", "/api/classes/..%2f..%2fetc/pupils"), ("GET", "/c/x'%20OR%201=1-abcdefghjk/"),
                              ("DELETE", "/api/table"), ("GET", "/api/classes/nope/pupils")]:
             with self.subTest(path):
                 self.assertIn(Client(self.server).request(method, path)[0], (400, 404, 405))
@@ -230,6 +316,50 @@ class PupilSide(ServerCase):
             with self.subTest(bad=bad):
                 status, answer, _ = ada.request("POST", "/api/records", {"lines": [bad]})
                 self.assertEqual(status, 400, answer)
+
+
+class SignInLimits(ServerCase):
+    """Behind a proxy, so that each case chooses the addresses its pupils come from."""
+
+    def setUp(self):
+        super().setUp()
+        self.server.stop()
+        self.server = Server(BINARY, self.store, extra=["--behind-proxy"])
+        self.server.start()
+        self.teacher = Client(self.server)
+        self.assertEqual(self.teacher.teacher_sign_in()[0], 200)
+        self.names = [f"P{k}" for k in range(30)]
+        self.codes = self.make_class(self.names)
+
+    def sign_in(self, address, name, code):
+        client = Client(self.server)
+        status, answer, _ = client.request("POST", f"/api/classes/{self.server.link(self.klass)}/signin",
+                                           {"name": name, "code": code}, headers={"X-Forwarded-For": address})
+        return status, answer.get("error", "")
+
+    def test_a_class_of_thirty_behind_one_address_never_meets_the_limit_by_typing(self):
+        for name in self.names:
+            with self.subTest(name):
+                typos = [self.sign_in("10.1.1.1", name, "aaaaaa")[0] for _ in range(3)]
+                self.assertEqual(typos + [self.sign_in("10.1.1.1", name, self.codes[name])[0]], [403] * 3 + [200])
+
+    def test_a_prank_from_the_classes_address_locks_a_few_names_and_never_the_class(self):
+        school = "10.2.2.2"
+        for name in self.names[:10]:
+            self.assertEqual([self.sign_in(school, name, "aaaaaa")[0] for _ in range(10)], [403] * 10)
+        # The address's budget is spent: its wrong codes lock no more names,
+        # and a name it has failed on may not be tried from there again.
+        self.assertEqual(self.sign_in(school, "P10", "aaaaaa")[0], 403)
+        status, reason = self.sign_in(school, "P10", "aaaaaa")
+        self.assertEqual(status, 429)
+        self.assertIn("from this network", reason)
+        self.assertEqual(self.sign_in("10.3.3.3", "P10", self.codes["P10"])[0], 200)
+        # Every name not locked signs in from the same address with its code.
+        for name in self.names[11:]:
+            self.assertEqual(self.sign_in(school, name, self.codes[name])[0], 200, name)
+        self.assertEqual(self.sign_in("10.3.3.3", "P0", self.codes["P0"])[0], 429)
+        self.assertEqual(self.teacher.request("GET", f"/api/teacher/classes/{self.klass}")[1]["locked"],
+                         self.names[:10])
 
 
 class ManyAtOnce(ServerCase):
@@ -419,6 +549,32 @@ class TeacherSide(ServerCase):
         self.assertEqual(self.teacher.request("GET", api + "/records.csv")[1].decode().count("\n"), 1)
         self.assertEqual(self.teacher.request("GET", api + "/table")[1]["entries"][0]["name"], "Newton    ")
 
+    def test_a_deleted_pupil_leaves_no_byte_in_the_servers_files_which_are_its_own(self):
+        name = "Zebedee Quaxworth"
+        codes = self.make_class([name, "Bo"])
+        zeb = self.pupil(name, codes)
+        self.assertEqual(zeb.play("Zebedee", 950), 200)
+        self.teacher.request("POST", f"/api/teacher/classes/{self.klass}/table/reset")
+
+        def files():
+            found = {}
+            for entry in os.scandir(self.folder):
+                with open(entry.path, "rb") as f:
+                    found[entry.name] = (f.read(), os.stat(entry.path).st_mode & 0o777)
+            return found
+        self.assertIn(name.encode(), b"".join(data for data, _ in files().values()))
+        self.assertEqual(os.stat(self.folder).st_mode & 0o777, 0o700)
+        self.assertEqual({n: mode for n, (_, mode) in files().items()},
+                         {n: 0o600 for n in ["tutor-server.sqlite", "tutor-server.sqlite-wal",
+                                             "tutor-server.sqlite-shm"]})
+        pupils = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}")[1]["pupils"]
+        zeb_id = [p["id"] for p in pupils if p["name"] == name][0]
+        self.assertEqual(self.teacher.request("POST", f"/api/teacher/classes/{self.klass}/pupils/{zeb_id}/delete")[0],
+                         200)
+        left = b"".join(data for data, _ in files().values())
+        for trace in [name, codes[name], "Zebedee"]:
+            self.assertNotIn(trace.encode(), left)
+
     def test_a_class_moves_to_another_server(self):
         codes = self.make_class(["Ada", "Bo"])
         self.pupil("Ada", codes).play("Ada", 950)
@@ -477,9 +633,15 @@ class TeacherSide(ServerCase):
         self.assertEqual(self.teacher.request("GET", api + "/records.csv")[1].decode().count("\n"), 1)
         self.assertEqual(self.server.process.poll(), None)
 
-    def test_wrong_passwords_are_limited(self):
+    def test_wrong_passwords_are_limited_and_the_right_one_gets_in_after_a_wait_or_init(self):
         guesser = Client(self.server)
         self.assertEqual([guesser.teacher_sign_in("guess")[0] for _ in range(6)], [403] * 5 + [429])
+        status, answer, response = guesser.request("POST", "/api/teacher/signin", {"name": "admin", "password": PASSWORD})
+        self.assertEqual(status, 429)
+        self.assertTrue(0 < int(response.getheader("Retry-After")) <= 60)
+        # The server's shell always lets the teacher in again, while the server runs.
+        self.server.init()
+        self.assertEqual(Client(self.server).teacher_sign_in()[0], 200)
 
 
 class Terms(ServerCase):
@@ -714,14 +876,18 @@ class TwoServersOnePostgres(unittest.TestCase):
             klass = f"limit{pid}"
             status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "Ada"})
             code = answer["pupils"][0]["code"]
-            # Ten wrong codes from one address, five at each server: the
-            # eleventh try is refused by both, the right code too.
-            pupil = f"/api/classes/{klass}/signin"
+            # Ten wrong codes for one name, five at each server: both refuse
+            # the name then, from any address, until the teacher unlocks it
+            # on either.
+            pupil = f"/api/classes/{first.link(klass)}/signin"
             answers = [sign_in(first if k % 2 else second, pupil, {"name": "Ada", "code": "aaaaaa"}) for k in range(10)]
             self.assertEqual(answers, [403] * 10)
             for server in (first, second):
                 self.assertEqual(sign_in(server, pupil, {"name": "Ada", "code": code}), 429)
-            self.assertEqual(Client(second).pupil_sign_in(klass, "Ada", code)[0], 200)  # another address
+            self.assertEqual(Client(second).pupil_sign_in(klass, "Ada", code)[0], 429)  # another address
+            ada_id = teacher.request("GET", f"/api/teacher/classes/{klass}")[1]["pupils"][0]["id"]
+            self.assertEqual(teacher.request("POST", f"/api/teacher/classes/{klass}/pupils/{ada_id}/unlock")[0], 200)
+            self.assertEqual(Client(second).pupil_sign_in(klass, "Ada", code)[0], 200)
             # The teacher's password likewise: five wrong, three here and two there.
             answers = [sign_in(first if k < 3 else second, "/api/teacher/signin", {"name": "admin", "password": "guess"})
                        for k in range(5)]
