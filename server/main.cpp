@@ -82,6 +82,12 @@ std::string utc_stamp() {
 
 thread_local std::chrono::steady_clock::time_point request_start;
 
+// After --init the wrong passwords sent before count no more: the teacher signs in at once.
+void forget_wrong_passwords(server::class_store& store) {
+    store.forget_failures(server::teacher_failure_scope, "");
+    store.forget_failures(server::teacher_name_failure_scope, "");
+}
+
 int serve(server::class_store& store, const options& given) {
     const std::size_t colon = given.listen.rfind(':');
     int port = 0;
@@ -382,6 +388,7 @@ int main(int argc, char** argv) {
         if (set_already && !terminal && !given.replace) {
             if (server::password_matches(set_already->password_hash, *password)) {
                 std::cerr << "tutor-server: the administrator " << set_already->name << " has this password already\n";
+                forget_wrong_passwords(*store);
                 return 0;
             }
             std::cerr << "tutor-server: the administrator " << set_already->name
@@ -390,9 +397,7 @@ int main(int argc, char** argv) {
         }
         const server::teacher_row admin = store->init_administrator(given.teacher, server::hash_password(*password));
         std::cerr << "tutor-server: the administrator " << admin.name << " signs in with this password\n";
-        // The wrong passwords sent before count no more: the teacher signs in at once.
-        store->forget_failures(server::teacher_failure_scope, "");
-        store->forget_failures(server::teacher_name_failure_scope, "");
+        forget_wrong_passwords(*store);
         return 0;
     }
     if (store->teachers().empty())
