@@ -1,12 +1,7 @@
-// The high-score file pfile.dat: ten records of 258 bytes, best first, no header.
-//
-// Record: score (unsigned 16-bit, little-endian), name length (1 byte),
-// 255 bytes of name in code page 437. A record read from the file keeps all
-// its 258 bytes, so one written back unchanged is the same bytes, those after
-// the name included; a new record has zeros there.
-// Everything here is pure: records and tables to bytes and back, and the
+// The high-score file pfile.dat as the game reads and changes it: the
 // read-merge-write expressed over the device's table store, which keeps,
-// locks and replaces the file itself.
+// locks and replaces the file itself. Its bytes, the merge and the check of
+// a table are the record layer's (record/score_table.h).
 #pragma once
 
 #include <array>
@@ -18,51 +13,7 @@
 
 #include "kit/device.h"
 #include "kit/store.h"
-
-constexpr const char* high_score_file_name = "pfile.dat";
-constexpr int score_record_size = 258;
-constexpr int high_score_entries = 10;
-constexpr int high_score_file_size = score_record_size * high_score_entries;
-
-using record_bytes = std::array<std::uint8_t, score_record_size>;
-
-struct score_record {
-    std::uint16_t score = 0;
-    std::string name;  // code page 437, 0..255 characters
-    // The record's bytes as read from the file; a record made anew has none.
-    std::optional<record_bytes> as_read{};
-};
-
-using high_score_table = std::array<score_record, high_score_entries>;
-
-record_bytes encode_score_record(const score_record& record);
-score_record decode_score_record(const record_bytes& bytes);
-
-// The whole file for a table: 2580 bytes.
-kit::table_bytes encode_high_score_table(const high_score_table& table);
-// The ten records at the start of `bytes` (the rest is ignored); too_short
-// when the bytes end before the tenth record is whole.
-kit::file_outcome decode_high_score_table(const kit::table_bytes& bytes, high_score_table& table);
-
-// Puts the player into the table before the first entry with a lower
-// score, the last one dropping out; false when the score is too low to get
-// in (the table is then as it was).
-bool merge_player(high_score_table& table, const std::string& name, std::uint16_t score);
-
-// What a finished game can write into a record: a name of 1 to 23
-// characters of codes 32 to 250 (the name entry's), and at most fourteen
-// right answers' 70 points.
-constexpr int longest_player_name = 23;
-constexpr int lowest_name_code = 32, highest_name_code = 250;
-constexpr int highest_game_score = 980;
-
-// Why `bytes` is not a table that the tutor could have written, or an empty
-// text when it is one: exactly 2580 bytes, the records best first, each
-// name and score one that a game gives.
-std::string table_file_problem(const kit::table_bytes& bytes);
-
-// The ten entries that scoreclean writes.
-high_score_table default_high_score_table();
+#include "record/score_table.h"
 
 // Reads the ten records of the file.
 kit::store_result load_high_score_table(high_score_table& table, const std::function<void()>& on_busy = {});

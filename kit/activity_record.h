@@ -1,27 +1,18 @@
-// The record of what each pupil did: one line per finished game, per
-// exercise run and per quiz, finished or left, in the file beside the table
-// (pfile.csv), for the teacher.
-//
-//   date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended
-//
-// The first six columns are those of the record as it always was (one line
-// per finished game), so a sheet made from an old record still reads, and an
-// old record with the six-column header goes on with new lines after it.
-// Texts (the name typed in the game, the account) are quoted with their
-// quotes doubled, and one that a spreadsheet would take for a formula
-// (= + - @ first) starts with an apostrophe. A line of the first six alone
-// is a finished game.
+// The tutor's lines in the record beside the table (pfile.csv), for the
+// teacher: one per finished game, per exercise run and per quiz, finished
+// or left with Esc, and one per problem answered in an exercise. The line
+// itself, its columns and how it is read back are the record layer's
+// (record/record_line.h); here the activities say what happened and the
+// device stamps it.
 //
 // Writing a line never disturbs the pupil: nothing is drawn, nothing waits,
 // and a line that cannot be written is dropped without a word on the screen.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "kit/device.h"
+#include "record/record_line.h"
 
 namespace kit {
 
@@ -31,7 +22,7 @@ struct activity_record {
     clock_reading when{};
     std::string name;  // a game's player as typed, code page 437; empty otherwise
     int right = 0;     // right answers
-    int score = -1;    // a game's points; -1: none (an exercise or the quiz)
+    int score = -1;    // a finished game's points; -1: none (an exercise, the quiz, a game left)
     long seconds = 0;
     activity_kind kind = activity_kind::game;
     int item = 0;         // the exercise 1-7; 0 otherwise
@@ -41,10 +32,23 @@ struct activity_record {
     bool left = false;    // left with Esc before the end
 };
 
+// One problem answered in an exercise run.
+struct answer_record {
+    int item = 0;       // the exercise 1-7
+    int problem = 0;    // its number in the run, from 1
+    std::string shown;  // the problem as shown, code page 437
+    std::string typed;  // the answer as typed, code page 437
+    bool right = false;
+    long seconds = 0;  // from the problem shown to the answer judged
+    int helps = 0;     // how often the help was opened at it
+};
+
 // The header of a new record file, with its line end.
-extern const char* const activity_record_header;
-// The header an old record file starts with, with its line end.
-extern const char* const old_record_header;
+inline constexpr const char* activity_record_header = record::header;
+
+// The record's row for an activity or an answer at `when`, for `account`.
+record::row activity_row(const activity_record& record);
+record::row answer_row(const answer_record& answer, const clock_reading& when, const std::string& account);
 
 // The line for a record, with its line end.
 std::string activity_record_line(const activity_record& record);
@@ -53,34 +57,9 @@ std::string activity_record_line(const activity_record& record);
 // with the device's date and time and the account it names; the outcome is
 // not shown.
 void note_activity(activity_record record);
+void note_answer(const answer_record& answer);
 
 // The record's word for a kind of activity: "game", "exercise" or "quiz".
 const char* activity_kind_word(activity_kind kind);
-
-// The fields of one comma-separated line (without its line end), quotes
-// taken off; false when a quote is left open.
-bool split_record_fields(std::string_view line, std::vector<std::string>& fields);
-
-// One line of the record as read back. Dates and times are kept as texts
-// ("2026-12-25", "09:05:00"), which sort as they read.
-struct read_activity {
-    std::string date, time;
-    std::string name;  // UTF-8, the formula guard's apostrophe taken off
-    int right = 0;
-    int score = -1;
-    int seconds = 0;
-    activity_kind kind = activity_kind::game;
-    int item = 0;
-    int asked = 0;
-    int helps = 0;
-    std::string account;
-    bool left = false;
-};
-
-// Reads one line (its line end taken off): false when it is no line the
-// tutor writes (a header, a damaged or unknown line).
-bool parse_activity_line(std::string_view line, read_activity& activity);
-// Whether the line is one of the record's headers.
-bool is_record_header(std::string_view line);
 
 }  // namespace kit

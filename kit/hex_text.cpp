@@ -2,7 +2,7 @@
 
 namespace kit {
 
-std::string hex_of(const table_bytes& bytes) {
+std::string hex_of(const std::vector<std::uint8_t>& bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(bytes.size() * 2);
@@ -13,7 +13,7 @@ std::string hex_of(const table_bytes& bytes) {
     return hex;
 }
 
-std::optional<table_bytes> bytes_of_hex(const std::string& hex) {
+std::optional<std::vector<std::uint8_t>> bytes_of_hex(const std::string& hex) {
     if (hex.size() % 2) return std::nullopt;
     auto value = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';
@@ -21,7 +21,7 @@ std::optional<table_bytes> bytes_of_hex(const std::string& hex) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    table_bytes bytes;
+    std::vector<std::uint8_t> bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t k = 0; k < hex.size(); k += 2) {
         const int high = value(hex[k]), low = value(hex[k + 1]);

@@ -2,15 +2,15 @@
 // class server and its clients send them, and back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
-
-#include "kit/store.h"
+#include <vector>
 
 namespace kit {
 
-std::string hex_of(const table_bytes& bytes);
+std::string hex_of(const std::vector<std::uint8_t>& bytes);
 // Nothing when `hex` is not an even run of hex digits (either case).
-std::optional<table_bytes> bytes_of_hex(const std::string& hex);
+std::optional<std::vector<std::uint8_t>> bytes_of_hex(const std::string& hex);
 
 }  // namespace kit

@@ -108,7 +108,7 @@ int restore_dialogue(const std::string& table_name, const std::vector<std::strin
     // best first, each name and score one that a game gives.
     high_score_table table;
     if (found->size != static_cast<std::uint64_t>(high_score_file_size) ||
-        decode_high_score_table(found->bytes, table) != file_outcome::ok) {
+        !decode_high_score_table(found->bytes, table)) {
         io.err("scoreclean: " + shown + ": damaged: it has " + std::to_string(found->size) + " bytes, a table has " +
                std::to_string(high_score_file_size) + "; " + nothing_changed);
         return restore_damaged_backup;

@@ -60,9 +60,9 @@ std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, c
             fail(response, 400, "a record line: " + parsed.reason);
             return std::nullopt;
         }
-        parsed.row.account = account;
-        parsed.row.line_id = id.value_or("");
-        rows.push_back(parsed.row);
+        parsed.line.account = account;
+        parsed.line.line_id = id.value_or("");
+        rows.push_back(parsed.line);
     }
     return rows;
 }

@@ -1,6 +1,8 @@
 // The teacher's side of the API: classes and rosters, the table with its
 // accounts (remove an entry, reset, undo), the record and the report, a
 // pupil's data exported or deleted, a class exported and imported.
+#include <ctime>
+
 #include "kit/cp437.h"
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
@@ -33,10 +35,23 @@ nlohmann::json pupils_json(const std::vector<pupil_row>& pupils) {
     return list;
 }
 
+// The record as a sheet: its lines, after the byte-order mark that tells a
+// spreadsheet the text is UTF-8.
 std::string records_csv(const std::vector<record_row>& rows) {
-    std::string sheet = record_header;
+    std::string sheet = std::string(record::utf8_bom) + record_header;
     for (const record_row& row : rows) sheet += record_line(row);
     return sheet;
+}
+
+// A sheet's file name: the class, what it holds and the server's date, as
+// "7b-report-2027-01-05.csv", so that the sheets of a term sort by day.
+std::string sheet_name(const std::string& class_name, const char* what) {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &parts);
+    return class_name + "-" + what + "-" + date + ".csv";
 }
 
 void download(response_t response, const std::string& body, const std::string& type, const std::string& file) {
@@ -210,20 +225,33 @@ void server_app::teacher_report(request_t request, response_t response) {
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
     nlohmann::json list = nlohmann::json::array();
-    for (const pupil_report& pupil : build_report(store_.records(found->id, std::nullopt), roster)) {
+    const record::summary report = build_report(store_.records(found->id, std::nullopt), roster);
+    // A result as [right, asked]; [-1, 0] for none (no run finished yet).
+    auto mark = [](const record::activity_summary& runs, const record::run_result& result, bool shown) {
+        return runs.runs > 0 && shown ? nlohmann::json{result.right, result.asked} : nlohmann::json{-1, 0};
+    };
+    auto when = [](const record::run_result& result) { return result.date + " " + result.time.substr(0, 5); };
+    for (const record::account_summary& pupil : report.accounts) {
         nlohmann::json exercises = nlohmann::json::array();
-        for (const exercise_summary& exercise : pupil.exercises)
-            exercises.push_back({{"runs", exercise.runs},
-                                 {"best", {exercise.best.right, exercise.best.asked}},
-                                 {"last", {exercise.last.right, exercise.last.asked}},
-                                 {"when", exercise.last.when}});
+        for (int k = 1; k <= record::exercise_count; ++k) {
+            const record::activity_summary& runs = pupil.exercises[static_cast<std::size_t>(k)];
+            exercises.push_back({{"runs", runs.runs},
+                                 {"left", runs.left},
+                                 {"best", mark(runs, runs.best, runs.has_best)},
+                                 {"last", mark(runs, runs.last, true)},
+                                 {"when", runs.runs > 0 ? when(runs.last) : std::string()},
+                                 {"helps", runs.helps},
+                                 {"seconds", runs.seconds}});
+        }
         list.push_back({{"account", pupil.account},
                         {"exercises", exercises},
-                        {"quiz_runs", pupil.quiz_runs},
-                        {"quiz_best", {pupil.quiz_best.right, pupil.quiz_best.asked}},
-                        {"games", pupil.games},
-                        {"best_score", pupil.best_score},
-                        {"last_activity", pupil.last_activity}});
+                        {"quiz_runs", pupil.quiz.runs},
+                        {"quiz_best", mark(pupil.quiz, pupil.quiz.best, pupil.quiz.has_best)},
+                        {"games", pupil.game.runs},
+                        {"best_score", pupil.game.has_best ? pupil.game.best.score : -1},
+                        {"helps", pupil.helps},
+                        {"seconds", pupil.seconds},
+                        {"last_activity", pupil.any ? when(pupil.last) : std::string()}});
     }
     send_json(response, {{"class", found->name}, {"pupils", list}});
 }
@@ -236,7 +264,7 @@ void server_app::teacher_report_csv(request_t request, response_t response) {
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
     download(response, report_csv(build_report(store_.records(found->id, std::nullopt), roster)),
-             "text/csv; charset=utf-8", found->name + "-report.csv");
+             "text/csv; charset=utf-8", sheet_name(found->name, "report"));
 }
 
 void server_app::teacher_records_csv(request_t request, response_t response) {
@@ -245,7 +273,7 @@ void server_app::teacher_records_csv(request_t request, response_t response) {
     std::optional<class_row> found = own_class(*teacher, request, response, false);
     if (!found) return;
     download(response, records_csv(store_.records(found->id, std::nullopt)), "text/csv; charset=utf-8",
-             found->name + "-pfile.csv");
+             sheet_name(found->name, "pfile"));
 }
 
 // The pupil named by number in the path, or a 404.

@@ -77,7 +77,7 @@ read_export read_class_export(const std::string& text) {
         if (!line.is_string()) return fail("the field records[" + std::to_string(k) + "] is not a text");
         parsed_record parsed = parse_record_line(line.get<std::string>());
         if (!parsed.reason.empty()) return fail("a record line: " + parsed.reason);
-        data.records.push_back(parsed.row);
+        data.records.push_back(parsed.line);
     }
     return result;
 }

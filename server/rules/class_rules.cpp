@@ -137,41 +137,6 @@ std::uint32_t small_letter(std::uint32_t p) {
 
 }  // namespace
 
-bool is_clean_utf8(std::string_view text) {
-    for (std::size_t k = 0; k < text.size();) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        int follow = 0;
-        std::uint32_t point = c;
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) return false;
-        } else if ((c & 0xE0) == 0xC0) {
-            follow = 1;
-            point = c & 0x1Fu;
-        } else if ((c & 0xF0) == 0xE0) {
-            follow = 2;
-            point = c & 0x0Fu;
-        } else if ((c & 0xF8) == 0xF0) {
-            follow = 3;
-            point = c & 0x07u;
-        } else {
-            return false;
-        }
-        if (k + static_cast<std::size_t>(follow) >= text.size()) return false;  // cut short
-        for (int f = 1; f <= follow; ++f) {
-            const auto next = static_cast<unsigned char>(text[k + static_cast<std::size_t>(f)]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates, beyond Unicode, and the C1 controls.
-        static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (point < least[follow] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF ||
-            (point >= 0x80 && point < 0xA0))
-            return false;
-        k += static_cast<std::size_t>(follow) + 1;
-    }
-    return true;
-}
-
 std::string check_class_name(std::string_view name) {
     if (name.empty()) return "the class has no name";
     if (name.size() > longest_class_name) return "a class name has at most 32 characters";

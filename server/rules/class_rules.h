@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "record/record_line.h"
+
 namespace server {
 
 inline constexpr std::size_t longest_class_name = 32;
@@ -75,6 +77,6 @@ std::string pupils_address(std::string_view public_url, std::string_view host, b
 std::string make_pupil_code(const std::function<std::uint32_t(std::uint32_t)>& uniform);
 
 // Whether `text` is UTF-8 with no control character (tab included).
-bool is_clean_utf8(std::string_view text);
+using record::is_clean_utf8;
 
 }  // namespace server

@@ -7,76 +7,16 @@ namespace server {
 
 namespace {
 
-std::string stamp(const record_row& row) { return row.date + " " + row.time.substr(0, 5); }
-
-// Better: more right for the problems asked, then more right.
-bool better(int right, int asked, const result_mark& than) {
-    if (than.right < 0) return true;
-    const long ours = static_cast<long>(right) * (than.asked ? than.asked : 1);
-    const long theirs = static_cast<long>(than.right) * (asked ? asked : 1);
-    return ours > theirs || (ours == theirs && right > than.right);
-}
-
-std::string mark_text(const result_mark& mark) {
-    if (mark.right < 0) return {};
+std::string mark_text(const record::run_result& mark) {
     return std::to_string(mark.right) + "/" + std::to_string(mark.asked);
 }
 
+std::string stamp(const record::run_result& mark) { return mark.date + " " + mark.time.substr(0, 5); }
+
 }  // namespace
 
-std::vector<pupil_report> build_report(const std::vector<record_row>& rows, const std::vector<std::string>& roster) {
-    std::vector<pupil_report> report;
-    std::map<std::string, std::size_t> place;
-    auto of = [&](const std::string& account) -> pupil_report& {
-        auto [at, fresh] = place.emplace(account, report.size());
-        if (fresh) {
-            report.emplace_back();
-            report.back().account = account;
-        }
-        return report[at->second];
-    };
-    for (const std::string& name : roster) of(name);
-    for (const record_row& row : rows) {
-        pupil_report& pupil = of(row.account);
-        const std::string when = stamp(row);
-        if (pupil.last_activity < when) pupil.last_activity = when;
-        if (row.kind == "exercise" && row.item >= 1 && row.item <= exercise_count) {
-            exercise_summary& exercise = pupil.exercises[static_cast<std::size_t>(row.item - 1)];
-            ++exercise.runs;
-            exercise.last = {row.right, row.asked, when};
-            if (better(row.right, row.asked, exercise.best)) exercise.best = exercise.last;
-        } else if (row.kind == "quiz") {
-            ++pupil.quiz_runs;
-            if (better(row.right, row.asked, pupil.quiz_best)) pupil.quiz_best = {row.right, row.asked, when};
-        } else if (row.kind == "game") {
-            ++pupil.games;
-            pupil.best_score = std::max(pupil.best_score, row.score);
-        }
-    }
-    return report;
-}
-
-std::string report_csv(const std::vector<pupil_report>& report) {
-    std::string sheet = "account";
-    for (int k = 1; k <= exercise_count; ++k) {
-        const std::string n = std::to_string(k);
-        for (const char* column : {" runs", " best", " last", " when"}) {
-            sheet += ",exercise ";
-            sheet += n;
-            sheet += column;
-        }
-    }
-    sheet += ",quiz runs,quiz best,games,best score,last activity\n";
-    for (const pupil_report& pupil : report) {
-        sheet += csv_field(pupil.account);
-        for (const exercise_summary& exercise : pupil.exercises)
-            sheet += "," + std::to_string(exercise.runs) + "," + mark_text(exercise.best) + "," +
-                     mark_text(exercise.last) + "," + exercise.last.when;
-        sheet += "," + std::to_string(pupil.quiz_runs) + "," + mark_text(pupil.quiz_best) + "," +
-                 std::to_string(pupil.games) + "," + (pupil.best_score >= 0 ? std::to_string(pupil.best_score) : "") +
-                 "," + pupil.last_activity + "\n";
-    }
-    return sheet;
+record::summary build_report(const std::vector<record_row>& rows, const std::vector<std::string>& roster) {
+    return record::summarise(rows, roster);
 }
 
 std::string html_escaped(std::string_view text) {
@@ -105,24 +45,30 @@ std::string html_escaped(std::string_view text) {
     return out;
 }
 
-std::string report_grid_html(const std::vector<pupil_report>& report) {
+std::string report_grid_html(const record::summary& report) {
     std::string html = "<table class=\"grid\"><thead><tr><th>pupil</th>";
     for (int k = 1; k <= exercise_count; ++k) html += "<th>" + std::to_string(k) + "</th>";
     html += "<th>quiz</th><th>games</th><th>last</th></tr></thead><tbody>\n";
-    auto cell = [](const result_mark& best, int runs) {
-        if (runs == 0 || best.right < 0) return std::string("<td class=\"none\">&middot;</td>");
+    // A cell: the best finished run, coloured by how it went (all right,
+    // half or more, less); a dot before any run, "left" when every run was.
+    auto cell = [](const record::activity_summary& runs) {
+        if (runs.runs == 0) return std::string("<td class=\"none\">&middot;</td>");
+        const std::string title = "title=\"" + std::to_string(runs.runs) + " runs, " + std::to_string(runs.left) +
+                                  " left, last " + html_escaped(stamp(runs.last)) + "\"";
+        if (!runs.has_best)
+            return "<td class=\"less\" " + title + ">left<small>" + std::to_string(runs.runs) + "&times;</small></td>";
+        const record::run_result& best = runs.best;
         const char* how = best.right == best.asked ? "all" : 2 * best.right >= best.asked ? "half" : "less";
-        return "<td class=\"" + std::string(how) + "\" title=\"" + std::to_string(runs) + " runs, last " +
-               html_escaped(best.when) + "\">" + mark_text(best) + "<small>" + std::to_string(runs) +
-               "&times;</small></td>";
+        return "<td class=\"" + std::string(how) + "\" " + title + ">" + mark_text(best) + "<small>" +
+               std::to_string(runs.runs) + "&times;</small></td>";
     };
-    for (const pupil_report& pupil : report) {
+    for (const record::account_summary& pupil : report.accounts) {
         html += "<tr><th>" + html_escaped(pupil.account) + "</th>";
-        for (const exercise_summary& exercise : pupil.exercises) html += cell(exercise.best, exercise.runs);
-        html += cell(pupil.quiz_best, pupil.quiz_runs);
-        html += "<td>" + std::to_string(pupil.games) +
-                (pupil.best_score >= 0 ? " (" + std::to_string(pupil.best_score) + ")" : std::string()) + "</td>";
-        html += "<td>" + html_escaped(pupil.last_activity) + "</td></tr>\n";
+        for (int k = 1; k <= exercise_count; ++k) html += cell(pupil.exercises[static_cast<std::size_t>(k)]);
+        html += cell(pupil.quiz);
+        html += "<td>" + std::to_string(pupil.game.runs) +
+                (pupil.game.has_best ? " (" + std::to_string(pupil.game.best.score) + ")" : std::string()) + "</td>";
+        html += "<td>" + (pupil.any ? html_escaped(stamp(pupil.last)) : std::string()) + "</td></tr>\n";
     }
     return html + "</tbody></table>\n";
 }
@@ -130,7 +76,7 @@ std::string report_grid_html(const std::vector<pupil_report>& report) {
 std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int height) {
     std::vector<std::string> days;
     for (const record_row& row : rows)
-        if (row.kind == "game") days.push_back(row.date);
+        if (row.kind == "game" && !row.is_left()) days.push_back(row.date);
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
     const int left = 48, right = 16, top = 16, bottom = 40;
@@ -159,7 +105,7 @@ std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int
     std::vector<int> best(days.size(), -1);
     std::string dots;
     for (const record_row& row : rows) {
-        if (row.kind != "game") continue;
+        if (row.kind != "game" || row.is_left()) continue;
         const auto day = static_cast<std::size_t>(std::lower_bound(days.begin(), days.end(), row.date) - days.begin());
         best[day] = std::max(best[day], row.score);
         std::snprintf(buffer, sizeof buffer,

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/high_score_file.h"
 #include "kit/hex_text.h"
+#include "kit/store.h"
+#include "record/score_table.h"
 
 namespace server {
 

@@ -76,6 +76,9 @@ const char* const schema_steps[] = {
     "INSERT INTO teachers (name, password_hash, is_admin) SELECT 'admin', value, 1 FROM settings WHERE key = 'teacher'",
     "UPDATE classes SET teacher_id = COALESCE((SELECT MIN(id) FROM teachers), 0)",
     "DELETE FROM settings WHERE key = 'teacher'",
+    // A problem answered: the problem as shown and the answer as typed (empty on other lines).
+    "ALTER TABLE records ADD COLUMN problem TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE records ADD COLUMN answer TEXT NOT NULL DEFAULT ''",
 };
 
 std::string new_class_key() {
@@ -512,7 +515,8 @@ class sql_class_store : public class_store {
     std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) override {
         auto db = pool_.take();
         const std::string columns =
-            "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended, line_id"
+            "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended, line_id,"
+            " problem, answer"
             " FROM records WHERE class_id = $1";
         auto rows = account ? db->run(columns + " AND account = $2 ORDER BY date, time, id",
                                       {std::to_string(class_id), *account})
@@ -522,7 +526,7 @@ class sql_class_store : public class_store {
         for (const sql_row& row : rows)
             found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
                              text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11]),
-                             text(row[12])});
+                             text(row[12]), text(row[13]), text(row[14])});
         return found;
     }
 
@@ -638,17 +642,20 @@ class sql_class_store : public class_store {
                                                std::to_string(row.item),
                                                std::to_string(row.asked),
                                                std::to_string(row.helps),
-                                               row.ended};
+                                               row.ended,
+                                               row.problem,
+                                               row.answer};
             const std::string insert =
                 "INSERT INTO records (class_id, account, date, time, name, right_answers, score, seconds, kind,"
-                " item, asked, helps, ended, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, ";
+                " item, asked, helps, ended, problem, answer, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9,"
+                " $10, $11, $12, $13, $14, $15, ";
             if (row.line_id.empty()) {
                 db.run(insert + "NULL)", fields);
                 ++added;
                 continue;
             }
             fields.push_back(row.line_id);
-            added += db.run(insert + "$14) ON CONFLICT DO NOTHING RETURNING id", fields).size();
+            added += db.run(insert + "$16) ON CONFLICT DO NOTHING RETURNING id", fields).size();
         }
         return added;
     }

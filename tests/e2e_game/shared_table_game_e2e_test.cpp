@@ -49,7 +49,8 @@ TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_
     EXPECT_FALSE(fs::exists(folder / "pfile.dat"));
 
     const std::string record = file_bytes(folder / "class/scores.csv");
-    const std::string header = "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended\n";
+    const std::string header =
+        "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended,problem,answer\n";
     ASSERT_EQ(record.substr(0, header.size()), header) << record;
     const std::string line = record.substr(header.size());
     // 2026-12-24,07:15:03,"Zoë, ""Z""",14,<score>,<seconds>,game,,14,0,"<account>",finished

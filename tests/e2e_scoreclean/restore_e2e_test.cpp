@@ -152,7 +152,7 @@ TEST(scoreclean_restore, a_linked_table_is_reported_and_restored_from_the_files_
     fs::create_symlink("../shared/pfile.dat", folder + "/pupil/pfile.dat");
     write_bytes(folder + "/shared/pfile.csv",
                 "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended\n"
-                "2026-12-25,10:42:07,\"Ada\",14,1033,97,game,,14,0,\"ada\",finished\n");
+                "2026-12-25,10:42:07,\"Ada\",14,812,97,game,,14,0,\"ada\",finished\n");
     const command_result report = run_without_terminal(scoreclean + " --report --table pupil/pfile.dat", folder);
     EXPECT_EQ(report.exit_code, 0) << report.err;
     EXPECT_NE(report.out.find("ada"), std::string::npos) << report.out;

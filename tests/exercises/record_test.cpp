@@ -30,10 +30,10 @@ std::vector<std::string> record_lines(const fake_device& dev) {
     return lines;
 }
 
-read_activity parsed(const std::string& line) {
-    read_activity a;
-    EXPECT_TRUE(parse_activity_line(line, a)) << line;
-    return a;
+record::row parsed(const std::string& line) {
+    const record::parsed_line a = record::parse_line(line);
+    EXPECT_EQ(a.reason, "") << line;
+    return a.line;
 }
 
 }  // namespace
@@ -68,12 +68,12 @@ TEST(run_record, a_run_left_with_esc_is_recorded_as_left_with_what_was_answered)
         ASSERT_FALSE(run_until_keys_run_out(7, score));
         const auto lines = record_lines(dev);
         ASSERT_EQ(lines.size(), 1u) << c.answered;
-        const read_activity a = parsed(lines[0]);
-        EXPECT_EQ(a.kind, activity_kind::exercise);
+        const record::row a = parsed(lines[0]);
+        EXPECT_EQ(a.kind, "exercise");
         EXPECT_EQ(a.item, 7);
         EXPECT_EQ(a.right, c.right) << c.answered;
         EXPECT_EQ(a.asked, c.asked) << c.answered;
-        EXPECT_TRUE(a.left) << c.answered;
+        EXPECT_TRUE(a.is_left()) << c.answered;
         EXPECT_EQ(a.account, "pupil");
     }
 }
@@ -89,15 +89,15 @@ TEST(run_record, each_run_of_again_is_a_line_of_its_own_with_its_own_exercise_nu
         ASSERT_FALSE(run_until_keys_run_out(exercise, score));
         const auto lines = record_lines(dev);
         ASSERT_EQ(lines.size(), 2u) << exercise;
-        const read_activity first = parsed(lines[0]), second = parsed(lines[1]);
+        const record::row first = parsed(lines[0]), second = parsed(lines[1]);
         EXPECT_EQ(first.item, exercise);
         EXPECT_EQ(first.right, questions_per_run[exercise]);
         EXPECT_EQ(first.asked, questions_per_run[exercise]);
-        EXPECT_FALSE(first.left);
+        EXPECT_FALSE(first.is_left());
         EXPECT_EQ(second.item, exercise);
         EXPECT_EQ(second.right, 0);
         EXPECT_EQ(second.asked, 1);
-        EXPECT_TRUE(second.left);
+        EXPECT_TRUE(second.is_left());
     }
 }
 

@@ -10,10 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const kit::table_bytes bytes(data, data + size);
     high_score_table table;
-    if (decode_high_score_table(bytes, table) != kit::file_outcome::ok) return 0;
+    if (!decode_high_score_table(bytes, table)) return 0;
     const kit::table_bytes again = encode_high_score_table(table);
     high_score_table round;
-    if (decode_high_score_table(again, round) != kit::file_outcome::ok) std::abort();
+    if (!decode_high_score_table(again, round)) std::abort();
     if (encode_high_score_table(round) != again) std::abort();
     return 0;
 }

@@ -77,8 +77,7 @@ int save_game(const std::string& name, std::uint16_t score) {
 std::vector<std::string> names_in(const std::string& path) {
     high_score_table table;
     const auto bytes = file_bytes(path.c_str());
-    if (!bytes || decode_high_score_table(table_bytes(bytes->begin(), bytes->end()), table) != file_outcome::ok)
-        return {};
+    if (!bytes || !decode_high_score_table(table_bytes(bytes->begin(), bytes->end()), table)) return {};
     std::vector<std::string> names;
     for (const auto& r : table) names.push_back(r.name);
     return names;

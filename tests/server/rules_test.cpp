@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "game/high_score_file.h"
 #include "kit/console.h"
 #include "server/rules/class_access.h"
 #include "server/rules/class_export.h"
@@ -228,22 +229,22 @@ TEST(record_rules, the_games_own_line_and_the_agreed_columns_are_read) {
     const kit::clock_reading when{2026, 12, 25, 5, 9, 5, 7, 0};
     parsed_record game = parse_record_line(game_record_line(when, "=SUM(A1)", 14, 812, 94, "ada"));
     ASSERT_EQ(game.reason, "");
-    EXPECT_EQ(game.row.date, "2026-12-25");
-    EXPECT_EQ(game.row.time, "09:05:07");
-    EXPECT_EQ(game.row.name, "=SUM(A1)");  // the guard's apostrophe taken off
-    EXPECT_EQ(game.row.kind, "game");
-    EXPECT_EQ(game.row.score, 812);
-    EXPECT_EQ(game.row.asked, 14);
+    EXPECT_EQ(game.line.date, "2026-12-25");
+    EXPECT_EQ(game.line.time, "09:05:07");
+    EXPECT_EQ(game.line.name, "=SUM(A1)");  // the guard's apostrophe taken off
+    EXPECT_EQ(game.line.kind, "game");
+    EXPECT_EQ(game.line.score, 812);
+    EXPECT_EQ(game.line.asked, 14);
 
-    parsed_record run = parse_record_line("2026-12-25,10:00:00,\"\",3,,41,exercise,7,4,2,\"ada\",left\n");
+    parsed_record run = parse_record_line("2026-12-25,10:00:00,\"\",3,,41,exercise,7,3,2,\"ada\",left\n");
     ASSERT_EQ(run.reason, "");
-    EXPECT_EQ(run.row.item, 7);
-    EXPECT_EQ(run.row.asked, 4);
-    EXPECT_EQ(run.row.helps, 2);
-    EXPECT_EQ(run.row.ended, "left");
+    EXPECT_EQ(run.line.item, 7);
+    EXPECT_EQ(run.line.asked, 3);
+    EXPECT_EQ(run.line.helps, 2);
+    EXPECT_EQ(run.line.ended, "left");
     // Written back, a row reads as the same row.
-    EXPECT_EQ(parse_record_line(record_line(run.row)).row, run.row);
-    EXPECT_EQ(parse_record_line(record_line(game.row)).row, game.row);
+    EXPECT_EQ(parse_record_line(record_line(run.line)).line, run.line);
+    EXPECT_EQ(parse_record_line(record_line(game.line)).line, game.line);
 }
 
 TEST(record_rules, a_line_the_tutor_cannot_write_is_refused) {
@@ -285,23 +286,27 @@ TEST(report, each_pupil_gets_the_best_and_last_run_of_each_exercise) {
         row("2026-12-21 09:00", "Ada", "exercise", 3, 1, 4, 0), row("2026-12-21 09:30", "Ada", "quiz", 0, 9, 11, 0),
         row("2026-12-21 10:00", "Ada", "game", 0, 14, 14, 812), row("2026-12-22 10:00", "Ada", "game", 0, 10, 14, 600),
         row("2026-12-22 11:00", "Cy", "exercise", 1, 6, 6, 0)};
-    const std::vector<pupil_report> report = build_report(rows, {"Bo", "Ada"});
-    ASSERT_EQ(report.size(), 3u);
-    EXPECT_EQ(report[0].account, "Bo");  // the roster's order, those with nothing too
-    EXPECT_EQ(report[0].last_activity, "");
-    const pupil_report& ada = report[1];
-    EXPECT_EQ(ada.exercises[2].runs, 3);
-    EXPECT_EQ(ada.exercises[2].best.right, 4);
-    EXPECT_EQ(ada.exercises[2].best.when, "2026-12-20 09:10");
-    EXPECT_EQ(ada.exercises[2].last.right, 1);
-    EXPECT_EQ(ada.quiz_best.right, 9);
-    EXPECT_EQ(ada.games, 2);
-    EXPECT_EQ(ada.best_score, 812);
-    EXPECT_EQ(ada.last_activity, "2026-12-22 10:00");
-    EXPECT_EQ(report[2].account, "Cy");  // not on the roster, still shown
+    const record::summary report = build_report(rows, {"Bo", "Ada"});
+    ASSERT_EQ(report.accounts.size(), 3u);
+    EXPECT_EQ(report.accounts[0].account, "Bo");  // the roster's order, those with nothing too
+    EXPECT_FALSE(report.accounts[0].any);
+    const record::account_summary& ada = report.accounts[1];
+    EXPECT_EQ(ada.exercises[3].runs, 3);
+    EXPECT_EQ(ada.exercises[3].best.right, 4);
+    EXPECT_EQ(ada.exercises[3].best.time, "09:10:00");
+    EXPECT_EQ(ada.exercises[3].last.right, 1);
+    EXPECT_EQ(ada.quiz.best.right, 9);
+    EXPECT_EQ(ada.game.runs, 2);
+    EXPECT_EQ(ada.game.best.score, 812);
+    EXPECT_EQ(ada.last.date, "2026-12-22");
+    EXPECT_EQ(report.accounts[2].account, "Cy");  // not on the roster, still shown
 
     const std::string sheet = report_csv(report);
-    EXPECT_NE(sheet.find("\"Ada\",0,,,,0,,,,3,4/4,1/4,2026-12-21 09:00,"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("\n\"Ada\",exercise,3,\"Exercise 3: Multiplicate (level 1)\",3,0,4,4,,1,4,,finished,"
+                         "2026-12-21,09:00:00,"),
+              std::string::npos)
+        << sheet;
+    EXPECT_NE(sheet.find("\n\"Bo\",,,\"(nothing yet)\","), std::string::npos) << sheet;
     const std::string grid = report_grid_html(report);
     EXPECT_NE(grid.find("class=\"all\""), std::string::npos);
     const std::string chart = scores_chart_svg(rows, 600, 200);
@@ -331,7 +336,7 @@ TEST(rate_limit, a_key_is_refused_after_its_failures_until_enough_are_out_of_the
 
 TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
     class_export data{"4b", {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}, table_with({{"Ada", 950}}), {}};
-    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").row);
+    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").line);
     data.records.back().account = "Ada";
     const std::string file = write_class_export(data);
     read_export back = read_class_export(file);
@@ -358,7 +363,7 @@ TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
 
 TEST(class_export, a_missing_or_mistyped_field_is_refused_by_its_name) {
     class_export data{"4b", {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}, table_with({{"Ada", 950}}), {}};
-    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").row);
+    data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").line);
     const nlohmann::json file = nlohmann::json::parse(write_class_export(data));
     const struct {
         const char* pointer;  // the field changed; removed when `to` is null

@@ -95,7 +95,7 @@ class TeacherPages(PagesCase):
         for day, score in [(20, 700), (21, 812), (22, 950)]:
             ada.play("Ada", score, when=f"2026-12-{day},10:00:00")
         ada.request("POST", "/api/records", {"lines": [
-            '2026-12-21,09:00:00,"",4,,40,exercise,3,4,0,"",finished\n',
+            '2026-12-21,09:00:00,"",6,,40,exercise,3,6,0,"",finished\n',
             '2026-12-21,09:10:00,"",1,,40,exercise,5,4,1,"",left\n',
             '2026-12-21,09:20:00,"",9,,90,quiz,,11,0,"",finished\n']})
         bo = Client(self.server)
@@ -129,8 +129,8 @@ class TeacherPages(PagesCase):
             return grid.text, [c.get_attribute("class") for c in cells], [c.text for c in cells]
 
         grid_text, classes, texts = b.wait(first_grid_row, "the grid")
-        self.assertEqual(classes[2], "all")   # exercise 3: 4 of 4
-        self.assertEqual(classes[4], "less")  # exercise 5: 1 of 4
+        self.assertEqual(classes[2], "all")   # exercise 3: 6 of 6
+        self.assertEqual(classes[4], "less")  # exercise 5: a run left, none finished
         self.assertEqual(classes[0], "none")
         self.assertEqual(texts[7].split("\n")[0], "9/11")     # the quiz
         # A name that is markup shows as text.

@@ -36,14 +36,15 @@ TEST(quiz_record, the_quiz_leaves_one_line_with_the_right_answers_out_of_those_a
         ASSERT_EQ(record.substr(0, std::string(activity_record_header).size()), activity_record_header);
         const std::string line = record.substr(std::string(activity_record_header).size());
         ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.what;
-        read_activity a;
-        ASSERT_TRUE(parse_activity_line(line, a)) << line;
-        EXPECT_EQ(a.kind, activity_kind::quiz) << c.what;
+        const record::parsed_line read = record::parse_line(line);
+        ASSERT_EQ(read.reason, "") << line;
+        const record::row& a = read.line;
+        EXPECT_EQ(a.kind, "quiz") << c.what;
         EXPECT_EQ(a.item, 0);
-        EXPECT_EQ(a.score, -1) << "a quiz has no points";
+        EXPECT_NE(line.find(",,"), std::string::npos) << "a quiz has no points: " << line;
         EXPECT_EQ(a.right, c.right) << c.what;
         EXPECT_EQ(a.asked, c.asked) << c.what;
-        EXPECT_EQ(a.left, c.left) << c.what;
+        EXPECT_EQ(a.is_left(), c.left) << c.what;
         EXPECT_EQ(a.account, "bo");
     }
 }

@@ -591,7 +591,8 @@ class Record(WithDownloads):
         b.press("Enter")
         b.wait_for_text("2   =  Print your score")
         lines = self.record().splitlines()
-        self.assertEqual(lines[0], "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended")
+        self.assertEqual(lines[0], "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended,"
+                                   "problem,answer")
         self.assertEqual(len(lines), 3, lines)
         run, game = lines[1].split(","), lines[2].split(",")
         self.assertRegex(run[0], r"^\d{4}-\d\d-\d\d$")
