@@ -5,6 +5,7 @@
 #include <array>
 
 #include "game/game_internal.h"
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/keys.h"
 
@@ -18,6 +19,19 @@ int draw_next_kind(const std::array<bool, problems_per_game + 1>& used) {
         const int kind = random(problems_per_game) + 1;
         if (!used[static_cast<std::size_t>(kind)]) return kind;
     }
+}
+
+// A game left with Esc after its first problem was shown: a line in the
+// record (left, with what was answered and no score), nothing in the table.
+void note_game_left(const game_session& game) {
+    activity_record record;
+    record.kind = activity_kind::game;
+    record.name = game.player_name;
+    record.right = game.right_answers;
+    record.asked = game.answered;
+    record.seconds = static_cast<long>(ms_since_start(game.start) / 1000);
+    record.left = true;
+    note_activity(record);
 }
 
 void finish_game(game_session& game) {
@@ -49,6 +63,6 @@ void play_for_high_score(std::int16_t& game_right_answers, std::int16_t& game_sc
         used[static_cast<std::size_t>(kind)] = true;
         run_game_problem(game, kind, i);
     }
-    if (console.escape_pressed) return;
+    if (console.escape_pressed) return note_game_left(game);
     finish_game(game);
 }

@@ -31,6 +31,7 @@ struct game_session {
     std::int16_t running_score = 0;
     game_start_time start{};
     long seconds_played = 0;  // at the final score
+    int answered = 0;         // problems answered so far, for the record of a game left with Esc
 };
 
 struct time_played {

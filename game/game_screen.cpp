@@ -191,6 +191,7 @@ void run_game_problem(game_session& game, int kind, int i) {
     for (int row = 4; row <= 8; ++row) write_at(6, row, std::string(40, ' '));
     const judged_problem problem = ask_game_problem(kind);
     if (!problem.answered) return;
+    ++game.answered;
     if (problem.right) {
         show_game_right_box(game, i);
     } else {

@@ -219,18 +219,19 @@ TEST_F(game_in_folder, the_running_score_after_a_first_right_answer) {
     }
 }
 
-TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
+TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file_and_leaves_a_left_line_in_the_record) {
     struct escape_case {
         int escape_at;      // the answer that is Esc
         int escape_at_bar;  // or the Enter bar after this problem
         std::set<int> wrong;
         std::size_t problems;  // problems shown
         int right;
+        int answered;
     };
     const escape_case cases[] = {
-        {3, 0, {}, 3, 2},   // at the third answer
-        {0, 2, {}, 2, 2},   // at the Enter bar of the second Right pop-up: it closes, no third problem
-        {0, 1, {1}, 1, 0},  // at the Enter bar of the first Wrong pop-up
+        {3, 0, {}, 3, 2, 2},   // at the third answer
+        {0, 2, {}, 2, 2, 2},   // at the Enter bar of the second Right pop-up: it closes, no third problem
+        {0, 1, {1}, 1, 0, 1},  // at the Enter bar of the first Wrong pop-up
     };
     for (const auto& c : cases) {
         // A short file would show the failure box if it were read.
@@ -252,6 +253,19 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file) {
         EXPECT_EQ(score, -1);
         EXPECT_EQ(file_bytes(), short_file);
         EXPECT_EQ(disk.writes, 0);
+        // The record has the game, left, with what was answered and no score.
+        ASSERT_TRUE(disk.record);
+        ASSERT_EQ(disk.record->substr(0, std::string(activity_record_header).size()), activity_record_header);
+        const std::string line = disk.record->substr(std::string(activity_record_header).size());
+        const record::parsed_line read = record::parse_line(line);
+        ASSERT_EQ(read.reason, "") << line;
+        EXPECT_EQ(read.line.kind, "game");
+        EXPECT_EQ(read.line.name, "Ada");
+        EXPECT_EQ(read.line.right, c.right);
+        EXPECT_EQ(read.line.asked, c.answered);
+        EXPECT_TRUE(read.line.is_left());
+        EXPECT_NE(line.find("\"Ada\"," + std::to_string(c.right) + ",,"), std::string::npos) << "no score: " << line;
+        disk.record.reset();
         // Nothing was drawn after the Esc: the problem rows left of the pop-ups stand as they were.
         for (int row = 8; row <= 12; ++row)
             for (int column = 16; column <= 52; ++column)
@@ -274,6 +288,7 @@ TEST_F(game_in_folder, esc_at_the_introduction_or_the_name_goes_back_at_once) {
         EXPECT_EQ(right_answers, -1);
     }
     EXPECT_FALSE(disk.file);
+    EXPECT_FALSE(disk.record) << "no game was played: no line";
 }
 
 TEST_F(game_in_folder, a_missing_file_starts_from_the_defaults_and_keeps_the_result) {
