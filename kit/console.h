@@ -172,6 +172,5 @@ constexpr int error_path_not_found = 3;
 constexpr int error_access_denied = 5;
 constexpr int error_disk_read = 100;
 constexpr int error_disk_write = 101;
-constexpr int error_device_write_fault = 160;
 
 }  // namespace kit

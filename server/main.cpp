@@ -115,7 +115,7 @@ int serve(server::class_store& store, const options& given) {
     } else {
         http = std::make_unique<httplib::Server>();
     }
-    server::app_options app{given.page, {}, !given.tls_cert.empty(), given.behind_proxy, given.public_url};
+    server::app_options app{given.page, !given.tls_cert.empty(), given.behind_proxy, given.public_url};
     server::server_app routes(store, app);
     const server::router table(routes.routes());
     // Every request goes to the route table, in the server's own terms.

@@ -18,7 +18,6 @@
 
 namespace web {
 
-inline constexpr const char* table_folder = "/tutor";
 inline constexpr const char* table_path = "/tutor/pfile.dat";
 inline constexpr const char* record_path = "/tutor/pfile.csv";
 

@@ -24,7 +24,6 @@ inline constexpr const char* class_name_taken =
 
 struct app_options {
     std::string page_folder;      // the browser edition's served page (index.html, tutor.wasm)
-    std::string script_folder;    // server_page.js and teacher.js
     bool secure_cookies = false;  // served over TLS
     bool behind_proxy = false;    // the client's address from X-Forwarded-For
     std::string public_url;       // the address pupils open (for their cards); empty: the one the teacher used
