@@ -47,6 +47,23 @@ def top_ten_rows(browser):
     return [r.text for r in browser.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
 
 
+def audit(case, b, what):
+    """axe-core on the page as it is now: no serious or critical finding (the others are printed)."""
+    with open(AXE, encoding="utf-8") as f:
+        b.driver.execute_script(f.read())
+    b.driver.set_script_timeout(30)
+    found = b.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map(v =>"
+        " ({id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.html).slice(0, 3)}))),"
+        " e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));")
+    bad = [v for v in found if v["impact"] in ("serious", "critical")]
+    case.assertEqual(bad, [], f"{what}: {json.dumps(bad, indent=1)}")
+    for v in found:
+        print(f"axe, {what}: {v['impact']} {v['id']}: {v['help']}", file=sys.stderr)
+    return found
+
+
 class PagesCase(unittest.TestCase):
     page = None
     extra = ()
@@ -300,6 +317,8 @@ class CardsOnThisMachine(PagesCase):
         self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, ".codes div"))
         self.assertNotIn(codes["Ada"], b.driver.page_source)
         shot(b, "teacher_codes_loopback")
+        if os.path.exists(AXE):
+            audit(self, b, "the codes sheet that prints no cards")
 
 
 class Accessibility(PagesCase):
@@ -307,19 +326,7 @@ class Accessibility(PagesCase):
     extra = ("--public-url", "http://tutor.school.example:8080")
 
     def audit(self, b, what):
-        """The serious and critical findings of axe-core on the page as it is now."""
-        with open(AXE, encoding="utf-8") as f:
-            b.driver.execute_script(f.read())
-        found = b.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map(v =>"
-            " ({id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.html).slice(0, 3)}))),"
-            " e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));")
-        bad = [v for v in found if v["impact"] in ("serious", "critical")]
-        self.assertEqual(bad, [], f"{what}: {json.dumps(bad, indent=1)}")
-        for v in found:
-            print(f"axe, {what}: {v['impact']} {v['id']}: {v['help']}", file=sys.stderr)
-        return found
+        return audit(self, b, what)
 
     def keys(self, b, *keys):
         """Keys as a person presses them, to whatever has the focus."""
