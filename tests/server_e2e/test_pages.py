@@ -42,9 +42,10 @@ def shot(browser, name):
 
 
 def top_ten_rows(browser):
-    """The texts of the class page's top ten as drawn now (a row the page
-    replaces while it is read makes the wait that calls this read again)."""
-    return [r.text for r in browser.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
+    """The texts of the class page's top ten as drawn now, read in one step in
+    the page (the page draws the table anew as the class plays)."""
+    return browser.driver.execute_script(
+        "return [...document.querySelectorAll('#top-ten tbody tr')].map(r => r.innerText.replace(/\\s+/g, ' ').trim())")
 
 
 def audit(case, b, what):
@@ -274,13 +275,12 @@ class TeacherPages(PagesCase):
         ada = Client(self.server)
         ada.pupil_sign_in("4b", "Ada", codes["Ada"])
         ada.play("Ada", 950)
-        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "#top-ten tbody tr").text.startswith("1 Ada 950"),
-               "the new entry on the page", timeout=30)
+        b.wait(lambda: any(r.startswith("1 Ada 950") for r in top_ten_rows(b)[:1]), "the new entry on the page",
+               timeout=30)
         self.assertTrue(b.driver.execute_script("return window.not_reloaded === true"))
         # Its buttons still work, with the table's new version.
         b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
-        b.wait(lambda: [r for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")[:1]
-                        if r.text.startswith("1 Newton")], "the entry removed")
+        b.wait(lambda: any(r.startswith("1 Newton") for r in top_ten_rows(b)[:1]), "the entry removed")
 
     def test_a_pupil_at_an_address_of_no_class_gets_a_page(self):
         status, page, response = Client(self.server).request("GET", "/c/nope/")
@@ -289,8 +289,9 @@ class TeacherPages(PagesCase):
         self.assertIn(b"There is no class nope here", page)
         # A class's address in any letter case leads to the class's own.
         self.make_class("4b", ["Ada"])
-        status, _, response = Client(self.server).request("GET", "/c/4B/")
-        self.assertEqual((status, response.getheader("Location")), (302, "/c/4b/"))
+        key = self.teacher.request("GET", "/api/teacher/classes/4b")[1]["key"]
+        status, _, response = Client(self.server).request("GET", f"/c/4B-{key}/")
+        self.assertEqual((status, response.getheader("Location")), (302, f"/c/4b-{key}/"))
 
     def test_the_pages_of_a_teacher_need_the_password(self):
         self.make_class("4b", ["Ada"])
