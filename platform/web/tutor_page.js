@@ -89,6 +89,12 @@ Module.page = (function () {
     const d = drawScale;
     context.drawImage(source, x, y, w, h, x * d, y * d, w * d, h * d);
   }
+  // On a phone the credits start folded.
+  const phone = window.matchMedia('(orientation: portrait) and (max-width: 600px), ' +
+                                  '(orientation: landscape) and (max-height: 500px)');
+  const foldCredits = () => { byId('credits').open = !phone.matches; };
+  phone.addEventListener('change', foldCredits);
+  foldCredits();
   window.addEventListener('resize', fitScreen);
   if (window.ResizeObserver) {
     const watch = new ResizeObserver(fitScreen);

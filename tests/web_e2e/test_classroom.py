@@ -235,6 +235,48 @@ class Fit(OnePage):
                 self.assertTrue(b.js("const l = document.getElementById('links');"
                                      "return l.scrollWidth <= l.clientWidth"))
 
+    def test_a_phone_asks_to_be_turned_and_on_its_side_shows_the_screen_large(self):
+        b = self.browser
+        b.touch_screen()
+        self.open()
+        b.wait_for_text("press [Enter]")
+        b.tap_element("#screen")
+        b.wait_for_text("Otherwise, press")
+        b.press("Enter")
+        b.wait_for_text("Make a choise")
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait(lambda: "Please answer" in b.text(), "a question")
+        os.makedirs(SHOTS, exist_ok=True)
+        shown = "return (e => e.getClientRects().length > 0)(document.getElementById(arguments[0]))"
+        for width, height in ((360, 740), (390, 844), (412, 915)):
+            for w, h in ((width, height), (height, width)):
+                with self.subTest(window=f"{w}x{h}"):
+                    b.viewport(w, h, 3, mobile=True)
+                    b.wait(lambda: b.js("return window.innerWidth") == w, "the new window")
+                    time.sleep(0.3)
+                    r = b.rect("screen")
+                    self.assertFalse(b.js("return document.getElementById('credits').open"), "the credits folded")
+                    self.assertLess(abs(r["width"] / r["height"] - 1.6), 0.01)
+                    if w < h:
+                        self.assertTrue(b.js(shown, "turn"))
+                        self.assertIn("Turn the phone", b.js("return document.getElementById('turn').textContent"))
+                        self.assertLess(r["y"], b.rect("turn")["height"] + 8, "the screen at the top")
+                        self.assertGreaterEqual(r["width"], w - 8)
+                    else:
+                        self.assertFalse(b.js(shown, "turn"))
+                        self.assertGreaterEqual(r["height"] / 25, 12, "glyphs at least 12 px tall")
+                        side = b.rect("side")
+                        # The screen as large as the height lets it be, the keys beside it, all of it in the window.
+                        self.assertGreaterEqual(r["height"], h - 14)
+                        self.assertGreaterEqual(side["x"], r["x"] + r["width"])
+                        self.assertLessEqual(side["x"] + side["width"], w)
+                        keys = b.rect("keys")
+                        self.assertLessEqual(keys["y"] + keys["height"], h, "every key in the window")
+                    self.assertLessEqual(r["y"] + r["height"], h)
+                    b.driver.save_screenshot(os.path.join(SHOTS, f"phone-{w}x{h}.png"))
+
     def assertEvenStrokes(self, r, scale):
         """The main menu's frame: the double lines down columns 12 and 68
         (rows 4-19) and along row 3 (columns 13-67), yellow on blue: each
