@@ -499,7 +499,7 @@ class ServedPage(PagesCase):
         b = self.browser()
         b.touch_screen()
         b.viewport(820, 1180, 2, mobile=True)
-        b.driver.get(self.server.url("/c/4c/"))
+        b.driver.get(self.server.url(f"/c/{self.server.link('4c')}/"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "the names")
         b.tap_element("#screen")
