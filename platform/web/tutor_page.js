@@ -510,24 +510,78 @@ Module.page = (function () {
       console.warn('tutor: the table lasts only until the page is closed: ' + storage.reason);
       return null;
     }
-    // Ask that the table be kept through a shortage of space; a private
-    // window has a small quota, kept in memory.
-    if (navigator.storage) {
-      if (navigator.storage.persist) navigator.storage.persist().catch(() => false);
-      if (navigator.storage.estimate) {
-        navigator.storage.estimate().then(estimate => {
-          if (estimate.quota < 120e6) notKeeping('a private window (' + estimate.quota + ' bytes of storage)');
-        }).catch(() => {});
-      }
-    }
+    // Ask that the table be kept through a shortage of space. What the
+    // browser tells of a window that keeps nothing is said from the start,
+    // beside the program's first screens: a private window's small quota,
+    // or a value written that does not come back through a new connection.
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => false);
+    (async () => {
+      const quota = navigator.storage && navigator.storage.estimate ?
+        await navigator.storage.estimate().then(estimate => estimate.quota, () => undefined) : undefined;
+      const lost = quota < 120e6 ? 'a private window (' + quota + ' bytes of storage)' :
+        await writtenAndReadBack().catch(error => error);
+      if (lost) notKeeping(lost);
+    })();
     return null;
   };
+  // One request of IndexedDB as a promise.
+  const asked = request => new Promise((done, failed) => {
+    request.onsuccess = () => done(request.result);
+    request.onerror = () => failed(request.error);
+  });
+  // Writes a value into a database of its own and reads it back through a
+  // connection opened anew; resolves to null when it came back, else to why.
+  async function writtenAndReadBack() {
+    const open = () => {
+      const request = indexedDB.open('talliveronska-probe', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('probe');
+      return asked(request);
+    };
+    const value = 'kept ' + Date.now() + ' ' + Math.random();
+    let db = await open();
+    const stored = db.transaction('probe', 'readwrite');
+    stored.objectStore('probe').put(value, 'probe');
+    await new Promise((done, failed) => { stored.oncomplete = done; stored.onerror = () => failed(stored.error); });
+    db.close();
+    db = await open();
+    const back = await asked(db.transaction('probe').objectStore('probe').get('probe'));
+    db.close();
+    return back === value ? null : 'a value written to IndexedDB did not come back';
+  }
+  // After a save: the files of the table's folder as IndexedDB holds them
+  // now (IDBFS's database is named by its folder), each as written. Every
+  // save is checked until one was not kept (a browser may drop writes at
+  // any time, a private window from the first).
+  async function checkSave() {
+    const db = await asked(indexedDB.open(tableFolder));
+    try {
+      const files = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+      for (const name of FS.readdir(tableFolder)) {
+        const path = tableFolder + '/' + name;
+        if (!FS.isFile(FS.stat(path).mode)) continue;
+        const entry = await asked(files.get(path));
+        const here = FS.readFile(path), kept = entry && entry.contents;  // (IDBFS keeps an Int8Array)
+        if (!kept || kept.length !== here.length || kept.some((b, i) => (b & 255) !== here[i]))
+          return 'the save of ' + name + ' was not there when read back';
+      }
+      return null;
+    } finally {
+      db.close();
+    }
+  }
   // Resolves to null when done, else to the error.
   page.syncTable = function (populate) {
     if (inMemory) return Promise.resolve(null);
     if (!populate) saving++;
     return new Promise(resolve => FS.syncfs(populate, error => resolve(error || null)))
-      .catch(error => error).finally(() => { if (!populate) saving--; });
+      .catch(error => error).finally(() => { if (!populate) saving--; })
+      .then(async error => {
+        if (!populate && !error && storage.kept) {
+          const lost = await checkSave().catch(problem => problem);
+          if (lost) notKeeping(lost);
+        }
+        return error;
+      });
   };
   // The tab asks before it closes while a table is being written.
   window.addEventListener('beforeunload', function (event) {

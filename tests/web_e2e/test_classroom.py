@@ -361,6 +361,10 @@ class Storage(unittest.TestCase):
             "IndexedDB refused": "IDBFactory.prototype.open = function () {"
                                  " throw new DOMException('The user denied permission', 'SecurityError'); };",
             "a private window": "navigator.storage.estimate = () => Promise.resolve({ quota: 100e6, usage: 0 });",
+            # A browser that takes a write and keeps something else (or nothing).
+            "a value written does not come back": "const put = IDBObjectStore.prototype.put;"
+                                                  " IDBObjectStore.prototype.put = function (v, k) {"
+                                                  " return put.call(this, k === 'probe' ? 'lost' : v, k); };",
         }
         b = self.browser
         for case, script in cases.items():
@@ -376,6 +380,41 @@ class Storage(unittest.TestCase):
         b.open(self.server.url("tutor.html"))
         pupil.title_to_menu(b)
         self.assertEqual(note(b), "")
+
+    def test_a_save_that_is_not_kept_is_told_and_play_goes_on(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        time.sleep(0.5)
+        self.assertEqual(note(b), "", "the probe at the start came back")
+        # From now on IndexedDB answers every write as done and keeps nothing.
+        b.js("IDBObjectStore.prototype.put = function () { return this.count(); };")
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait(lambda: "Please answer" in b.text(), "the first question")
+        b.press("Escape")  # the run's record line is saved
+        b.wait_for_text("Choose an exercise:")
+        b.wait(lambda: note(b) == NOT_KEPT, "the line under the screen")
+        self.assertIn("was not there when read back", b.js("return window.tutor.storage.reason"))
+        b.press("Escape")
+        b.wait_for_text("Make a choise")
+        self.assertFalse(b.js("return window.tutor.ended"))
+
+    def test_a_save_that_is_kept_adds_no_line(self):
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait(lambda: "Please answer" in b.text(), "the first question")
+        b.press("Escape")
+        b.wait_for_text("Choose an exercise:")
+        b.wait(lambda: b.js("return FS.analyzePath('/tutor/pfile.csv').exists"), "the record written")
+        time.sleep(1)
+        self.assertEqual(note(b), "")
+        self.assertTrue(b.js("return window.tutor.storage.kept"))
 
     def test_a_sandboxed_frame_without_locks_or_storage_plays_a_game_into_the_table(self):
         b = self.browser
