@@ -64,18 +64,49 @@ store_result change_table_waiting(const table_store::change_fn& change, update_r
     }
 }
 
+namespace {
+
+// A change that keeps the old table first, also under the date and time
+// (the last seven of those).
+update_request keeping_old_table() {
+    update_request request;
+    request.read_first = true;
+    request.keep_old = true;
+    const clock_reading t = current_device().now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    request.backup_stamp = stamp;
+    return request;
+}
+
+}  // namespace
+
+store_result remove_high_score_entry(int place, score_record& removed, const std::function<void()>& on_busy) {
+    update_request request = keeping_old_table();
+    request.linked_size = high_score_file_size;
+    return change_table_waiting(
+        [&](const std::optional<found_table>& current) {
+            if (!current) return table_change::reject(file_outcome::missing, "there is no table");
+            if (current->size != static_cast<std::uint64_t>(high_score_file_size))
+                return table_change::reject(
+                    current->size < static_cast<std::uint64_t>(high_score_file_size) ? file_outcome::too_short
+                                                                                      : file_outcome::refused,
+                    "it has " + std::to_string(current->size) + " bytes, a table has " +
+                        std::to_string(high_score_file_size));
+            high_score_table table;
+            decode_high_score_table(current->bytes, table);
+            const high_score_table before = table;
+            if (!remove_score_record(table, place)) return table_change::reject(file_outcome::refused, "no such place");
+            removed = before[static_cast<std::size_t>(place - 1)];
+            return table_change::replace(encode_high_score_table(table));
+        },
+        request, on_busy);
+}
+
 store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy, bool keep_old) {
     update_request request;
-    request.read_first = keep_old;
-    request.keep_old = keep_old;
-    if (keep_old) {
-        // The old table is also kept under the date and time, the last seven of them.
-        const clock_reading t = current_device().now();
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                      t.second);
-        request.backup_stamp = stamp;
-    }
+    if (keep_old) request = keeping_old_table();
     request.linked_size = high_score_file_size;
     return change_table_waiting(
         [&](const std::optional<found_table>&) { return table_change::replace(encode_high_score_table(table)); },

@@ -36,6 +36,12 @@ kit::store_result change_table_waiting(const kit::table_store::change_fn& change
 kit::store_result save_high_score_table(const high_score_table& table, const std::function<void()>& on_busy = {},
                                         bool keep_old = false);
 
+// Takes the entry at `place` out of the table (remove_score_record), under
+// the lock, keeping the old table first as save_high_score_table does; only
+// a whole table is changed (too_short or refused otherwise). `removed` gets
+// the entry taken out.
+kit::store_result remove_high_score_entry(int place, score_record& removed, const std::function<void()>& on_busy = {});
+
 // Read-merge-write under the lock: reads the table (the defaults when the
 // file is missing, and `file_was_missing` is then true), lets `merge` change
 // it and say whether to save, and saves when it says so; `record_line` goes

@@ -29,6 +29,7 @@ constexpr option_row scoreclean_options[] = {
     {"list", 0, nullptr, "print the table as text, without a terminal", option_list},
     {"yes", 0, nullptr, "reset (or restore) without asking, keeping the old table", option_yes},
     {"restore", 0, nullptr, "bring back a table that a reset kept, after showing it", option_restore},
+    {"remove", 0, "N", "take entry N (1-10) out of the table, keeping the old one", option_remove},
     {"report", 0, nullptr, "print what each account did, from the record", option_report},
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
 };
@@ -50,9 +51,8 @@ constexpr const char* tutor_details =
 
 // scoreclean's help stays within one 80x25 screen; its manual page says the rest.
 constexpr const char* scoreclean_details =
-    "The table is pfile.dat in the current folder, the FILE of --table or of\n"
-    "TUTOR_TABLE, or a class's; --report reads pfile.csv beside it. Nothing is\n"
-    "changed unless Y is pressed or --yes given. More in scoreclean(6).\n"
+    "The table is pfile.dat in the current folder, --table's, TUTOR_TABLE's or a\n"
+    "class's; --report reads pfile.csv beside it. Y, --yes or --remove change it.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end (the table reset, restored or left, the report printed)\n"

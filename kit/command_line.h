@@ -47,6 +47,7 @@ constexpr int option_server = first_program_option + 6;    // tutor: --server UR
 constexpr int option_sign_out = first_program_option + 7;  // tutor: --sign-out
 constexpr int option_ca_file = first_program_option + 8;   // tutor: --ca-file FILE
 constexpr int option_restore = first_program_option + 9;   // scoreclean: --restore
+constexpr int option_remove = first_program_option + 10;   // scoreclean: --remove N
 
 constexpr int exit_bad_command_line = 2;
 

@@ -12,6 +12,11 @@ table_command_line table_choice(const std::vector<chosen_option>& chosen, const 
         if (option.id == option_report) line.report = true;
         if (option.id == option_csv) line.csv = true;
         if (option.id == option_restore) line.restore = true;
+        if (option.id == option_remove) {
+            line.remove_given = true;
+            const std::string& n = option.value;
+            line.remove = n.size() == 1 && n[0] >= '1' && n[0] <= '9' ? n[0] - '0' : n == "10" ? 10 : 0;
+        }
     }
     return line;
 }
@@ -55,6 +60,9 @@ std::string option_conflict(const table_command_line& line) {
     if (line.report && (line.yes || line.list)) return "option '--report' goes with neither '--yes' nor '--list'";
     if (line.restore && (line.report || line.list))
         return "option '--restore' goes with neither '--report' nor '--list'";
+    if (line.remove_given && line.remove == 0) return "option '--remove' takes an entry's place, 1 to 10";
+    if (line.remove_given && (line.report || line.restore || line.yes))
+        return "option '--remove' goes with neither '--report', '--restore' nor '--yes'";
     return {};
 }
 

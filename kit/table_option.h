@@ -6,6 +6,7 @@
 //   --list           scoreclean: print the table as UTF-8 text
 //   --yes            scoreclean: reset the table without asking
 //   --restore        scoreclean: bring back a table a reset kept (with --yes, the newest)
+//   --remove N       scoreclean: take entry N out, keeping the old table
 //
 // Without any of these the table is pfile.dat in the current folder.
 #pragma once
@@ -26,6 +27,8 @@ struct table_command_line {
     bool report = false;   // scoreclean only
     bool csv = false;      // scoreclean only, with report
     bool restore = false;  // scoreclean only
+    int remove = 0;        // scoreclean only: the entry to take out (1-10), 0 for none
+    bool remove_given = false;
 };
 
 // `environment_table` is the value of TUTOR_TABLE (nullptr when unset).

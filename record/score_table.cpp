@@ -54,6 +54,13 @@ std::vector<std::uint8_t> encode_high_score_table(const high_score_table& table)
     return bytes;
 }
 
+bool remove_score_record(high_score_table& table, int place) {
+    if (place < 1 || place > high_score_entries) return false;
+    for (auto k = static_cast<std::size_t>(place - 1); k + 1 < table.size(); ++k) table[k] = table[k + 1];
+    table.back() = score_record{};
+    return true;
+}
+
 std::string table_file_problem(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
         return "it has " + std::to_string(bytes.size()) + " bytes, a table has " + std::to_string(high_score_file_size);
@@ -62,6 +69,7 @@ std::string table_file_problem(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t k = 0; k < table.size(); ++k) {
         const score_record& record = table[k];
         const std::string entry = "entry " + std::to_string(k + 1);
+        if (record.name.empty() && record.score == 0) continue;  // a place a removal left empty
         if (record.name.empty() || record.name.size() > static_cast<std::size_t>(longest_player_name))
             return entry + " has a name of " + std::to_string(record.name.size()) + " characters";
         for (char c : record.name) {

@@ -52,9 +52,13 @@ constexpr int longest_player_name = 23;
 constexpr int lowest_name_code = 32, highest_name_code = 250;
 constexpr int highest_game_score = 980;
 
+// Takes the entry at `place` (1 to 10) out: those below move up, and the
+// last place is left empty (no name, no points). False for a place that is none.
+bool remove_score_record(high_score_table& table, int place);
+
 // Why `bytes` is not a table that the tutor could have written, or an empty
 // text when it is one: exactly 2580 bytes, the records best first, each
-// name and score one that a game gives.
+// name and score one that a game gives (or a place left empty by a removal).
 std::string table_file_problem(const std::vector<std::uint8_t>& bytes);
 
 // The ten entries that scoreclean writes.

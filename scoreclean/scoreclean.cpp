@@ -150,37 +150,80 @@ store_result reset_high_score_file_keeping_old(const std::function<void()>& on_b
     return save_high_score_table(default_high_score_table(), on_busy, true);
 }
 
-screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name,
-                                             const std::function<void(const std::string&)>& say_now) {
-    screenless_run run;
-    const auto on_busy = [&] {
-        if (say_now)
-            say_now("scoreclean: " + terminal_safe_text(table_name) +
-                    ": the table is busy; waiting for it (15 seconds at most)\n");
-    };
-    std::string kept_as;
-    auto report = [&](const store_result& result, bool reading) {
+namespace {
+
+// What a run without a screen says while the table is busy, and of a failure.
+struct screenless_lines {
+    screenless_run& run;
+    const std::string& table_name;
+    const std::function<void(const std::string&)>& say_now;
+
+    std::function<void()> on_busy() const {
+        return [this] {
+            if (say_now)
+                say_now("scoreclean: " + terminal_safe_text(table_name) +
+                        ": the table is busy; waiting for it (15 seconds at most)\n");
+        };
+    }
+    void report(const store_result& result, bool reading) const {
         run.exit_code = file_error_number(result);
         // The line names paths and links from outside: shown on one line, without control bytes.
         run.err = "scoreclean: " +
                   terminal_safe_text(report_line({run.exit_code, true, describe_file_failure(result, reading)})) + "\n";
-    };
-    if (reset) {
-        const store_result done = reset_high_score_file_keeping_old(on_busy);
-        if (!done.ok()) report(done, false);
-        if (done.kept_old) kept_as = done.kept_as;
     }
-    if (run.exit_code == 0 && list) {
+    // The list, after a change that went well.
+    void list() const {
         std::string text;
-        const store_result listed = list_high_score_text(text, on_busy);
+        const store_result listed = list_high_score_text(text, on_busy());
         if (listed.ok())
-            run.out = text;
+            run.out += text;
         else
             report(listed, true);
-    } else if (run.exit_code == 0) {
-        run.out = terminal_safe_text(table_name) + ": the ten default entries are in place" +
-                  (kept_as.empty() ? std::string() : "; the old table is kept as " + terminal_safe_text(kept_as)) +
-                  "\n";
     }
+};
+
+// A name without the blanks that pad it.
+std::string trimmed_name(std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+std::string kept_text(const store_result& done) {
+    return done.kept_old ? "; the old table is kept as " + terminal_safe_text(done.kept_as) : std::string();
+}
+
+}  // namespace
+
+screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name,
+                                             const std::function<void(const std::string&)>& say_now) {
+    screenless_run run;
+    const screenless_lines lines{run, table_name, say_now};
+    std::string kept;
+    if (reset) {
+        const store_result done = reset_high_score_file_keeping_old(lines.on_busy());
+        if (!done.ok()) lines.report(done, false);
+        kept = kept_text(done);
+    }
+    if (run.exit_code == 0 && list)
+        lines.list();
+    else if (run.exit_code == 0)
+        run.out = terminal_safe_text(table_name) + ": the ten default entries are in place" + kept + "\n";
+    return run;
+}
+
+screenless_run remove_entry_without_screen(int place, bool list, const std::string& table_name,
+                                           const std::function<void(const std::string&)>& say_now) {
+    screenless_run run;
+    const screenless_lines lines{run, table_name, say_now};
+    score_record removed;
+    const store_result done = remove_high_score_entry(place, removed, lines.on_busy());
+    if (!done.ok()) {
+        lines.report(done, false);
+        return run;
+    }
+    run.out = terminal_safe_text(table_name) + ": entry " + std::to_string(place) + " (" +
+              (removed.name.empty() ? std::string("empty") : trimmed_name(cp437_to_utf8(removed.name))) + ", " +
+              std::to_string(removed.score) + ") was taken out" + kept_text(done) + "\n";
+    if (list) lines.list();
     return run;
 }

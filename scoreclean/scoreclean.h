@@ -35,6 +35,12 @@ struct screenless_run {
 screenless_run run_scoreclean_without_screen(bool reset, bool list, const std::string& table_name,
                                              const std::function<void(const std::string&)>& say_now = {});
 
+// --remove N on the installed device: the entry at place N taken out (the
+// old table kept first, as by the reset), said with where the old table
+// went, then the list when `list`; a failure as the reset's.
+screenless_run remove_entry_without_screen(int place, bool list, const std::string& table_name,
+                                           const std::function<void(const std::string&)>& say_now = {});
+
 // The list of the ten entries as read from pfile.dat, drawn into the current
 // (yellow on blue) window; a file that cannot be read stops the program with
 // the run-time error report.

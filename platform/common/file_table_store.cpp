@@ -104,6 +104,19 @@ store_result write_into(os_calls& os, file_ref file, const table_bytes& bytes, c
     return done;
 }
 
+// Why a change gives up while another program holds the table: with that
+// program's account where the system tells it.
+std::string busy_reason(const failure& holder) {
+    return "the table is in use by another program" +
+           (holder.reason.empty() ? std::string() : " (account " + holder.reason + ")");
+}
+
+// Whether the table's bytes are still `old`.
+bool unchanged_since(os_calls& os, file_ref file, const found_table& old) {
+    found_table now;
+    return !os.read_all(file, now) && now.size == old.size && now.bytes == old.bytes;
+}
+
 std::string base_name(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -174,7 +187,8 @@ void append_line(os_calls& os, const place& where, file_ref like, const std::str
         if (attempt > 0) os.pause(record_lock_retry_ms);
         locked = os.lock(record.ref, true, false, why);
     }
-    if (locked != lock_kind::locked) {
+    // A stopped holder is left behind: each line goes in one appending write.
+    if (locked != lock_kind::locked && locked != lock_kind::stalled) {
         result.record_failure = locked == lock_kind::busy ? "the record is in use by another program" : why.reason;
         return;
     }
@@ -219,8 +233,7 @@ store_result file_table_store::update(const change_fn& change, const update_requ
         if (found.kind == opened::again && attempt < most_attempts) continue;
         if (found.kind == opened::refused) return refused(found.why.reason);
         if (found.kind == opened::stale) return failed(file_outcome::write_failed, found.why);
-        if (found.kind == opened::busy)
-            return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+        if (found.kind == opened::busy) return {file_outcome::busy, store_fault::access_denied, busy_reason({})};
         if (found.kind == opened::failed || found.kind == opened::again) return failed(open_failure, found.why);
 
         if (found.kind == opened::missing) {
@@ -243,11 +256,13 @@ store_result file_table_store::update(const change_fn& change, const update_requ
 
         held_file table{os_, found.ref};  // closing it releases the lock, after the replacement
         failure why;
-        switch (os_.lock(found.ref, found.writable, request.wait_for_lock, why)) {
+        const lock_kind locked = os_.lock(found.ref, found.writable, request.wait_for_lock, why);
+        switch (locked) {
             case lock_kind::locked:
+            case lock_kind::stalled:
                 break;
             case lock_kind::busy:
-                return {file_outcome::busy, store_fault::access_denied, "the table is in use by another program"};
+                return {file_outcome::busy, store_fault::access_denied, busy_reason(why)};
             case lock_kind::failed:
                 return failed(open_failure, why);
         }
@@ -264,6 +279,9 @@ store_result file_table_store::update(const change_fn& change, const update_requ
         store_result result;
         if (decided.bytes) {
             if (!found.writable) return failed(file_outcome::write_failed, found.why);
+            // Without the lock (its holder is stopped), the table must still
+            // be as it was read, else the change starts again on what is there.
+            if (locked == lock_kind::stalled && !unchanged_since(os_, found.ref, old)) continue;
             os_.tidy(where);
             std::string kept_as;
             if (request.keep_old) {

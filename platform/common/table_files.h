@@ -47,7 +47,11 @@ struct opened {
     failure why;           // with refused (why.reason says what the name leads to), stale and failed
 };
 
-enum class lock_kind { locked, busy, failed };
+// stalled: the lock is held by a program that is stopped (a pupil may stop
+// their own tutor inside its save, for ever), which holds up nobody: the
+// change goes on without the lock, and checks just before it writes that the
+// table is still as it read it.
+enum class lock_kind { locked, busy, stalled, failed };
 
 // What putting a prepared file under a name did.
 struct put {
@@ -73,7 +77,9 @@ class os_calls {
     // name changed between the look and the open (a replacement going on).
     virtual opened open_table(const place& where, bool may_read_only) = 0;
     // The table's lock, held until the file is closed: exclusive for a writer.
-    // Without `wait`, `busy` while another program holds it.
+    // Without `wait`, `busy` while another program holds it (and `why.reason`
+    // then names that program's account where the system tells it), or
+    // `stalled`.
     virtual lock_kind lock(file_ref file, bool exclusive, bool wait, failure& why) = 0;
     // Whether `where` still leads to the very file `file` is open on.
     virtual bool same_file(const place& where, file_ref file) = 0;

@@ -32,8 +32,8 @@ int open_regular_file(const std::string& path, int access) {
 
 }  // namespace
 
-std::string open_class_files(const std::string& table_path, class_files& files) {
-    files.table = open_regular_file(table_path, O_RDWR);
+std::string open_class_files(const std::string& table_path, class_files& files, bool to_read) {
+    files.table = open_regular_file(table_path, to_read ? O_RDONLY : O_RDWR);
     if (files.table < 0) {
         const int error = errno;
         if (out_of_descriptors(error)) {
@@ -43,6 +43,7 @@ std::string open_class_files(const std::string& table_path, class_files& files) 
         files.error = error == ENOENT ? 2 : error == ENOTDIR ? 3 : error == EACCES || error == EPERM ? 5 : 100;
         return table_path + ": " + (error == EINVAL ? "not a table file" : std::strerror(error));
     }
+    if (to_read) return {};
     files.record = open_regular_file(record_file_path(table_path), O_RDWR | O_APPEND);
     if (files.record < 0 && out_of_descriptors(errno)) {
         // A class without its record would lose every pupil's lines without a word.

@@ -24,8 +24,9 @@ struct class_files {
 // Opens the class's table and record (`table_path` names the table). An
 // empty text, or why the table cannot be opened; a record that cannot be
 // opened leaves `record` at -1. Never follows a link, never blocks on a
-// FIFO, never creates a file.
-std::string open_class_files(const std::string& table_path, class_files& files);
+// FIFO, never creates a file. `to_read`: the table alone, for reading only
+// (a pupil's scoreclean --list).
+std::string open_class_files(const std::string& table_path, class_files& files, bool to_read = false);
 
 // Gives up the set-group-id and set-user-id rights for good: real,
 // effective and saved ids all the caller's own. An empty text, or why the

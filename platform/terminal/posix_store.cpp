@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,6 +190,37 @@ std::string record_file_path(const std::string& table_path) {
 
 namespace {
 
+// What a lock that another program holds is held by: the account of the
+// program the system names (an open file description's lock names none),
+// or `stalled` when that program is stopped (a stopped program runs no
+// further, so it holds up nobody).
+lock_kind held_by(int fd, const struct flock& wanted, failure& why) {
+    struct flock holder = wanted;
+    if (::fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return lock_kind::busy;
+    // Its status names its state and its real user (the directory's owner
+    // is root for a program started set-group-id).
+    const int status_fd = ::open(("/proc/" + std::to_string(holder.l_pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+    if (status_fd < 0) return lock_kind::busy;
+    char text[4096] = {};
+    const ssize_t n = read_full(status_fd, reinterpret_cast<std::uint8_t*>(text), sizeof text - 1);
+    ::close(status_fd);
+    const std::string status(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto field = [&](const std::string& name) {
+        const std::size_t at = status.find("\n" + name + ":");
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = status.find_first_not_of(" \t", at + name.size() + 2);
+        return start == std::string::npos ? std::string()
+                                          : status.substr(start, status.find_first_of(" \t\n", start) - start);
+    };
+    const std::string state = field("State");
+    if (state == "T" || state == "t") return lock_kind::stalled;
+    const std::string uid = field("Uid");
+    if (uid.empty()) return lock_kind::busy;
+    const passwd* account = ::getpwuid(static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10)));
+    why.reason = account ? account->pw_name : uid;
+    return lock_kind::busy;
+}
+
 // The end of the table's symbolic links. A loop of links ends after as many
 // steps as the system follows; the open then fails with ELOOP.
 place locate_table(const std::string& name) {
@@ -250,7 +282,7 @@ class posix_calls : public os_calls {
         lock.l_whence = SEEK_SET;
         while (::fcntl(fd_of(file), wait ? F_SETLKW : F_SETLK, &lock) != 0) {
             if (errno == EINTR) continue;
-            if (!wait && (errno == EAGAIN || errno == EACCES)) return lock_kind::busy;
+            if (!wait && (errno == EAGAIN || errno == EACCES)) return held_by(fd_of(file), lock, why);
             // A network folder without a lock service: go on unlocked rather than lose the score.
             if (errno == ENOLCK) return lock_kind::locked;
             why = failure_of(errno);

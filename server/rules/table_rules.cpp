@@ -68,11 +68,9 @@ bool remove_entry(class_table& table, int place) {
     if (place < 1 || place > high_score_entries) return false;
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
-    for (auto k = static_cast<std::size_t>(place - 1); k + 1 < entries.size(); ++k) {
-        entries[k] = entries[k + 1];
+    remove_score_record(entries, place);  // as scoreclean --remove takes one out
+    for (auto k = static_cast<std::size_t>(place - 1); k + 1 < table.accounts.size(); ++k)
         table.accounts[k] = table.accounts[k + 1];
-    }
-    entries.back() = score_record{};
     table.accounts.back().clear();
     table.bytes = encode_high_score_table(entries);
     return true;

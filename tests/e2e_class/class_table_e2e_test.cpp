@@ -9,7 +9,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,6 +131,7 @@ class class_table : public testing::Test {
         const command_result made =
             run_without_terminal(std::string(SCORECLEAN_BINARY) + " --class " + name + " --yes");
         ASSERT_EQ(made.exit_code, 0) << made.err;
+        made_said = made.out;
         table = class_folder(name) + "/pfile.dat";
         record = class_folder(name) + "/pfile.csv";
         // The tutor as the package installs it, where the pupils can run it.
@@ -140,6 +143,11 @@ class class_table : public testing::Test {
         fs::copy_file(TUTOR_BINARY, tutor);
         ASSERT_EQ(::chown(tutor.c_str(), 0, static_cast<gid_t>(group_id("games"))), 0);
         ASSERT_EQ(::chmod(tutor.c_str(), 02755), 0);
+        // scoreclean too, for a pupil's --list.
+        scoreclean = installed + "/scoreclean";
+        fs::copy_file(SCORECLEAN_BINARY, scoreclean);
+        ASSERT_EQ(::chown(scoreclean.c_str(), 0, static_cast<gid_t>(group_id("games"))), 0);
+        ASSERT_EQ(::chmod(scoreclean.c_str(), 02755), 0);
         fs::copy_file(PRELOAD_MARKER, installed + "/marker.so");
     }
 
@@ -155,7 +163,48 @@ class class_table : public testing::Test {
                                     shell_quote(std::string(no_leak_check) + " " + command));
     }
 
-    std::string name, table, record, installed, tutor;
+    std::string name, table, record, installed, tutor, scoreclean, made_said;
+};
+
+// A program that holds the class table's lock for as long as it runs, as a
+// tutor inside its save does: opened by root, run as `account` (empty: as
+// root), stopped with SIGSTOP when `stopped`. Killed at the end.
+class table_lock_holder {
+   public:
+    table_lock_holder(const std::string& table, const std::string& account, bool stopped) {
+        const passwd* who = account.empty() ? nullptr : ::getpwnam(account.c_str());
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(table.c_str(), O_RDWR);
+            if (who && (::setgid(who->pw_gid) != 0 || ::setuid(who->pw_uid) != 0)) std::_Exit(1);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) std::_Exit(1);
+            if (::write(ready[1], "x", 1) != 1) std::_Exit(1);
+            if (stopped) ::raise(SIGSTOP);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c;
+        held_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~table_lock_holder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    table_lock_holder(const table_lock_holder&) = delete;
+    table_lock_holder& operator=(const table_lock_holder&) = delete;
+    bool held() const { return held_; }
+
+   private:
+    pid_t pid_ = -1;
+    bool held_ = false;
 };
 
 }  // namespace
@@ -226,7 +275,7 @@ TEST_F(class_table, the_group_is_gone_after_the_start_a_hostile_environment_chan
     ASSERT_EQ(::stat(table.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 0u) << "the table stays root's";
     EXPECT_EQ(static_cast<long>(status.st_gid), group_id("games"));
-    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    EXPECT_EQ(status.st_mode & 07777, 0660u) << "for root and the group alone: no pupil's program opens it";
     const std::string lines = file_bytes(record);
     EXPECT_NE(lines.find(",game,,14,0,\"" + std::string(pupils[0]) + "\",finished\n"), std::string::npos) << lines;
     EXPECT_EQ(file_bytes(fs::path(s.folder()) / "pfile.dat"), planted) << "the planted table is left alone";
@@ -367,4 +416,97 @@ TEST_F(class_table, the_window_s_size_is_the_terminal_s_own_whatever_lines_and_c
             EXPECT_FALSE(title.contains("This window is")) << title.text();
         }
     }
+}
+
+// No pupil's program can open the class's files, so none can hold a lock
+// on them (a read lock, an open file description's lock): the pupils see
+// the table only through the programs.
+TEST_F(class_table, no_pupil_s_program_opens_the_class_s_files_to_hold_a_lock_on_them) {
+    for (const std::string& file : {table, record}) {
+        for (const char* lock :
+             {"fcntl.lockf(f, fcntl.LOCK_SH)",
+              "fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 0, 0, 0))"}) {
+            const command_result got = as_pupil(
+                pupils[0],
+                "python3 -c " +
+                    shell_quote("import fcntl, struct, sys; f = open(sys.argv[1], 'rb'); " + std::string(lock)) + " " +
+                    file);
+            EXPECT_NE(got.exit_code, 0) << file << ": " << lock;
+            EXPECT_NE(got.err.find("Permission denied"), std::string::npos) << got.err;
+        }
+    }
+}
+
+// A pupil's own tutor stopped inside its save holds the lock for ever: a
+// classmate's game is saved all the same, at once, and enters the table.
+TEST_F(class_table, a_tutor_stopped_inside_its_save_holds_up_no_classmate) {
+    table_lock_holder stopped(table, pupils[1], true);
+    ASSERT_TRUE(stopped.held());
+    tmux_session s;
+    ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + tutor + " --class " + name));
+    play_to_the_save(s, "Saved");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s.wait_for_text("1   =  The best players", std::chrono::seconds(5))) << s.capture().text();
+    EXPECT_FALSE(s.capture().contains("busy")) << s.capture().text();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("Make a choise"));
+    s.type("9");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(file_bytes(table).substr(3, 5), "Saved");
+    EXPECT_NE(file_bytes(record).find("\"" + pupils[0] + "\",finished"), std::string::npos);
+}
+
+// A program that holds the table and runs on (not stopped) is waited for,
+// and the box at the end names the account it runs as.
+TEST_F(class_table, the_busy_box_names_the_account_whose_program_holds_the_table) {
+    table_lock_holder holder(table, pupils[1], false);
+    ASSERT_TRUE(holder.held());
+    tmux_session s;
+    ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + tutor + " --class " + name));
+    play_to_the_save(s, "Waits");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s.wait_for_text("press a key", std::chrono::seconds(25))) << s.capture().text();
+    const screen_capture box = s.capture();
+    EXPECT_EQ(box.text_at(18, 13, 40), "  The table is in use by another program") << box.text();
+    EXPECT_TRUE(box.contains("(account " + pupils[1] + ")")) << box.text();
+}
+
+// Root takes one entry out, keeping the old table under a dated name; a
+// new class says it is new; a pupil may list the table and do nothing else.
+TEST_F(class_table, root_takes_an_entry_out_keeping_a_dated_copy_and_a_pupil_may_only_list) {
+    EXPECT_NE(made_said.find("class " + name + " is new"), std::string::npos) << made_said;
+    EXPECT_EQ(made_said.find("kept as"), std::string::npos) << made_said;
+
+    const command_result listed = as_pupil(pupils[0], scoreclean + " --class " + name + " --list");
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_NE(listed.out.find(" 2  Gauss"), std::string::npos) << listed.out;
+    const std::string before = file_bytes(table);
+    for (const char* what : {" --remove 1", " --yes", " --restore --yes", " --report"}) {
+        const command_result refused = as_pupil(pupils[0], scoreclean + " --class " + name + what);
+        EXPECT_EQ(refused.exit_code, 5) << what << ": " << refused.err;
+        EXPECT_NE(refused.err.find("takes root"), std::string::npos) << refused.err;
+        EXPECT_EQ(file_bytes(table), before) << what;
+    }
+
+    const command_result removed =
+        run_without_terminal(std::string(SCORECLEAN_BINARY) + " --class " + name + " --remove 2 --list");
+    EXPECT_EQ(removed.exit_code, 0) << removed.err;
+    EXPECT_NE(removed.out.find("entry 2 (Gauss, 860) was taken out; the old table is kept as " + class_folder(name) +
+                               "/pfile.dat."),
+              std::string::npos)
+        << removed.out;
+    EXPECT_NE(removed.out.find(" 2  Euler"), std::string::npos) << removed.out;
+    int dated = 0;
+    for (const auto& entry : fs::directory_iterator(class_folder(name))) {
+        const std::string file = entry.path().filename().string();
+        if (file.starts_with("pfile.dat.2") && file.ends_with("~")) {
+            ++dated;
+            EXPECT_EQ(file_bytes(entry.path()), before) << file;
+        }
+    }
+    EXPECT_EQ(dated, 1);
+    EXPECT_EQ(file_bytes(table).substr(258 + 2, 6),
+              "\x0a"
+              "Euler")
+        << "the entries below moved up";
 }

@@ -124,8 +124,13 @@ TEST(game_shared_table, a_lock_held_by_another_program_shows_the_busy_line_then_
     EXPECT_GT(waited, 13.0);
     const screen_capture box = tutor.capture();
     EXPECT_EQ(box.text_at(18, 11, 45), "  Your score could not be saved in pfile.dat.");
-    EXPECT_EQ(box.text_at(18, 12, 40), "  The table is in use by another program");
-    EXPECT_EQ(box.text_at(18, 13, 40), "  The file is as it was before the game.");
+    // The program's account, on the line under it (this test's own).
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string whose = "  (account " + std::string(me->pw_name) + ")";
+    EXPECT_EQ(box.text_at(18, 12, 41), "  The table is in use by another program ");
+    EXPECT_EQ(box.text_at(18, 13, static_cast<int>(whose.size())), whose);
+    EXPECT_EQ(box.text_at(18, 14, 40), "  The file is as it was before the game.");
     tutor.type("x");
     ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
     ::close(fd);

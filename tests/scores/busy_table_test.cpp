@@ -28,6 +28,26 @@ store_result merge_first(std::uint16_t score, const std::function<void()>& on_bu
 
 }  // namespace
 
+// A pupil may stop their own tutor inside its save (SIGSTOP), where it holds
+// the lock for ever: a classmate's save goes on at once, without a notice.
+TEST_F(busy_table, a_lock_held_by_a_stopped_program_holds_up_nobody) {
+    write_file(file_of(default_high_score_table()));
+    lock_holder holder("pfile.dat");
+    ASSERT_TRUE(holder.held());
+    holder.stop();
+    int notices = 0;
+    const long start = dev.now_ms();
+    const store_result result = merge_first(990, [&] { ++notices; });
+    EXPECT_TRUE(result.ok()) << result.reason;
+    EXPECT_LT(dev.now_ms() - start, table_busy_notice_ms);
+    EXPECT_EQ(notices, 0);
+    const std::string saved = file_bytes().value_or("");
+    high_score_table table;
+    ASSERT_EQ(decode_high_score_table(table_bytes(saved.begin(), saved.end()), table), file_outcome::ok);
+    EXPECT_EQ(table[0].score, 990);
+    EXPECT_NE(file_bytes("pfile.csv").value_or("").find("a game\n"), std::string::npos) << "the record line too";
+}
+
 TEST_F(busy_table, a_held_lock_is_waited_for_with_a_notice_after_a_second_and_given_up_after_fifteen) {
     const std::string old_bytes = file_of(default_high_score_table());
     write_file(old_bytes);
@@ -40,7 +60,7 @@ TEST_F(busy_table, a_held_lock_is_waited_for_with_a_notice_after_a_second_and_gi
     const long waited = dev.now_ms() - start;
 
     EXPECT_EQ(result, file_outcome::busy);
-    EXPECT_EQ(result.reason, "the table is in use by another program");
+    EXPECT_EQ(result.reason, busy_by_this_account()) << "the busy table names the account of its holder";
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_GE(notices[0], table_busy_notice_ms);
     EXPECT_LT(notices[0], table_busy_notice_ms + table_busy_retry_ms);
@@ -88,7 +108,7 @@ TEST_F(busy_table, scoreclean_says_the_table_is_busy_under_its_question_and_give
     } catch (const program_end& end) {
         EXPECT_TRUE(end.run_time_error);
         EXPECT_EQ(end.code, error_access_denied);
-        EXPECT_EQ(end.detail, "pfile.dat: cannot write: the table is in use by another program");
+        EXPECT_EQ(end.detail, "pfile.dat: cannot write: " + busy_by_this_account());
     }
     EXPECT_TRUE(text_is_at("The table is busy. Please wait.", 19, 17));
     EXPECT_TRUE(colours_are(19, 17, 31, 14, 1));

@@ -146,7 +146,8 @@ TEST_F(restore, no_backup_a_damaged_one_and_a_busy_table_each_say_why_and_change
     EXPECT_EQ(run({}, true), 5);
     EXPECT_EQ(err,
               "scoreclean: pfile.dat: the table is busy; waiting for it (15 seconds at most)\n"
-              "scoreclean: run-time error 5: pfile.dat: cannot write: the table is in use by another program\n");
+              "scoreclean: run-time error 5: pfile.dat: cannot write: " +
+                  busy_by_this_account() + "\n");
     EXPECT_EQ(file_bytes(), file_of(default_high_score_table()));
     EXPECT_EQ(table_backups("pfile.dat").size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +114,12 @@ inline bool drop_root() {
 }
 
 // A process of its own holding an fcntl write lock on pfile.dat until it is stopped.
+// Why a change gives up on a table this test's own account holds.
+inline std::string busy_by_this_account() {
+    const passwd* me = ::getpwuid(::getuid());
+    return std::string("the table is in use by another program (account ") + (me ? me->pw_name : "?") + ")";
+}
+
 class lock_holder {
    public:
     explicit lock_holder(const char* path) {
@@ -136,6 +143,10 @@ class lock_holder {
     }
     ~lock_holder() { release(); }
     bool held() const { return held_; }
+    // Stops the holder, as a pupil may stop their own tutor inside its save.
+    void stop() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
     void release() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
