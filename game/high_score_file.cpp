@@ -89,11 +89,11 @@ store_result remove_high_score_entry(int place, score_record& removed, const std
         [&](const std::optional<found_table>& current) {
             if (!current) return table_change::reject(file_outcome::missing, "there is no table");
             if (current->size != static_cast<std::uint64_t>(high_score_file_size))
-                return table_change::reject(
-                    current->size < static_cast<std::uint64_t>(high_score_file_size) ? file_outcome::too_short
-                                                                                      : file_outcome::refused,
-                    "it has " + std::to_string(current->size) + " bytes, a table has " +
-                        std::to_string(high_score_file_size));
+                return table_change::reject(current->size < static_cast<std::uint64_t>(high_score_file_size)
+                                                ? file_outcome::too_short
+                                                : file_outcome::refused,
+                                            "it has " + std::to_string(current->size) + " bytes, a table has " +
+                                                std::to_string(high_score_file_size));
             high_score_table table;
             decode_high_score_table(current->bytes, table);
             const high_score_table before = table;

@@ -191,6 +191,9 @@ class table_lock_holder {
         char c;
         held_ = ::read(ready[0], &c, 1) == 1;
         ::close(ready[0]);
+        // Only once it has stopped is it a tutor stopped inside its save.
+        int status = 0;
+        if (held_ && stopped) held_ = ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
     }
     ~table_lock_holder() {
         if (pid_ <= 0) return;

@@ -43,7 +43,7 @@ TEST_F(busy_table, a_lock_held_by_a_stopped_program_holds_up_nobody) {
     EXPECT_EQ(notices, 0);
     const std::string saved = file_bytes().value_or("");
     high_score_table table;
-    ASSERT_EQ(decode_high_score_table(table_bytes(saved.begin(), saved.end()), table), file_outcome::ok);
+    ASSERT_TRUE(decode_high_score_table(table_bytes(saved.begin(), saved.end()), table));
     EXPECT_EQ(table[0].score, 990);
     EXPECT_NE(file_bytes("pfile.csv").value_or("").find("a game\n"), std::string::npos) << "the record line too";
 }

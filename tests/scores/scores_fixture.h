@@ -144,8 +144,12 @@ class lock_holder {
     ~lock_holder() { release(); }
     bool held() const { return held_; }
     // Stops the holder, as a pupil may stop their own tutor inside its save.
+    // Returns once it is stopped.
     void stop() {
-        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGSTOP);
+        int status = 0;
+        ::waitpid(pid_, &status, WUNTRACED);
     }
     void release() {
         if (pid_ <= 0) return;
