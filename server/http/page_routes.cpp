@@ -378,6 +378,22 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                     (one.pupils == 1 ? " pupil" : " pupils") + "</li>\n";
         body += "</ol>\n";
     }
+    body += "<h2>The hardest problems</h2>\n";
+    const std::vector<problem_difficulty> problems = hardest_problems(rows, 10);
+    if (problems.empty())
+        body += "<p>No problem has been answered wrong twice yet.</p>\n";
+    else {
+        body +=
+            "<table id=\"hardest-problems\"><thead><tr><th scope=\"col\">problem</th><th scope=\"col\">"
+            "exercise</th><th scope=\"col\">wrong</th><th scope=\"col\">pupils</th></tr></thead><tbody>\n";
+        for (const problem_difficulty& one : problems)
+            body +=
+                "<tr><td><code>" + html_escaped(one.problem) + "</code></td><td>" +
+                html_escaped(exercise_names[static_cast<std::size_t>(std::clamp(one.item, 1, exercise_count) - 1)]) +
+                "</td><td class=\"num\">" + std::to_string(one.wrong) + " of " + std::to_string(one.answers) +
+                "</td><td class=\"num\">" + std::to_string(one.pupils) + "</td></tr>\n";
+        body += "</tbody></table>\n";
+    }
     const std::vector<std::string> mondays = week_mondays(day, 6);
     body += "<h2>Time spent per week</h2>\n<p>Games, exercises and quizzes, in the last six weeks.</p>\n" +
             time_table(time_per_week(rows, roster, mondays), mondays);
@@ -488,15 +504,36 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
     for (int item = 1; item <= exercise_count; ++item)
         body += "<figure><figcaption>" + html_escaped(exercise_names[static_cast<std::size_t>(item - 1)]) +
                 "</figcaption>" + exercise_chart_svg(rows, item, 300, 130) + "</figure>\n";
-    body += "</div>\n<h2>Everything " + html_escaped(pupil->name) + " did</h2>\n";
-    if (rows.empty())
+    body += "</div>\n";
+    std::vector<record_row> activities, answers;
+    for (const record_row& row : rows) (row.kind == "answer" ? answers : activities).push_back(row);
+    if (!answers.empty()) {
+        body +=
+            "<h2>The last answers</h2>\n<table id=\"answers\"><thead><tr><th scope=\"col\">when</th>"
+            "<th scope=\"col\">exercise</th><th scope=\"col\">problem</th><th scope=\"col\">answer</th>"
+            "<th scope=\"col\">right</th><th scope=\"col\">helps</th><th scope=\"col\">time</th></tr></thead>"
+            "<tbody>\n";
+        const std::size_t first = answers.size() > 40 ? answers.size() - 40 : 0;
+        for (std::size_t k = answers.size(); k-- > first;) {
+            const record_row& row = answers[k];
+            body +=
+                "<tr><td>" + html_escaped(row.date + " " + row.time.substr(0, 5)) + "</td><td>" +
+                html_escaped(exercise_names[static_cast<std::size_t>(std::clamp(row.item, 1, exercise_count) - 1)]) +
+                "</td><td><code>" + html_escaped(row.problem) + "</code></td><td><code>" + html_escaped(row.answer) +
+                "</code></td><td>" + html_escaped(row.ended) + "</td><td class=\"num\">" + std::to_string(row.helps) +
+                "</td><td class=\"num\">" + duration_text(row.seconds) + "</td></tr>\n";
+        }
+        body += "</tbody></table>\n";
+    }
+    body += "<h2>Everything " + html_escaped(pupil->name) + " did</h2>\n";
+    if (activities.empty())
         body += "<p>Nothing yet.</p>\n";
     else {
         body +=
             "<table id=\"history\"><thead><tr><th scope=\"col\">when</th><th scope=\"col\">what</th>"
             "<th scope=\"col\">right</th><th scope=\"col\">helps</th><th scope=\"col\">time</th>"
             "<th scope=\"col\">points</th><th scope=\"col\">ended</th></tr></thead><tbody>\n";
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        for (auto row = activities.rbegin(); row != activities.rend(); ++row) {
             const std::string what = row->kind == "exercise" && row->item >= 1 && row->item <= exercise_count
                                          ? exercise_names[static_cast<std::size_t>(row->item - 1)]
                                          : row->kind;

@@ -72,15 +72,20 @@
   });
 
   // The class page follows the class as it plays: the part marked data-live
-  // is fetched and drawn anew every few seconds (not while it holds the
-  // focus, so that a keyboard's place is kept), and at once when the page is
-  // shown again.
+  // is fetched and drawn anew at each of the server's events for the class
+  // (data-events), and every data-every seconds besides, but not while it
+  // holds the focus, so that a keyboard's place is kept (it is drawn once the
+  // focus leaves it).
   const live = document.querySelector('[data-live]');
   if (live) {
-    let drawing = false;
+    let drawing = false, owed = false;
     const redraw = async () => {
-      if (drawing || document.hidden || live.contains(document.activeElement)) return;
+      if (drawing || document.hidden || live.contains(document.activeElement)) {
+        owed = true;
+        return;
+      }
       drawing = true;
+      owed = false;
       try {
         const response = await fetch(location.href, { credentials: 'same-origin', cache: 'no-store' });
         if (!response.ok) return;
@@ -90,12 +95,18 @@
           live.dataset.drawn = String(Number(live.dataset.drawn || 0) + 1);
         }
       } catch (error) {
-        // The server away for a moment: the next round tries again.
+        owed = true;  // the server away for a moment: the next round tries again
       } finally {
         drawing = false;
       }
     };
-    setInterval(redraw, Number(live.dataset.every || 10) * 1000);
+    if (live.dataset.events && window.EventSource) {
+      const events = new EventSource(live.dataset.events);
+      events.addEventListener('change', redraw);
+      events.addEventListener('ready', () => { live.dataset.following = 'events'; });
+    }
+    setInterval(() => { if (owed || !live.dataset.following) redraw(); }, Number(live.dataset.every || 10) * 1000);
+    live.addEventListener('focusout', () => setTimeout(() => { if (owed) redraw(); }, 0));
     document.addEventListener('visibilitychange', redraw);
   }
 

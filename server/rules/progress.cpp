@@ -115,16 +115,31 @@ std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, cons
 std::vector<stuck_pupil> pupils_needing_help(const std::vector<record_row>& rows, const std::string& today) {
     const std::string since = days_before(today, recent_days);
     std::vector<std::string> order;
-    std::map<std::string, std::vector<record_row>> recent;  // exercise runs and quizzes
+    std::map<std::string, std::vector<record_row>> recent;   // exercise runs and quizzes
+    std::map<std::string, std::vector<record_row>> answers;  // answers to the exercises' problems
     for (const record_row& row : rows) {
-        if (row.date <= since || row.date > today || (row.kind != "exercise" && row.kind != "quiz")) continue;
-        if (!recent.count(row.account)) order.push_back(row.account);
-        recent[row.account].push_back(row);
+        if (row.date <= since || row.date > today) continue;
+        if (row.kind != "exercise" && row.kind != "quiz" && row.kind != "answer") continue;
+        if (!recent.count(row.account) && !answers.count(row.account)) order.push_back(row.account);
+        (row.kind == "answer" ? answers : recent)[row.account].push_back(row);
     }
     std::vector<stuck_pupil> stuck;
     for (const std::string& account : order) {
         const std::vector<record_row>& runs = recent[account];
+        const std::vector<record_row>& given = answers[account];
         stuck_pupil pupil{account, {}};
+        int wrong = 0;
+        for (auto answer = given.rbegin(); answer != given.rend() && answer->ended == "wrong"; ++answer) ++wrong;
+        if (wrong >= wrong_in_a_row)
+            pupil.reasons.push_back(
+                "the last " + std::to_string(wrong) + " answers wrong, the last in " +
+                exercise_names[static_cast<std::size_t>(std::clamp(given.back().item, 1, exercise_count) - 1)]);
+        if (given.size() >= 4) {
+            const auto helped =
+                std::count_if(given.end() - 4, given.end(), [](const record_row& row) { return row.helps > 0; });
+            if (helped >= helps_of_last)
+                pupil.reasons.push_back("opened the help at " + std::to_string(helped) + " of the last 4 answers");
+        }
         for (int item = 1; item <= exercise_count; ++item) {
             std::vector<record_row> of;
             for (const record_row& row : runs)
@@ -171,6 +186,32 @@ std::vector<exercise_difficulty> hardest_exercises(const std::vector<record_row>
     return found;
 }
 
+std::vector<problem_difficulty> hardest_problems(const std::vector<record_row>& rows, std::size_t most) {
+    std::map<std::pair<int, std::string>, problem_difficulty> all;
+    std::map<std::pair<int, std::string>, std::set<std::string>> who;
+    for (const record_row& row : rows) {
+        if (row.kind != "answer" || row.problem.empty()) continue;
+        problem_difficulty& one = all[{row.item, row.problem}];
+        one.item = row.item;
+        one.problem = row.problem;
+        ++one.answers;
+        one.wrong += row.ended == "wrong";
+        who[{row.item, row.problem}].insert(row.account);
+    }
+    std::vector<problem_difficulty> found;
+    for (auto& [key, one] : all)
+        if (one.answers >= 2 && one.wrong > 0) {
+            one.pupils = static_cast<int>(who[key].size());
+            found.push_back(one);
+        }
+    std::stable_sort(found.begin(), found.end(), [](const problem_difficulty& a, const problem_difficulty& b) {
+        const long ours = static_cast<long>(a.wrong) * b.answers, theirs = static_cast<long>(b.wrong) * a.answers;
+        return ours != theirs ? ours > theirs : a.answers > b.answers;
+    });
+    if (found.size() > most) found.resize(most);
+    return found;
+}
+
 std::vector<std::string> week_mondays(const std::string& today, int weeks) {
     std::vector<std::string> mondays;
     const std::string last = monday_of(today);
@@ -190,6 +231,7 @@ std::vector<pupil_time> time_per_week(const std::vector<record_row>& rows, const
     };
     for (const std::string& name : roster) of(name);
     for (const record_row& row : rows) {
+        if (row.kind == "answer") continue;  // its seconds are in its run's line
         const auto week = std::find(mondays.begin(), mondays.end(), monday_of(row.date));
         if (week == mondays.end()) {
             if (!place.count(row.account)) of(row.account);

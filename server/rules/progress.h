@@ -39,9 +39,13 @@ std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, cons
 
 // A pupil who seems stuck now: within the last `recent_days` days up to
 // `today` (YYYY-MM-DD), any of
+// - the last answers wrong, `wrong_in_a_row` or more of them in a row;
+// - the help opened at `helps_of_last` or more of the last four answers;
 // - less than half right in each of the last two runs of one exercise;
 // - the help opened for at least half of the answers in each of the last two runs;
 // - two or more of the last three runs left before their end.
+inline constexpr int wrong_in_a_row = 4;
+inline constexpr int helps_of_last = 3;
 inline constexpr int recent_days = 14;
 struct stuck_pupil {
     std::string account;
@@ -57,8 +61,18 @@ struct exercise_difficulty {
 };
 std::vector<exercise_difficulty> hardest_exercises(const std::vector<record_row>& rows);
 
+// The problems of the exercises most often answered wrong (each answered at
+// least twice), the most wrong first, at most `most`.
+struct problem_difficulty {
+    int item = 0;
+    std::string problem;
+    int wrong = 0, answers = 0, pupils = 0;
+};
+std::vector<problem_difficulty> hardest_problems(const std::vector<record_row>& rows, std::size_t most);
+
 // The Mondays of the `weeks` weeks up to the one of `today`, oldest first,
-// and each account's seconds in each of them (games, exercises and quizzes).
+// and each account's seconds in each of them (games, exercises and quizzes;
+// an answer's seconds are already in its run's).
 std::vector<std::string> week_mondays(const std::string& today, int weeks);
 struct pupil_time {
     std::string account;

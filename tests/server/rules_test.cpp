@@ -524,6 +524,16 @@ record_row run(int item, int right, int asked, const std::string& date = "2027-0
 
 }  // namespace
 
+record_row answer(int item, const std::string& problem, bool right, int helps = 0, const std::string& account = "Ada",
+                  const std::string& date = "2027-01-04") {
+    record_row row = run(item, right ? 1 : 0, 1, date, helps, right ? "right" : "wrong", account);
+    row.kind = "answer";
+    row.seconds = 20;
+    row.problem = problem;
+    row.answer = right ? "1000" : "100";
+    return row;
+}
+
 TEST(progress, a_level_comes_from_the_last_runs_of_an_exercise) {
     using runs = std::vector<record_row>;
     struct {
@@ -571,6 +581,60 @@ TEST(progress, a_pupil_stuck_now_is_named_with_the_reasons) {
     EXPECT_EQ(stuck[1].account, "Cy");
     EXPECT_EQ(stuck[1].reasons.size(), 1u);  // the help in the two before the last, not the last two
     EXPECT_NE(stuck[1].reasons[0].find("left 2 of the last 3"), std::string::npos);
+}
+
+TEST(progress, wrong_answers_in_a_row_and_help_again_and_again_are_seen_as_they_happen) {
+    struct {
+        const char* what;
+        std::vector<record_row> rows;
+        const char* reason;  // nullptr: not stuck
+    } cases[] = {
+        {"four wrong in a row",
+         {answer(6, "a", true), answer(6, "b", false), answer(6, "c", false), answer(6, "d", false),
+          answer(6, "e", false)},
+         "the last 4 answers wrong, the last in 6 divide"},
+        {"three wrong, then right",
+         {answer(6, "b", false), answer(6, "c", false), answer(6, "d", false), answer(6, "e", true)},
+         nullptr},
+        {"help at three of the last four",
+         {answer(2, "a", true, 1), answer(2, "b", true, 0), answer(2, "c", true, 2), answer(2, "d", true, 1)},
+         "opened the help at 3 of the last 4 answers"},
+        {"wrong answers a month ago",
+         {answer(6, "b", false, 0, "Ada", "2026-12-01"), answer(6, "c", false, 0, "Ada", "2026-12-01"),
+          answer(6, "d", false, 0, "Ada", "2026-12-01"), answer(6, "e", false, 0, "Ada", "2026-12-01")},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::vector<stuck_pupil> stuck = pupils_needing_help(c.rows, "2027-01-05");
+        if (!c.reason) {
+            EXPECT_TRUE(stuck.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(stuck.size(), 1u) << c.what;
+        EXPECT_EQ(stuck[0].reasons, std::vector<std::string>{c.reason}) << c.what;
+    }
+}
+
+TEST(progress, the_hardest_problems_are_those_most_often_answered_wrong) {
+    const std::vector<record_row> rows = {answer(6, "10^5 : 10^2", false),
+                                          answer(6, "10^5 : 10^2", false, 0, "Bo"),
+                                          answer(6, "10^5 : 10^2", true, 0, "Cy"),
+                                          answer(1, "10^-2", false),
+                                          answer(1, "10^-2", true),
+                                          answer(1, "10^3", true),
+                                          answer(1, "10^3", true),
+                                          answer(3, "once only", false)};
+    const std::vector<problem_difficulty> hardest = hardest_problems(rows, 10);
+    ASSERT_EQ(hardest.size(), 2u);  // every answer right, or answered once: left out
+    EXPECT_EQ(hardest[0].problem, "10^5 : 10^2");
+    EXPECT_EQ(hardest[0].item, 6);
+    EXPECT_EQ(hardest[0].wrong, 2);
+    EXPECT_EQ(hardest[0].answers, 3);
+    EXPECT_EQ(hardest[0].pupils, 3);
+    EXPECT_EQ(hardest[1].problem, "10^-2");
+    EXPECT_EQ(hardest_problems(rows, 1).size(), 1u);
+    // An answer's seconds are in its run's line already.
+    EXPECT_EQ(time_per_week(rows, {"Ada"}, week_mondays("2027-01-04", 1))[0].seconds, std::vector<int>{0});
 }
 
 TEST(progress, the_hardest_exercises_and_the_time_of_each_week) {

@@ -235,6 +235,13 @@ class TeacherPages(PagesCase):
             line(3, 6, 6, 4), line(3, 6, 6, 5), line(3, 6, 6, 6)]})
         self.assertEqual(status, 200, answer)
         bo.request("POST", "/api/records", {"lines": [line(2, 5, 6, 7), line(2, 6, 6, 8)]})
+        # Ada's answers as she gives them: four wrong in a row at the end, one problem wrong twice.
+        answers = [("10^-2", "0,01", "right"), ("10^-3", "0,01", "wrong"), ("10^-3", "0,1", "wrong"),
+                   ("10^-1", "1", "wrong"), ("10^-4", "0,001", "wrong")]
+        status, answer, _ = ada.request("POST", "/api/records", {"lines": [
+            f'{today},10:{20 + k:02d}:00,"",{1 if ended == "right" else 0},,15,answer,1,{k + 1},0,"",{ended},'
+            f'"{problem}","{given}"\n' for k, (problem, given, ended) in enumerate(answers)]})
+        self.assertEqual(status, 200, answer)
 
         b = self.browser(height=1600)
         self.sign_in(b)
@@ -251,13 +258,21 @@ class TeacherPages(PagesCase):
         self.assertIn("1 decimals", stuck)
         self.assertNotIn("Bo Li", stuck)
         self.assertIn("1 decimals (level 1)", b.driver.find_element(By.ID, "hardest").text.split("\n")[0])
+        self.assertIn("the last 4 answers wrong", stuck)
+        problems = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#hardest-problems tbody tr")]
+        self.assertEqual(len(problems), 1)
+        self.assertTrue(problems[0].startswith("10^-3 1 decimals (level 1) 2 of 2"), problems)
         time_rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#time tbody tr")]
+        # Her six runs of two minutes; her answers' seconds are in their runs'.
         self.assertTrue(time_rows[0].startswith("Ada Lovelace") and time_rows[0].endswith("12 min"), time_rows)
         shot(b, "teacher_levels")
         # Her page: the history and a chart of each exercise, a dot a run.
         b.driver.find_element(By.LINK_TEXT, "Ada Lovelace").click()
         b.wait(lambda: b.driver.find_elements(By.ID, "history"), "her page")
         self.assertEqual(len(b.driver.find_elements(By.CSS_SELECTOR, "#history tbody tr")), 6)
+        answers_shown = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#answers tbody tr")]
+        self.assertEqual(len(answers_shown), 5)
+        self.assertIn("10^-4 0,001 wrong", answers_shown[0])  # the last first
         charts = b.driver.find_elements(By.CSS_SELECTOR, "svg.exercise-chart")
         self.assertEqual(len(charts), 7)
         self.assertEqual(len(charts[0].find_elements(By.TAG_NAME, "circle")), 3)
