@@ -342,7 +342,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
             "move to another server)</a>.</p>\n";
     const std::string day = today();
     // What changes while the class plays, drawn anew by the page's script.
-    body += "<div id=\"live\" data-live data-every=\"10\">\n";
+    body += "<div id=\"live\" data-live data-every=\"10\" data-events=\"" + api + "/events\">\n";
     body += "<h2>Needs help now</h2>\n" + stuck_list(pupils_needing_help(rows, day));
     body += "<h2>The best players</h2>\n<table id=\"top-ten\" data-version=\"" + std::to_string(table.version) +
             "\"><thead><tr><th scope=\"col\">#</th><th scope=\"col\">name</th><th scope=\"col\">points</th>"
