@@ -6,7 +6,9 @@ its goal; pass or fail is for the reader.
 
   - page size: the single file and the served page + wasm, plain and gzipped
   - navigation to the first complete frame (the first present, the title
-    whole), five fresh browsers
+    whole), five fresh browsers, and beside it, browser for browser in turn,
+    a bare page that puts one 640x400 picture on a canvas at once: the
+    tutor's first frame against the bare one's
   - renderer CPU while the tutor waits ten seconds at the title (its
     letters blink), at the main menu and at an answer prompt (the cursor
     blinks): the renderer processes' own CPU time from /proc (the
@@ -17,7 +19,10 @@ its goal; pass or fail is for the reader.
 """
 import gzip
 import os
+import shutil
+import statistics
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -28,6 +33,33 @@ import pupil  # noqa: E402
 
 STEP_MS = 60
 LETTER_GLYPHS = set("█▀▄")
+
+
+# A page that draws one picture on a canvas as soon as it can: what a first
+# frame costs the browser with no program behind it.
+BARE_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
+<body style="margin:0;background:#000"><canvas id="c" width="640" height="400"></canvas><script>
+const c = document.getElementById('c').getContext('2d', { alpha: false });
+const image = c.createImageData(640, 400);
+for (let i = 0; i < image.data.length; i += 4) { image.data[i + 2] = 170; image.data[i + 3] = 255; }
+c.putImageData(image, 0, 0);
+window.figures = { firstFrameMs: performance.now() };
+requestAnimationFrame(() => { window.figures.firstPaintMs = performance.now(); });
+</script></body></html>
+"""
+
+
+def first_frame(server, page, figures):
+    """Milliseconds from navigation to the first frame drawn and to the
+    animation frame after it, in a fresh browser."""
+    b = Browser()
+    try:
+        b.driver.get(server.url(page))
+        b.wait(lambda: b.js(f"return !!({figures} && {figures}.firstPaintMs)"), "the first frame", timeout=30)
+        f = b.js(f"return {figures}")
+        return f["firstFrameMs"], f["firstPaintMs"]
+    finally:
+        b.quit()
 
 
 def size_line(label, paths, goal):
@@ -93,30 +125,39 @@ def main():
 
     print("Page size")
     size_line("single file tutor.html", [os.path.join(page_folder, "tutor.html")],
-              "(goal <= 300 kB, <= 120 kB gzipped)")
+              "(goal <= 300 kB, <= 100 kB gzipped)")
     size_line("served index.html + tutor.wasm", [os.path.join(served, "index.html"),
                                                  os.path.join(served, "tutor.wasm")], "(for comparison)")
     print()
 
     server = Server(page_folder)
     try:
-        # Navigation to the first complete frame, five fresh browsers.
-        firsts = []
-        for _ in range(5):
-            b = Browser()
-            try:
-                b.open(server.url("tutor.html"))
-                b.wait(lambda: b.js("return window.tutor.figures.firstPaintMs"), "the first frame")
-                f = b.js("return window.tutor.figures")
-                firsts.append((f["firstFrameMs"], f["firstPaintMs"]))
-            finally:
-                b.quit()
+        # Navigation to the first complete frame, five fresh browsers, each
+        # followed by one for the bare page.
+        bare_folder = tempfile.mkdtemp(prefix="tutor-bare-")
+        with open(os.path.join(bare_folder, "bare.html"), "w") as f:
+            f.write(BARE_PAGE)
+        bare_server = Server(bare_folder)
+        firsts, bares = [], []
+        try:
+            for _ in range(5):
+                firsts.append(first_frame(server, "tutor.html", "window.tutor && window.tutor.figures"))
+                bares.append(first_frame(bare_server, "bare.html", "window.figures"))
+        finally:
+            bare_server.close()
+            shutil.rmtree(bare_folder, ignore_errors=True)
         firsts.sort()
-        print("Navigation to the first complete frame (title drawn whole), 5 fresh browsers")
-        print(f"  drawn on the canvas   best {firsts[0][0]:6.1f} ms  worst {firsts[-1][0]:6.1f} ms   (goal <= 150 ms)")
-        print(f"  next animation frame  best {min(p for _, p in firsts):6.1f} ms"
-              f"  worst {max(p for _, p in firsts):6.1f} ms")
-        print("  all five, on the canvas: " + ", ".join(f"{f:.1f}" for f, _ in firsts) + " ms")
+        bares.sort()
+        print("Navigation to the first complete frame (title drawn whole), 5 fresh browsers, in turn with a bare")
+        print("canvas page drawing one 640x400 picture at once")
+        for label, runs in (("tutor", firsts), ("bare canvas", bares)):
+            print(f"  {label:12} drawn best {runs[0][0]:6.1f} ms  median {statistics.median(f for f, _ in runs):6.1f} ms"
+                  f"  worst {runs[-1][0]:6.1f} ms;  next animation frame median "
+                  f"{statistics.median(p for _, p in runs):6.1f} ms")
+            print(f"  {'':12} all five, drawn: " + ", ".join(f"{f:.1f}" for f, _ in runs) + " ms")
+        ratio = statistics.median(f for f, _ in firsts) / statistics.median(f for f, _ in bares)
+        best = firsts[0][0] / bares[0][0]
+        print(f"  tutor / bare canvas: {ratio:.2f}x by the medians, {best:.2f}x by the bests   (goal <= 2x)")
         print(f"  (load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} processors)\n")
 
         # The title animation, two passes, then the main menu and its idle time.
@@ -152,7 +193,8 @@ def main():
                 print("  no whole pass was seen")
             print()
 
-            print(f"Renderer CPU waiting ten seconds (goal <= 2 ms/s at the main menu and an answer prompt;"
+            print(f"Renderer CPU waiting ten seconds (goal <= 2 ms/s at the main menu and for the cursor's blink at an"
+                  f" answer prompt;"
                   f" load average {os.getloadavg()[0]:.2f})")
             idle_line(b, "title (letters blink)")
             pupil.title_to_menu(b)

@@ -11,8 +11,8 @@ import shutil
 import sys
 
 
-def main():
-    html_path, js_path, wasm_path, out = sys.argv[1:5]
+def inlined(html_path, js_path, wasm_path):
+    """The page with its script in it, the program named tutor.wasm."""
     wasm_name = os.path.basename(wasm_path)
     with open(html_path, encoding="utf-8") as f:
         html = f.read()
@@ -21,10 +21,14 @@ def main():
     tag = re.compile(r'<script[^>]*src="' + re.escape(os.path.basename(js_path)) + r'"[^>]*></script>')
     if len(tag.findall(html)) != 1:
         sys.exit(f"{html_path}: no single script tag for {os.path.basename(js_path)}")
-    html = tag.sub(lambda _: "<script>\n" + script.replace("</script", "<\\/script") + "\n</script>", html)
+    return tag.sub(lambda _: "<script>\n" + script.replace("</script", "<\\/script") + "\n</script>", html)
+
+
+def main():
+    html_path, js_path, wasm_path, out = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
-        f.write(html)
+        f.write(inlined(html_path, js_path, wasm_path))
     shutil.copyfile(wasm_path, os.path.join(out, "tutor.wasm"))
 
 
