@@ -50,6 +50,7 @@ constexpr one_field_problem<decimal1_problem> decimal1_question{
     .make = make_decimal1_problem,
     .check = check_question,
     .draw = draw_decimal1_question,
+    .describe = problem_text,
     .distinct = &decimal1_problem::exponent,
 };
 

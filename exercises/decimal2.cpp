@@ -96,6 +96,7 @@ constexpr one_field_problem<decimal2_problem> decimal2_question{
     .make = make_decimal2_problem,
     .check = check_question,
     .draw = draw_decimal2_question,
+    .describe = problem_text,
     .distinct = &decimal2_problem::exponent,
 };
 

@@ -41,6 +41,7 @@ constexpr one_field_problem<divide_problem> divide_question{
     .make = make_divide_problem,
     .check = check_question,
     .draw = draw_divide_question,
+    .describe = problem_text,
 };
 
 constexpr coloured_text header[] = {{5, 2, yellow, "   Calculate:"}};

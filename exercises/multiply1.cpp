@@ -38,6 +38,7 @@ constexpr one_field_problem<multiply1_problem> multiply1_question{
     .make = make_multiply1_problem,
     .check = check_question,
     .draw = draw_multiply1_question,
+    .describe = problem_text,
 };
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Calculate:"}};

@@ -232,6 +232,7 @@ bool ask_question(const exercise_slots& slots, run_state& state, int i) {
     if (console.escape_pressed) return false;
 
     const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, factor, exponent);
+    note_answer_given(slots, state, i, problem_text(p), factor + " x 10^" + exponent, v.right);
     if (v.right) {
         show_right_box(slots, state);
         ++state.score;

@@ -72,3 +72,15 @@ struct raise_problem {
 };
 raise_problem make_raise_problem();
 bool check_raise_answer(const std::string& expected, const std::string& answer);
+
+// A problem on one line as the record keeps it, in the screen's own signs
+// (x times, / divided by, V the square root, a power of ten as 10^n):
+// "10^-3", "3,5 x 10^2", "10^4 x 10^-2", "2 x 10^3 x 4 x 10^-1", "V10 x 10^3",
+// "10^5 / 10^2", "(10^2)^3".
+std::string problem_text(const decimal1_problem& p);
+std::string problem_text(const decimal2_problem& p);
+std::string problem_text(const multiply1_problem& p);
+std::string problem_text(const multiply2_problem& p);
+std::string problem_text(const root_problem& p);
+std::string problem_text(const divide_problem& p);
+std::string problem_text(const raise_problem& p);

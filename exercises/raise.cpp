@@ -41,6 +41,7 @@ constexpr one_field_problem<raise_problem> raise_question{
     .make = make_raise_problem,
     .check = check_question,
     .draw = draw_raise_question,
+    .describe = problem_text,
 };
 
 constexpr coloured_text header[] = {{5, 2, yellow, "   Calculate:"}};

@@ -120,6 +120,7 @@ constexpr one_field_problem<root_problem> root_question{
     .make = make_root_problem,
     .check = check_question,
     .draw = draw_root_question,
+    .describe = problem_text,
 };
 
 constexpr coloured_text header[] = {{5, 3, yellow, " Calculate:"}, {16, 3, light_grey, " (V=square root) "}};

@@ -103,6 +103,19 @@ std::optional<std::string> read_question_answer(const exercise_slots& slots, con
     return typed;
 }
 
+void note_answer_given(const exercise_slots& slots, const run_state& state, int question, const std::string& shown,
+                       const std::string& typed, bool right) {
+    answer_record answer;
+    answer.item = slots.exercise;
+    answer.problem = question;
+    answer.shown = shown;
+    answer.typed = typed;
+    answer.right = right;
+    answer.seconds = static_cast<long>((steady_ms() - state.question_shown_ms) / 1000);
+    answer.helps = state.helps - state.helps_before_question;
+    note_answer(answer);
+}
+
 void finish_question(const exercise_slots& slots, run_state& state, int question, bool right,
                      const std::string& expected) {
     if (right) {
@@ -250,6 +263,8 @@ void run_exercise(const exercise_slots& slots, std::int16_t& score) {
         const std::int64_t started = steady_ms();
         draw_run_screen(slots);
         for (int i = 1; i <= slots.questions_per_run; ++i) {
+            state.question_shown_ms = steady_ms();
+            state.helps_before_question = state.helps;
             if (!slots.ask_question(slots, state, i)) return note_run(slots, state, started, i - 1);
             if (slots.stop_on_escape_after_result && console.escape_pressed) return note_run(slots, state, started, i);
         }

@@ -141,6 +141,10 @@ struct run_state {
     // How often the help was opened in this run, for the record; the help
     // counts itself, though the state is only given to it to read.
     mutable int helps = 0;
+    // When the question being asked was shown, and the helps before it, for
+    // its answer's line in the record.
+    std::int64_t question_shown_ms = 0;
+    int helps_before_question = 0;
 };
 
 // The run entry: repeats runs until the pupil declines another or Esc unwinds.
@@ -153,6 +157,8 @@ struct one_field_problem {
     Problem (*make)();
     bool (*check)(const Problem& problem, const std::string& typed);
     void (*draw)(const Problem& problem, int c, int r);
+    // The problem on one line, for the record.
+    std::string (*describe)(const Problem& problem);
     // When set, a question's problem is made again until this text of it
     // differs from that of every earlier question of the run.
     std::string Problem::*distinct = nullptr;
@@ -187,6 +193,11 @@ bool repeats_earlier(const run_state& state, const std::string& text, int questi
 grid_place begin_question(const exercise_slots& slots, int question);
 // The answer read at the answer place from `at`; nothing after Esc.
 std::optional<std::string> read_question_answer(const exercise_slots& slots, const run_state& state, grid_place at);
+// The answer's line in the record: the problem as `shown` (UTF-8), the answer
+// as typed, whether it was right, the time since the question was shown and
+// the helps opened at it.
+void note_answer_given(const exercise_slots& slots, const run_state& state, int question, const std::string& shown,
+                       const std::string& typed, bool right);
 // The right or wrong box for the answer, then the expected answer in the problem.
 void finish_question(const exercise_slots& slots, run_state& state, int question, bool right,
                      const std::string& expected);
@@ -207,6 +218,8 @@ bool ask_one_field_question(const exercise_slots& slots, run_state& state, int q
     problem.draw(p, at.c, at.r);
     const std::optional<std::string> typed = read_question_answer(slots, state, at);
     if (!typed) return false;
-    finish_question(slots, state, question, problem.check(p, *typed), p.expected);
+    const bool right = problem.check(p, *typed);
+    note_answer_given(slots, state, question, problem.describe(p), *typed, right);
+    finish_question(slots, state, question, right, p.expected);
     return true;
 }

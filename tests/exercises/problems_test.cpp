@@ -204,3 +204,22 @@ TEST(decimal1_checker, accepts_exactly_the_forms_with_trailing_zeros_that_fit_se
     for (const auto& c : cases)
         EXPECT_EQ(check_decimal1_answer(c.exponent, c.typed), c.right) << c.exponent << " / " << c.typed;
 }
+
+TEST(problem_text, each_exercise_gives_its_problem_on_one_line_in_the_screens_signs) {
+    struct text_case {
+        std::string text, expected;
+    };
+    const text_case cases[] = {
+        {problem_text(decimal1_problem{"-3", "0,001"}), "10^-3"},
+        {problem_text(decimal1_problem{" 0", "1"}), "10^0"},
+        {problem_text(decimal2_problem{"+2", "3,5", "350"}), "3,5 x 10^+2"},
+        {problem_text(decimal2_problem{"-1", "05", "0,5"}), "5 x 10^-1"},
+        {problem_text(multiply1_problem{" 4", "-2", "2"}), "10^4 x 10^-2"},
+        {problem_text(multiply2_problem{" 3", "-1", "2", "4"}), "2 x 10^3 x 4 x 10^-1"},
+        {problem_text(root_problem{"    ", " 3", "V", " ", "3,5"}), "V10 x 10^3"},
+        {problem_text(root_problem{"-2", "    ", " ", "V", "-1,5"}), "10^-2 x V10"},
+        {problem_text(divide_problem{" 5", " 2", "3"}), "10^5 / 10^2"},
+        {problem_text(raise_problem{" 2", " 3", "6"}), "(10^2)^3"},
+    };
+    for (const text_case& c : cases) EXPECT_EQ(c.text, c.expected);
+}

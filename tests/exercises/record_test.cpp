@@ -18,15 +18,16 @@ using namespace kit;
 
 namespace {
 
-// The record's lines after its header.
-std::vector<std::string> record_lines(const fake_device& dev) {
+// The record's lines after its header: the runs' (`answers` false) or the answers'.
+std::vector<std::string> record_lines(const fake_device& dev, bool answers = false) {
     std::vector<std::string> lines;
     if (!dev.memory.record) return lines;
     std::istringstream in(*dev.memory.record);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line + "\n", activity_record_header);
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        if ((line.find(",answer,") != std::string::npos) == answers) lines.push_back(line);
     return lines;
 }
 
@@ -117,4 +118,38 @@ TEST(run_record, writing_the_record_changes_nothing_the_pupil_sees_or_hears) {
         return std::make_tuple(dev.now_ms(), dev.presents, tones_of(dev), screen);
     };
     EXPECT_EQ(run(true), run(false));
+}
+
+TEST(run_record, each_answer_leaves_a_line_with_its_problem_answer_verdict_time_and_helps) {
+    fake_device dev;
+    dev.account = "ada";
+    dev.set_clock({2026, 12, 25, 5, 9, 30, 0, 0});
+    const auto expected = next_expected_answers(7, 4);
+    dev.type("h\x1b", 20'000);  // help once, twenty seconds in, at the first problem
+    dev.type(expected[0] + "\r\r");
+    dev.type(wrong_answer(7, expected[1]) + "\r\r\x1b");  // wrong, then Esc at the third
+    std::int16_t score = 0;
+    ASSERT_FALSE(run_until_keys_run_out(7, score));
+    const auto answers = record_lines(dev, true);
+    ASSERT_EQ(answers.size(), 2u) << "the problem left with Esc has no answer";
+    const record::row first = parsed(answers[0]), second = parsed(answers[1]);
+    EXPECT_EQ(first.kind, "answer");
+    EXPECT_EQ(first.item, 7);
+    EXPECT_EQ(first.asked, 1);
+    EXPECT_EQ(first.right, 1);
+    EXPECT_EQ(first.ended, "right");
+    EXPECT_EQ(first.helps, 1);
+    EXPECT_EQ(first.seconds, 20);
+    EXPECT_EQ(first.answer, expected[0]);
+    EXPECT_EQ(first.account, "ada");
+    EXPECT_EQ(first.problem.substr(0, 4), "(10^") << first.problem;
+    EXPECT_EQ(second.asked, 2);
+    EXPECT_EQ(second.right, 0);
+    EXPECT_EQ(second.ended, "wrong");
+    EXPECT_EQ(second.helps, 0);
+    EXPECT_EQ(second.answer, wrong_answer(7, expected[1]));
+    // The run's own line follows them, as before.
+    const auto runs = record_lines(dev);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(parsed(runs[0]).asked, 2);
 }
