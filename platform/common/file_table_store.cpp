@@ -279,9 +279,11 @@ store_result file_table_store::update(const change_fn& change, const update_requ
         store_result result;
         if (decided.bytes) {
             if (!found.writable) return failed(file_outcome::write_failed, found.why);
-            // Without the lock (its holder is stopped), the table must still
-            // be as it was read, else the change starts again on what is there.
-            if (locked == lock_kind::stalled && !unchanged_since(os_, found.ref, old)) continue;
+            // The table must still be as it was read, else the change starts
+            // again on what is there: without the lock (its holder is stopped),
+            // and also with it, for a writer that was itself stopped while it
+            // held the lock and that others went past meanwhile.
+            if (!unchanged_since(os_, found.ref, old)) continue;
             os_.tidy(where);
             std::string kept_as;
             if (request.keep_old) {

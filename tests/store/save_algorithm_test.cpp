@@ -348,4 +348,29 @@ TEST(save_algorithm, every_table_replaced_keeps_a_copy_of_its_own_and_one_from_t
     EXPECT_EQ(s.os->seen("pfile.dat.2027-12-01-080000~"), filled(2580, 99));
 }
 
+// A writer that stopped between its read and its write (a pupil's tutor
+// stopped inside its save, which others went past): the table it finds
+// changed just before it writes makes it start again on what is there, for
+// a held lock as for one whose holder is stopped.
+TEST(save_algorithm, a_table_changed_between_the_read_and_the_write_makes_the_change_start_again) {
+    for (const table_files::lock_kind lock : {table_files::lock_kind::locked, table_files::lock_kind::stalled}) {
+        for (const save_path& path : both_paths) {
+            SCOPED_TRACE(path.name);
+            scripted_store s;
+            s.os->temporaries_in_place = path.in_place;
+            s.os->lock_answer = lock;
+            s.os->put_file(table, filled(2580, 1));
+            std::vector<std::uint8_t> seen;
+            const kit::store_result result = s.store->update([&](const std::optional<found_table>& current) {
+                seen.push_back(current->bytes[0]);
+                if (seen.size() == 1) s.os->names[table]->bytes = filled(2580, 7);  // another program's save
+                return table_change::replace(filled(2580, static_cast<std::uint8_t>(current->bytes[0] + 1)));
+            });
+            ASSERT_TRUE(result.ok()) << result.reason;
+            EXPECT_EQ(seen, (std::vector<std::uint8_t>{1, 7}));
+            EXPECT_EQ(s.os->seen(table), filled(2580, 8)) << "the other program's save is not lost";
+        }
+    }
+}
+
 }  // namespace
