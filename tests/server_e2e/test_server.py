@@ -5,6 +5,8 @@ the teacher's side, two servers on one PostgreSQL.
 
     TUTOR_SERVER=build/server/tutor-server TUTOR_TEST_POSTGRES=<state file> test_server.py
 """
+import glob
+import itertools
 import json
 import os
 import shutil
@@ -21,12 +23,22 @@ from server_driver import PASSWORD, TABLE, Client, Server, entries, fill_disk, m
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 
 
+_databases = itertools.count()
+
+
 def postgres_address():
+    """A database of its own on the tests' PostgreSQL cluster, made for the caller: the cases run
+    at once, and one case's --init, teachers or wrong passwords must not reach another's."""
     state = os.environ.get("TUTOR_TEST_POSTGRES")
     if not state or not os.path.exists(state):
         return None
     with open(state) as f:
-        return f.read().split("\n")[1]
+        folder, shared = f.read().split("\n")[:2]
+    name = "case_%d_%d" % (os.getpid(), next(_databases))
+    psql = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))[-1]
+    subprocess.run([psql, "-h", folder, "-U", "tutor", "-d", "postgres", "-q", "-c", f"CREATE DATABASE {name}"],
+                   check=True)
+    return shared.replace("/tutor?", f"/{name}?")
 
 
 class ServerCase(unittest.TestCase):
