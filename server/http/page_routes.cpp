@@ -98,6 +98,16 @@ std::string field(const std::string& id, const std::string& label, const std::st
     return "<label for=\"" + id + "\">" + label + "</label> <input id=\"" + id + "\" " + input + ">";
 }
 
+// Texts put one after another, into `out` or as a new one.
+void add(std::string& out, std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) out += part;
+}
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    add(out, parts);
+    return out;
+}
+
 // The levels of each pupil and exercise, in words and colours; a name leads to the pupil's page.
 std::string levels_table(const std::vector<pupil_levels>& levels, const std::vector<pupil_row>& pupils,
                          const std::string& class_name) {
@@ -108,14 +118,15 @@ std::string levels_table(const std::vector<pupil_levels>& levels, const std::vec
         std::string name = html_escaped(pupil.account);
         for (const pupil_row& one : pupils)
             if (one.name == pupil.account)
-                name = "<a href=\"/teacher/" + class_name + "/pupils/" + std::to_string(one.id) + "\">" + name + "</a>";
+                name =
+                    join({"<a href=\"/teacher/", class_name, "/pupils/", std::to_string(one.id), "\">", name, "</a>"});
         html += "<tr><th scope=\"row\">" + name + "</th>";
         for (std::size_t k = 0; k < pupil.levels.size(); ++k) {
             std::string word = level_name(pupil.levels[k]);
             std::string css = word;
             std::replace(css.begin(), css.end(), ' ', '-');
-            html += "<td class=\"" + css + "\">" + word;
-            if (pupil.runs[k] > 0) html += "<small>" + std::to_string(pupil.runs[k]) + " runs</small>";
+            add(html, {"<td class=\"", css, "\">", word});
+            if (pupil.runs[k] > 0) add(html, {"<small>", std::to_string(pupil.runs[k]), " runs</small>"});
             html += "</td>";
         }
         html += "</tr>\n";
@@ -415,25 +426,26 @@ void server_app::teacher_class_page(request_t request, response_t response) {
             "<th scope=\"col\">change</th><th scope=\"col\">data</th></tr></thead><tbody>\n";
     for (const pupil_row& pupil : pupils) {
         const std::string id = std::to_string(pupil.id);
-        const std::string path = api + "/pupils/" + id;
+        const std::string path = join({api, "/pupils/", id});
         const std::string name = html_escaped(pupil.name);
-        body += "<tr><td><a href=\"/teacher/" + found->name + "/pupils/" + id + "\">" + name + "</a></td>";
-        if (show_codes) body += "<td><code>" + html_escaped(pupil.code) + "</code></td>";
+        add(body, {"<tr><td><a href=\"/teacher/", found->name, "/pupils/", id, "\">", name, "</a></td>"});
+        if (show_codes) add(body, {"<td><code>", html_escaped(pupil.code), "</code></td>"});
         body += "<td>";
         if (open)
-            body += "<details><summary>Change " + name + "</summary>" +
-                    form("", path + "/rename",
-                         field("rename-" + id, "New name",
-                               "name=\"name\" required maxlength=\"40\" value=\"" + name + "\""),
-                         "Rename") +
-                    " <button data-post=\"" + path + "/code\" data-confirm=\"Give " + name +
-                    " a new code? The old card stops working.\" data-then=\"/teacher/" + found->name +
-                    "/codes?pupil={id}\">A new code</button></details>";
-        body += "</td><td><a href=\"" + path + "/export\">Export " + name + "'s data</a> <button data-post=\"" + path +
-                "/delete\" data-confirm=\"Delete all of " + name + "'s data? This cannot be undone.\">Delete</button>";
+            add(body, {"<details><summary>Change ", name, "</summary>",
+                       form("", join({path, "/rename"}),
+                            field(join({"rename-", id}), "New name",
+                                  join({"name=\"name\" required maxlength=\"40\" value=\"", name, "\""})),
+                            "Rename"),
+                       " <button data-post=\"", path, "/code\" data-confirm=\"Give ", name,
+                       " a new code? The old card stops working.\" data-then=\"/teacher/", found->name,
+                       "/codes?pupil={id}\">A new code</button></details>"});
+        add(body,
+            {"</td><td><a href=\"", path, "/export\">Export ", name, "'s data</a> <button data-post=\"", path,
+             "/delete\" data-confirm=\"Delete all of ", name, "'s data? This cannot be undone.\">Delete</button>"});
         if (name_locked(*found, pupil.name))
-            body += " <span class=\"locked\">locked by wrong codes</span> <button data-post=\"" + path +
-                    "/unlock\">Unlock " + name + "</button>";
+            add(body, {" <span class=\"locked\">locked by wrong codes</span> <button data-post=\"", path,
+                       "/unlock\">Unlock ", name, "</button>"});
         body += "</td></tr>\n";
     }
     body += "</tbody></table>\n";

@@ -14,8 +14,6 @@ namespace server {
 
 namespace {
 
-constexpr const char* class_path = R"(/api/teacher/classes/([A-Za-z0-9_-]{1,32}))";
-
 nlohmann::json table_json(const class_table& table) {
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
