@@ -204,11 +204,13 @@ TEST(wine_window, a_smaller_console_shows_the_notice_drops_the_keys_and_play_res
                   "the title in a 100x30 buffer");
     EXPECT_EQ(title.screen_left, 11);
     EXPECT_EQ(title.screen_top, 3);
-    ASSERT_TRUE(w.wait_for_text("press [Enter]")) << w.capture().text();
+    // The pane shows the title where the console put it once wine has drawn
+    // it there: wait for it at that place, not just anywhere.
+    ASSERT_TRUE(w.wait_until([](const screen_capture& c) { return c.text_at(38, 25, 13) == "press [Enter]"; }))
+        << w.capture().text();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(w.capture().contains("Welcome in this program!")) << w.capture().text();
     EXPECT_FALSE(w.capture().contains(notice)) << w.capture().text();
-    EXPECT_EQ(w.capture().text_at(38, 25, 13), "press [Enter]");
 
     // Made smaller at the menu, then 80x25: the same menu, the key typed
     // behind the notice dropped.
@@ -246,8 +248,8 @@ TEST(wine_window, a_smaller_console_with_room_to_grow_is_made_80x25_and_given_it
     EXPECT_EQ(title.window_bottom, 25);
     EXPECT_EQ(title.screen_left, 1);
     EXPECT_EQ(title.screen_top, 1);
-    ASSERT_TRUE(w.wait_for_text("press [Enter]")) << w.capture().text();
-    EXPECT_EQ(w.capture().text_at(28, 23, 13), "press [Enter]");
+    ASSERT_TRUE(w.wait_until([](const screen_capture& c) { return c.text_at(28, 23, 13) == "press [Enter]"; }))
+        << w.capture().text();
     EXPECT_FALSE(w.capture().contains(notice));
     title_to_menu(w);
     w.type("9");
