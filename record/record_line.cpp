@@ -95,7 +95,8 @@ bool good_name(std::string_view name) {
     int characters = 0;
     bool good = !name.empty();
     each_character(name, [&](bool whole, char32_t c, std::string_view) {
-        const auto code = whole ? kit::unicode_to_cp437(c) : std::nullopt;
+        // U+007F is no character the name entry gives (its code 127 is written as U+2302).
+        const auto code = whole && !is_control(c) ? kit::unicode_to_cp437(c) : std::nullopt;
         good = code && *code >= lowest_name_code && *code <= highest_name_code && ++characters <= longest_player_name;
         return good;
     });

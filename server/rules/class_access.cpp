@@ -24,8 +24,8 @@ std::optional<class_link> split_class_link(std::string_view link) {
 
 std::optional<int> parse_day_end(std::string_view text) {
     if (text.size() != 5 || text[2] != ':') return std::nullopt;
-    for (const std::size_t at : {0, 1, 3, 4})
-        if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    for (const char digit : {text[0], text[1], text[3], text[4]})
+        if (digit < '0' || digit > '9') return std::nullopt;
     const int hours = (text[0] - '0') * 10 + (text[1] - '0');
     const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
     if (hours > 23 || minutes > 59) return std::nullopt;

@@ -262,7 +262,16 @@ TEST(record_rules, a_line_the_tutor_cannot_write_is_refused) {
         "2026-12-25,10:00:00,\"\",3,,41,exercise,1,4,0,\"\",maybe",     // ended is finished or left
         "2026-12-25,10:00:00,\"Ada\",14,-1,60",                         // negative score
         "2026-12-25,10:00:00,\"Ada\",14,900,99999999999",               // seconds beyond a day
+        // An account with a line break in it (found by fuzz_server_record_line: written back, it
+        // broke records.csv into lines of its own), or with any other control character.
+        "2026-12-25,10:00:00,\"\",1,,40,exercise,4,4,1,\"Bo\nLi\",finished",
+        "2026-12-25,10:00:00,\"\",1,,40,exercise,4,4,1,\"Bo\tLi\",finished",
+        // A name with U+007F, which the name entry never gives and the sheet writes as '?' (found
+        // by fuzz_server_record_line: it read back as another name).
+        "2026-12-25,10:00:04,\"Ad\x7f\",14,950,60",
     };
+    EXPECT_EQ(parse_record_line("2026-12-25,10:00:04,\"Ad\u2302\",14,950,60").reason,
+              "");  // code 127 as the game writes it
     for (const char* line : lines) EXPECT_NE(parse_record_line(line).reason, "") << line;
     EXPECT_NE(parse_record_line(std::string(600, 'x')).reason, "");
 }
