@@ -492,13 +492,21 @@ Module.page = (function () {
     if (!error) return 0;
     return allocateUTF8(String(error.message || error));
   };
-  page.mountTable = async function () {
+  // The program starts at once and its first screens come while IndexedDB
+  // opens (a new database takes some 150 ms): every use of the table, its
+  // lock first, waits for the folder.
+  let mounted = Promise.resolve();
+  page.mountTable = function () {
+    mounted = mountFolder().catch(error => console.warn('tutor: the table folder: ' + (error && error.message || error)));
+    return Promise.resolve(null);
+  };
+  async function mountFolder() {
     try { FS.mkdir(tableFolder); } catch (error) { /* there already */ }
     let problem = null;
     try {
       if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
       FS.mount(IDBFS, {}, tableFolder);
-      problem = await Promise.race([page.syncTable(true), new Promise(late => setTimeout(
+      problem = await Promise.race([syncFolder(true), new Promise(late => setTimeout(
         () => late(new Error('IndexedDB does not answer')), 10000))]);
     } catch (error) {
       problem = error;
@@ -508,7 +516,7 @@ Module.page = (function () {
       inMemory = true;
       notKeeping(problem);
       console.warn('tutor: the table lasts only until the page is closed: ' + storage.reason);
-      return null;
+      return;
     }
     // Ask that the table be kept through a shortage of space. What the
     // browser tells of a window that keeps nothing is said from the start,
@@ -522,8 +530,7 @@ Module.page = (function () {
         await writtenAndReadBack().catch(error => error);
       if (lost) notKeeping(lost);
     })();
-    return null;
-  };
+  }
   // One request of IndexedDB as a promise.
   const asked = request => new Promise((done, failed) => {
     request.onsuccess = () => done(request.result);
@@ -571,10 +578,13 @@ Module.page = (function () {
   }
   // Resolves to null when done, else to the error.
   page.syncTable = function (populate) {
-    if (inMemory) return Promise.resolve(null);
     if (!populate) saving++;
+    return mounted.then(() => syncFolder(populate)).finally(() => { if (!populate) saving--; });
+  };
+  function syncFolder(populate) {
+    if (inMemory) return Promise.resolve(null);
     return new Promise(resolve => FS.syncfs(populate, error => resolve(error || null)))
-      .catch(error => error).finally(() => { if (!populate) saving--; })
+      .catch(error => error)
       .then(async error => {
         if (!populate && !error && storage.kept) {
           const lost = await checkSave().catch(problem => problem);
@@ -582,12 +592,13 @@ Module.page = (function () {
         }
         return error;
       });
-  };
+  }
   // The tab asks before it closes while a table is being written.
   window.addEventListener('beforeunload', function (event) {
     if (saving > 0) { event.preventDefault(); event.returnValue = ''; }
   });
-  page.lockTable = function () {
+  page.lockTable = () => mounted.then(lockNow);
+  function lockNow() {
     if (withoutLock) return Promise.resolve();
     return new Promise(granted => {
       const denied = function (error) {
@@ -602,7 +613,7 @@ Module.page = (function () {
         denied(error);
       }
     });
-  };
+  }
   page.unlockTable = function () {
     if (releaseLock) { const release = releaseLock; releaseLock = null; release(); }
   };
