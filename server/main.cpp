@@ -314,6 +314,17 @@ int main(int argc, char** argv) {
         std::cerr << "tutor-server: --tls-cert and --tls-key go together\n";
         return 2;
     }
+    // A password file is read before the commands become the data folder's
+    // owner below: root's own file, mode 0600, stays readable.
+    std::optional<std::string> password_given;
+    if (given.init && !given.password_file.empty()) {
+        std::string error;
+        password_given = server::read_password(given.password_file, error);
+        if (!password_given) {
+            std::cerr << "tutor-server: " << error << "\n";
+            return 1;
+        }
+    }
     if (!given.data.empty()) {
         // As root, the commands work as the data folder's owner (the service's account).
         const std::string refused = server::become_owner_of(given.data);
@@ -376,7 +387,7 @@ int main(int argc, char** argv) {
         }
         if (terminal) std::cerr << server::password_rule() << "\n";
         std::string error;
-        const auto password = server::read_password(given.password_file, error);
+        const auto password = password_given ? password_given : server::read_password(given.password_file, error);
         if (!password) {
             std::cerr << "tutor-server: " << error << "\n";
             return 1;

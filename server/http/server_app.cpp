@@ -6,7 +6,6 @@
 
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
-#include "server/rules/class_access.h"
 #include "server/rules/class_rules.h"
 
 namespace server {
@@ -15,8 +14,6 @@ std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-std::string pupils_path(const class_row& found) { return "/c/" + class_link_name(found.name, found.key) + "/"; }
 
 std::string today() {
     const std::time_t now = std::time(nullptr);
