@@ -554,8 +554,8 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
                     (row->kind == "game" ? std::string() : " of " + std::to_string(row->asked)) +
                     "</td><td class=\"num\">" + (row->kind == "game" ? std::string() : std::to_string(row->helps)) +
                     "</td><td class=\"num\">" + duration_text(row->seconds) + "</td><td class=\"num\">" +
-                    (row->kind == "game" ? std::to_string(row->score) : std::string()) + "</td><td>" +
-                    html_escaped(row->ended) + "</td></tr>\n";
+                    (row->kind == "game" && !row->is_left() ? std::to_string(row->score) : std::string()) +
+                    "</td><td>" + html_escaped(row->ended) + "</td></tr>\n";
         }
         body += "</tbody></table>\n";
     }

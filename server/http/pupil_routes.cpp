@@ -199,7 +199,8 @@ void server_app::pupil_table_write(request_t request, response_t response) {
         decode_high_score_table(bytes, entries);
         const score_record& entry = entries[static_cast<std::size_t>(change.place)];
         bool recorded = false;
-        for (const record_row& row : *rows) recorded |= row.kind == "game" && row.score == entry.score;
+        for (const record_row& row : *rows)
+            recorded |= row.kind == "game" && !row.is_left() && row.score == entry.score;
         if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
     }
     class_table written{bytes, change.accounts, current.version};
@@ -235,7 +236,8 @@ void server_app::pupil_records(request_t request, response_t response) {
     std::vector<record_row> others;
     std::size_t merged = 0, recorded = 0;
     for (const record_row& row : *rows) {
-        if (!merge || row.kind != "game") {
+        // A game left with Esc is in the record, never in the table.
+        if (!merge || row.kind != "game" || row.is_left()) {
             others.push_back(row);
             continue;
         }

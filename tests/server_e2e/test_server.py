@@ -283,14 +283,16 @@ class PupilSide(ServerCase):
         codes = self.make_class(["Ada"])
         ada = self.pupil("Ada", codes)
         lines = ['2026-12-25,10:00:00,"Ada",14,950,60\n', '2026-12-25,10:05:00,"Ada",14,600,60\n',
-                 '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n']
+                 '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n',
+                 '2026-12-25,10:07:00,"Ada",3,,41,game,,4,0,"",left\n']  # a game left: recorded, not merged
         status, answer, _ = ada.request("POST", "/api/records", {"lines": lines, "merge": True})
         self.assertEqual((status, answer["merged"]), (200, 2), answer)  # 600 beats the last default too
         self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
         self.assertEqual(entries(ada.table()[1])[9], ("Ada", 600))
         sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
-        self.assertEqual(sheet.count("\n"), 4)
-        self.assertIn('exercise,7,4,2,"Ada",finished', sheet)  # the account is the signed-in pupil's
+        self.assertEqual(sheet.count("\n"), 5)
+        self.assertIn('exercise,7,4,2,"Ada",finished', sheet)
+        self.assertIn('"Ada",3,,41,game,,4,0,"Ada",left', sheet)  # the account is the signed-in pupil's
 
     def test_a_line_sent_again_under_its_id_is_recorded_and_merged_once(self):
         codes = self.make_class(["Ada", "Bo"])
