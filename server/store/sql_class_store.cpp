@@ -58,8 +58,8 @@ const char* const schema_steps[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS records_line_id ON records (class_id, account, line_id)",
     // One current table per class. Resets at once could leave several before
     // this: the newest of them stays current, the others are kept as old ones.
-    "UPDATE score_tables SET is_current = 0 WHERE is_current = 1 AND id <> (SELECT MAX(newest.id) FROM score_tables"
-    " newest WHERE newest.class_id = score_tables.class_id AND newest.is_current = 1)",
+    ("UPDATE score_tables SET is_current = 0 WHERE is_current = 1 AND id <> (SELECT MAX(newest.id) FROM score_tables"
+     " newest WHERE newest.class_id = score_tables.class_id AND newest.is_current = 1)"),
     "CREATE UNIQUE INDEX IF NOT EXISTS score_tables_one_current ON score_tables (class_id) WHERE is_current = 1",
     // The random key of a class's link (given to the classes of before when the store opens), and when
     // its pupils' sessions end (minutes after the server's local midnight).
