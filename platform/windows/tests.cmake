@@ -11,6 +11,12 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine LABELS wine TIME
 add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/platform/windows/wine-prefix ${TUTOR_WINEPREFIX} stop)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
 
+# Wine as the tests run it (wine-prefix, wine-run) writes nothing outside its
+# prefix: no desktop entries, menus or icons in the home (winemenubuilder off).
+add_test(NAME wine.writes_nothing_outside_its_prefix
+         COMMAND ${CMAKE_SOURCE_DIR}/platform/windows/check-wine-home ${CMAKE_SOURCE_DIR} ${TUTOR_WINDOWS_MSI})
+set_tests_properties(wine.writes_nothing_outside_its_prefix PROPERTIES LABELS wine TIMEOUT 300)
+
 # The programs under wine in tmux panes, driven by e2e_windows
 # (tests/e2e_windows), a program of this machine that the terminal
 # edition's build makes: one test a suite, each with its own timeout.

@@ -148,7 +148,7 @@ std::vector<fs::path> start_menu_entries(const std::string& prefix) {
 
 command_result wine_in(const private_wine_prefix& prefix, const std::string& command) {
     return run_without_terminal("env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix.path()) +
-                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine " + command);
+                                " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine " + command);
 }
 
 command_result msiexec(const private_wine_prefix& prefix, const std::string& arguments) {

@@ -224,7 +224,7 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
 TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
     REQUIRE_WINE();
     const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
-                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ";
     tmux_session folders;  // two folders of their own, one for each edition
     const fs::path linux_folder = fs::path(folders.folder()) / "linux",
                    windows_folder = fs::path(folders.folder()) / "windows";
@@ -258,7 +258,7 @@ TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
 TEST(wine_play, scoreclean_restore_brings_back_the_table_a_reset_kept_as_on_the_terminal) {
     REQUIRE_WINE();
     const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
-                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ";
     tmux_session folders;
     const fs::path linux_folder = fs::path(folders.folder()) / "linux",
                    windows_folder = fs::path(folders.folder()) / "windows";

@@ -270,7 +270,7 @@ TEST(wine_probe, ctrl_c_and_end_program_end_it_with_the_console_restored) {
 TEST(wine_probe, without_a_console_it_says_so_and_draws_nothing) {
     REQUIRE_WINE();
     const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
-                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ";
     const command_result run = run_without_terminal(environment + "wine " +
                                                     shell_quote(windows_program("platform/windows/tutor_testing.exe")));
     EXPECT_EQ(run.exit_code, 1);
