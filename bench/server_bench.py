@@ -5,7 +5,7 @@
                           [--postgres]   (also on a private PostgreSQL cluster, tests/server/pg_cluster.py)
 
 Each pupil reads the top ten every 10 s, sends an exercise record a minute and finishes a game
-every five minutes (read the table, merge, write if unchanged, again on a conflict), each at a
+every five minutes (sent once as its result: the server merges it into the table), each at a
 random phase. Pupils are in classes of 200. Requests go over a few keep-alive connections (the
 server has a thread per connection). Reported: requests per second done against offered, the
 latency of each request from its send to its answer (p50, p99, max), conflicts, failures, and the
@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "server_e2e"))
@@ -113,23 +114,12 @@ async def pupil_life(pool, pupil, until, offered):
                             {"lines": ['2026-12-25,10:00:00,"",3,,41,exercise,%d,4,1,"",finished\n' % random.randint(1, 7)]})
             next_record += 60
         else:
-            score = random.randint(300, 980)
-            line = f'2026-12-25,10:00:00,"{pupil["name"][:20]}",14,{score},60\n'
-            for _ in range(20):
-                offered[0] += 2
-                status, payload = await pool.call("GET", "/api/table", pupil)
-                if status != 200:
-                    break
-                answer = json.loads(payload)
-                table = bytes.fromhex(answer["bytes"])
-                merged = merge(table, pupil["name"][:20], score)
-                if merged == table:
-                    await pool.call("POST", "/api/records", pupil, {"lines": [line]})
-                    break
-                status, _ = await pool.call("PUT", "/api/table", pupil,
-                                            {"version": answer["version"], "bytes": merged.hex(), "records": [line]})
-                if status != 409:
-                    break
+            # A finished game: 14 right in some seconds, scored as the game
+            # scores it, sent once as its result; the server merges it.
+            seconds = random.randint(0, 175)
+            line = f'2026-12-25,10:00:00,"{pupil["name"][:20]}",14,{980 - 2 * seconds},{seconds},game,,14,0,"",finished\n'
+            offered[0] += 1
+            await pool.call("POST", "/api/results", pupil, {"id": uuid.uuid4().hex, "line": line})
             next_game += 300
 
 

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "game/game_rules.h"
 #include "game/high_score_file.h"
 #include "kit/console.h"
 #include "kit/screen_kit.h"
 
 // The problem window; positions of problems are relative to it.
 constexpr kit::screen_rect game_window_rect{16, 5, 64, 17};
-constexpr int problems_per_game = 14;
 
 // The clock when the first problem was shown: the time of day, and the
 // steady clock from which the time played is measured.
@@ -39,8 +39,6 @@ struct time_played {
 };
 
 // ---- game_score.cpp
-// 70 points for every right answer, 2 less for every second, never below 45 a right answer.
-int score_for(int right_answers, std::uint16_t elapsed_seconds);
 // How far the hour of the clock has advanced since the start, after
 // `ms_played`: the hour of the start time of day plus the time played,
 // counted on past midnight (23:50 plus 20 minutes is hour 24).

@@ -12,11 +12,6 @@
 
 using namespace kit;
 
-int score_for(int right_answers, std::uint16_t elapsed_seconds) {
-    const int score = 70 * right_answers - 2 * static_cast<int>(elapsed_seconds);
-    return score < 45 * right_answers ? 45 * right_answers : score;
-}
-
 int clock_hours_played(const game_start_time& start, std::int64_t ms_played) {
     const std::int64_t start_ms =
         ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10LL;

@@ -43,6 +43,20 @@ std::optional<table_answer> parse_table_answer(const std::string& body) {
     return table_answer{version->get<std::int64_t>(), std::move(*bytes)};
 }
 
+std::optional<result_answer> parse_result_answer(const std::string& body) {
+    const std::optional<nlohmann::json> answer = parsed(body);
+    if (!answer) return std::nullopt;
+    const auto table = answer->find("table"), place = answer->find("place");
+    if (table == answer->end() || !table->is_object() || place == answer->end() || !place->is_number_integer())
+        return std::nullopt;
+    std::optional<table_answer> read = parse_table_answer(table->dump());
+    const auto at = place->get<std::int64_t>();
+    if (!read || at < 0 || at > high_score_entries) return std::nullopt;
+    const auto already = answer->find("already");
+    return result_answer{std::move(*read), static_cast<int>(at),
+                         already != answer->end() && already->is_boolean() && already->get<bool>()};
+}
+
 std::optional<pupil_answer> parse_pupil_answer(const std::string& body) {
     const std::optional<nlohmann::json> answer = parsed(body);
     if (!answer) return std::nullopt;
@@ -102,18 +116,8 @@ std::string new_line_id() {
     return id;
 }
 
-std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const record_line& line) {
-    nlohmann::json records = nlohmann::json::array();
-    if (!line.text.empty()) records.push_back(line_json(line));
-    return nlohmann::json{{"version", version}, {"bytes", hex_of(bytes)}, {"records", records}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string records_body(const std::vector<record_line>& lines, bool merge) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const record_line& line : lines) list.push_back(line_json(line));
-    return nlohmann::json{{"lines", list}, {"merge", merge}}.dump(-1, ' ', false,
-                                                                  nlohmann::json::error_handler_t::replace);
+std::string result_body(const record_line& line) {
+    return line_json(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string roster_name(const std::vector<std::string>& names, const std::string& typed) {

@@ -1,6 +1,7 @@
 // What the class server's answers say and what its requests carry, as
-// pure functions of their texts (JSON): the table with its version, the
-// sign-in and the session, the record lines, the reason of a refusal.
+// pure functions of their texts (JSON): the table with its version, a
+// result's answer, the sign-in and the session, the record lines, the
+// reason of a refusal.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,14 @@ struct table_answer {
 };
 // GET /api/table: nothing unless it has a version and a whole table.
 std::optional<table_answer> parse_table_answer(const std::string& body);
+
+struct result_answer {
+    table_answer table;    // the class's table with the result in it
+    int place = 0;         // where the game got in (1-10); 0 when it did not
+    bool already = false;  // stored before, when an answer was lost
+};
+// POST /api/results: nothing unless it has a whole table and a place.
+std::optional<result_answer> parse_result_answer(const std::string& body);
 
 struct pupil_answer {
     std::string pupil;
@@ -41,21 +50,19 @@ std::string answer_reason(const std::string& body, const std::string& fallback);
 
 // A record line (with its line end) and the id it was given once, when it
 // was made: the server stores a pupil's line of one id once, however often
-// it is sent (again after an answer that was lost).
+// it is sent (again after an answer that was lost). A kept line also has the
+// pupil it was made under, the only one it is ever sent as.
 struct record_line {
     std::string id;
     std::string text;
+    std::string pupil;
 };
 // An id of 32 hexadecimal digits from the system's random numbers.
 std::string new_line_id();
 
 std::string sign_in_body(const std::string& name, const std::string& code);
-// The table written over `version`, with the line of the change (none when
-// its text is empty).
-std::string table_write_body(std::int64_t version, const kit::table_bytes& bytes, const record_line& line);
-// `merge` asks the server to merge the games among the lines into the table
-// itself.
-std::string records_body(const std::vector<record_line>& lines, bool merge);
+// One result: its line and its id.
+std::string result_body(const record_line& line);
 
 using kit::bytes_of_hex;
 using kit::hex_of;

@@ -79,9 +79,12 @@ std::optional<saved_session> parse_session_text(const std::string& text) {
     return session;
 }
 
+// "pupil NAME" before the lines of each pupil, then "ID LINE" a line.
 std::string kept_text(const kept_results& kept) {
-    std::string text = "pupil " + kept.pupil + "\n";
-    for (const record_line& line : kept.lines) {
+    std::string text;
+    for (std::size_t k = 0; k < kept.lines.size(); ++k) {
+        const record_line& line = kept.lines[k];
+        if (k == 0 || line.pupil != kept.lines[k - 1].pupil) text += "pupil " + line.pupil + "\n";
         text += line.id + " " + line.text;
         if (line.text.empty() || line.text.back() != '\n') text += '\n';
     }
@@ -91,16 +94,18 @@ std::string kept_text(const kept_results& kept) {
 kept_results parse_kept_text(const std::string& text) {
     kept_results kept;
     if (text.compare(0, 6, "pupil ") != 0) return kept;
-    std::size_t end = text.find('\n');
-    if (end == std::string::npos) return kept;
-    kept.pupil = text.substr(6, end - 6);
-    for (std::size_t at = end + 1; at < text.size(); at = end + 1) {
+    std::string pupil;
+    for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
         end = text.find('\n', at);
         // A line cut short (the computer went off while it was written) is dropped.
         if (end == std::string::npos) break;
+        if (text.compare(at, 6, "pupil ") == 0) {
+            pupil = text.substr(at + 6, end - at - 6);
+            continue;
+        }
         const std::size_t blank = text.find(' ', at);
-        if (blank > at && blank < end)
-            kept.lines.push_back({text.substr(at, blank - at), text.substr(blank + 1, end - blank)});
+        if (blank > at && blank < end && !pupil.empty())
+            kept.lines.push_back({text.substr(at, blank - at), text.substr(blank + 1, end - blank), pupil});
     }
     return kept;
 }

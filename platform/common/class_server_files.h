@@ -22,11 +22,10 @@ struct saved_session {
     std::string pupil;
 };
 
-// Results kept while the server could not be reached: whose they are (the
-// pupil signed in then; empty when nobody was) and their record lines with
-// their ids, each ending in a line end.
+// Results kept while the server could not be reached: their record lines
+// with their ids, each ending in a line end, and each with the pupil signed
+// in when it was made.
 struct kept_results {
-    std::string pupil;
     std::vector<record_line> lines;
 };
 

@@ -94,7 +94,8 @@ int sign_out(const kit::server_command_line& line, link& server, plain_console& 
         return 0;
     }
     // What is still kept goes first, if it can.
-    server_table_store store(server, files, *session);
+    const kept_in_files kept_here(files);
+    server_table_store store(server, kept_here, *session);
     store.send_kept();
     const link_answer answer = server.send("POST", "/api/signout", {}, {session->token, session->csrf});
     files.forget_session();
@@ -126,7 +127,8 @@ int run_on_class_server(const kit::server_command_line& line, link& server, plai
             console.say(tell + "the session cannot be kept in " + files.folder().string() +
                         ": you will be asked again next time");
     }
-    server_table_store store(server, files, *found.session);
+    const kept_in_files kept_here(files);
+    server_table_store store(server, kept_here, *found.session);
     if (!found.reached) {
         console.say(tell + "the class server is away (" + unreachable + "): results are kept until it is back");
     } else if (store.kept_count() > 0) {

@@ -1,15 +1,17 @@
-// The class's table on the class server, for the terminal and Windows
-// editions (the browser's page has its own, in platform/web): read with its
-// version, changed by the game's own merge, and written only if still
-// unchanged, else read and merged again, so that no entry is lost when a
-// class finishes its games at once. Every record line goes to the server,
-// which takes the signed-in pupil as its account.
+// The class's table on the class server, for every edition (the terminal,
+// Windows and the browser's page, each through its own link): a result is
+// one fact, sent once as its record line with the id it was given when it
+// was made. The server checks the line by the game's rules, stores it and,
+// for a finished game, merges the player into the class's table itself, and
+// answers with the table and the place the game got; this store shows the
+// pupil that table. Nothing here reads, merges and writes the table.
 //
 // When the server cannot be reached (or the session has ended), the game
-// goes on: the change is made on the last table seen, and the line is kept
-// in the pupil's state folder and sent with the next answer the server
-// gives, or at the next start (the server then merges the games itself).
-// What happened is told after the screen is closed (notice()).
+// goes on: the pupil sees their game merged into the last table seen, and
+// the line is kept with its id and the pupil it was made under, and sent,
+// one line at a time and only as that pupil, with the next answer the
+// server gives or at the next start. What happened is told after the screen
+// is closed (notice()).
 #pragma once
 
 #include <optional>
@@ -21,21 +23,45 @@
 
 namespace class_server {
 
+// Where the results that wait for the server are kept: the state folder's
+// file on the console editions, the browser's storage on the page.
+class kept_store {
+   public:
+    virtual ~kept_store() = default;
+    virtual kept_results kept() const = 0;
+    virtual bool save_kept(const kept_results& kept) const = 0;
+    // Where, in words, for a failure to keep.
+    virtual std::string where() const = 0;
+};
+
+// The state folder's file.
+class kept_in_files : public kept_store {
+   public:
+    explicit kept_in_files(const state_files& files) : files_(files) {}
+    kept_results kept() const override { return files_.kept(); }
+    bool save_kept(const kept_results& kept) const override { return files_.save_kept(kept); }
+    std::string where() const override { return files_.folder().string(); }
+
+   private:
+    const state_files& files_;
+};
+
 class server_table_store : public kit::table_store {
    public:
-    server_table_store(link& server, const state_files& files, saved_session session);
+    server_table_store(link& server, const kept_store& kept, saved_session session);
 
     std::string name() const override { return "the class table"; }
-    // No lock (the version stands for it), no old copy (the server keeps the
-    // tables a teacher resets), the record lines.
+    // No lock (the server merges), no old copy (the server keeps the tables
+    // a teacher resets), the record lines.
     kit::store_capabilities capabilities() const override { return {false, false, true}; }
     kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
     kit::store_result append_record(const std::string& line, const std::string& header) override;
 
-    // Sends the results kept for this pupil (those kept while nobody was
-    // signed in too); how many went, or nothing when the server was not
-    // reached or refused them.
+    // Sends the results kept for this pupil, line by line; how many the
+    // server took, or nothing when it was not reached. Those kept under
+    // another pupil stay, never sent as this one's.
     std::optional<std::size_t> send_kept();
+    // This pupil's results kept here.
     std::size_t kept_count() const;
 
     // One line for the pupil after the run ("" when there is nothing to
@@ -46,12 +72,11 @@ class server_table_store : public kit::table_store {
     enum class reach { answered, unreachable, signed_out, refused };
     reach judge(const link_answer& answer, const std::string& doing);
     void keep(const record_line& line);
-    void send_record(const record_line& line, kit::store_result& result);
-    // The kept lines are the signed-in pupil's (or nobody's).
-    bool kept_are_mine(const kept_results& kept) const;
+    // Sends one result; the server's answer when it took it.
+    std::optional<result_answer> send_result(const record_line& line, reach& judged);
 
     link& server_;
-    const state_files& files_;
+    const kept_store& kept_;
     saved_session session_;
     std::optional<kit::table_bytes> last_seen_;
     std::string unreachable_reason_;  // the last time it was not reached: until when, and why

@@ -1,17 +1,19 @@
 // The page served by the class server (tutor-server puts this script in
 // before the page's own): a bar above the screen where the pupil signs in
 // with their name and code, and the calls through which the program's
-// server store (server_store.cpp) reads the class's table with its version
-// and writes it only if unchanged. When the server cannot be reached, or
-// nobody is signed in, the results are kept in this browser (localStorage,
-// per pupil) and sent when it is back; one line under the screen says so.
+// server store (server_store.cpp) sends each result once, as its record line
+// with its id, and is answered with the class's table. When the server cannot
+// be reached, the results are kept in this browser (localStorage) under the
+// pupil signed in, and sent when it is back, only while that pupil is signed
+// in; what is played while nobody is signed in stays in this browser and is
+// never sent. One line under the screen says so.
 (function() {
 'use strict';
 // The class's link: its name, '-' and its key, as the codes sheet prints it.
 const match = location.pathname.match(/^\/c\/(([A-Za-z0-9_-]{1,32})-[a-z0-9]{10})\/$/);
 if (!match) return;
 const klass = match[1], className = match[2];
-const queueKey = 'talliveronska queue ' + klass;  // [{pupil, line}]
+const queueKey = 'talliveronska queue ' + klass;  // [{id, pupil, line}]
 const tableKey = 'talliveronska table ' + klass;  // the last table seen, as hex
 let csrf = null, pupil = null, flushing = false;
 // Counts sign-ins and sign-outs: a "nobody is signed in" answer to a request
@@ -154,42 +156,42 @@ function setQueue(lines) {
     } catch (error) { /* storage refused */
     }
 }
-// Each record line gets an id once, made here, and goes with it to the
-// server every time it is sent (kept, sent again after an answer that never
-// came): the server stores a line of an id it has once.
-const lineIds = new Map();  // line -> id, until the line is in or kept
+// Each result gets an id once, made here, and goes with it to the server
+// every time it is sent (kept, sent again after an answer that never came):
+// the server stores a pupil's line of an id once.
 function newId() {
     const bytes = new Uint8Array(12);
     crypto.getRandomValues(bytes);
     return Date.now().toString(36) + ':' + Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
 }
-function idOf(line) {
-    if (!lineIds.has(line)) lineIds.set(line, newId());
-    return lineIds.get(line);
-}
-function keepLine(line) {
-    if (!line) return;
+function keepLine(entry) {
     const lines = queue();
-    lines.push({id: idOf(line), pupil: pupil || '', line: line});
-    lineIds.delete(line);
+    lines.push(entry);
     setQueue(lines.slice(-1000));
 }
 
-// Sends the lines kept for the signed-in pupil (and those kept while
-// nobody was signed in); the server merges the games among them.
+// Sends the results kept for the signed-in pupil, one at a time; those of
+// another pupil (or of nobody) stay.
 async function flush() {
     if (flushing || !pupil) return;
-    const mine = queue().filter(entry => entry.pupil === pupil || entry.pupil === '').slice(0, 200);
-    if (!mine.length) return;
-    const sending = new Set(mine.map(entry => entry.id));
     flushing = true;
+    const who = pupil;
+    let sent = 0;
     try {
-        await call('POST', '/api/records', {lines: mine.map(entry => ({id: entry.id, line: entry.line})), merge: true});
-        setQueue(queue().filter(entry => !sending.has(entry.id)));
-        say('The results kept in this browser are in the class table now.');
-    } catch (error) {
-        // Refused for good (not merely unreachable): the server will never take them.
-        if (!(error instanceof Unreachable)) setQueue(queue().filter(entry => !sending.has(entry.id)));
+        for (;;) {
+            const entry = queue().find(kept => kept.pupil === who);
+            if (!entry || pupil !== who) break;
+            try {
+                await call('POST', '/api/results', {id: entry.id, line: entry.line});
+                ++sent;
+            } catch (error) {
+                if (error instanceof Unreachable) break;
+                // Refused for good (the server will never take it): said, and dropped.
+                say('A result kept in this browser was refused: ' + error.message);
+            }
+            setQueue(queue().filter(kept => kept.id !== entry.id));
+        }
+        if (sent) say('The results kept in this browser are with the class server now.');
     } finally {
         flushing = false;
     }
@@ -198,19 +200,22 @@ setInterval(flush, 20000);
 window.addEventListener('online', flush);
 
 function tellKept(reason) { say(reason + ': your results are kept in this browser and sent when the server is back.'); }
+function cacheTable(hex) {
+    try {
+        localStorage.setItem(tableKey, hex);
+    } catch (error) { /* kept in memory only */
+    }
+}
 
 // The program's calls (server_store.cpp); each resolves to a text.
 window.tutorServer = {
-    // "ok VERSION HEX", "offline", or "error REASON"
+    // The class's table to show: "ok 0 HEX", "offline", or "error REASON".
     read: async function() {
         try {
             const answer = await call('GET', '/api/table');
-            try {
-                localStorage.setItem(tableKey, answer.bytes);
-            } catch (error) { /* kept in memory only */
-            }
+            cacheTable(answer.bytes);
             flush();
-            return 'ok ' + answer.version + ' ' + answer.bytes;
+            return 'ok 0 ' + answer.bytes;
         } catch (error) {
             if (error instanceof Unreachable) {
                 tellKept(capital(error.message));
@@ -219,50 +224,33 @@ window.tutorServer = {
             return 'error ' + error.message;
         }
     },
-    // "ok", "conflict", "offline" or "error REASON"
-    write: async function(version, hex, line) {
+    // One result: "ok PLACE HEX" (the table after it, the place the game
+    // got, 0 for none), "offline" (kept here), or "error REASON" (refused).
+    result: async function(line) {
+        const entry = {id: newId(), pupil: pupil || '', line: line};
+        if (!pupil) {
+            keepLine(entry);
+            say('Nobody is signed in: this result stays in this browser and goes to nobody\'s record.');
+            return 'offline';
+        }
         try {
-            // Read and merged again after a conflict, the same line keeps its id.
-            await call('PUT', '/api/table',
-                {version: Number(version), bytes: hex, records: line ? [{id: idOf(line), line: line}] : []});
-            lineIds.delete(line);
-            try {
-                localStorage.setItem(tableKey, hex);
-            } catch (error) { /* kept in memory only */
-            }
+            const answer = await call('POST', '/api/results', {id: entry.id, line: line});
+            cacheTable(answer.table.bytes);
             say('');
-            return 'ok';
+            flush();
+            return 'ok ' + answer.place + ' ' + answer.table.bytes;
         } catch (error) {
-            if (error.status === 409) return 'conflict';
             if (error instanceof Unreachable) {
+                // Kept under the pupil who played it, whoever signs in next.
+                keepLine(entry);
                 tellKept(capital(error.message));
                 return 'offline';
             }
             return 'error ' + error.message;
         }
     },
-    // A record line with no change to the table.
-    record: async function(line) {
-        try {
-            await call('POST', '/api/records', {lines: [{id: idOf(line), line: line}]});
-            lineIds.delete(line);
-        } catch (error) {
-            if (error instanceof Unreachable) {
-                keepLine(line);
-                tellKept(capital(error.message));
-            } else {
-                lineIds.delete(line);
-            }
-        }
-    },
-    // The table as the game left it, and its line, kept here until the server is back.
-    keep: function(hex, line) {
-        if (hex) try {
-                localStorage.setItem(tableKey, hex);
-            } catch (error) { /* kept in memory only */
-            }
-        keepLine(line);
-    },
+    // The table as the game left it while the server was away.
+    keepTable: function(hex) { cacheTable(hex); },
     // The class table's bytes as hex, for the page's "Download the table"; throws why not.
     table: async function() {
         return (await call('GET', '/api/table')).bytes;
@@ -275,7 +263,7 @@ window.tutorServer = {
         }
     },
     get pupil() { return pupil; },
-    get queued() { return queue().length; },
+    get queued() { return queue().filter(kept => kept.pupil && kept.pupil === pupil).length; },
 };
 const capital = text => text.charAt(0).toUpperCase() + text.slice(1);
 

@@ -1,12 +1,15 @@
-// The pupils' side: sign-in with a name and a code, the class's table read
-// with its version and written only if unchanged, and the record lines.
+// The pupils' side: sign-in with a name and a code, the class's table, and
+// the results: each sent once as its record line with its id, checked by the
+// game's rules, stored and (a finished game) merged into the table here.
 #include <algorithm>
+#include <ctime>
 
 #include "kit/cp437.h"
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
 #include "server/rules/class_rules.h"
+#include "server/rules/result_rules.h"
 
 namespace server {
 
@@ -27,12 +30,12 @@ nlohmann::json entries_json(const class_table& table, bool with_accounts) {
     return list;
 }
 
-// The record lines of a request, each checked, with the pupil's account;
-// nullopt after a 400. A line is its text, or {"id": ID, "line": TEXT} when
+// The record lines of a request, each checked as a result is, with the
+// pupil's account; nullopt after a 400. A line is its text, or {"id": ID, "line": TEXT} when
 // the client gave it an id: a line whose id is stored already is stored
 // once, however often it comes.
 std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, const char* field,
-                                                   const std::string& account, response_t response) {
+                                                   const result_context& context, response_t response) {
     std::vector<record_row> rows;
     json_fields fields(body);
     const nlohmann::json* lines = fields.list(field, most_lines_at_once, true);
@@ -60,7 +63,15 @@ std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, c
             fail(response, 400, "a record line: " + parsed.reason);
             return std::nullopt;
         }
-        parsed.line.account = account;
+        if (std::string reason = check_result(parsed.line, context); !reason.empty()) {
+            fail(response, 400, "a record line: " + reason);
+            return std::nullopt;
+        }
+        if (parsed.line.kind == "game" && parsed.line.ended == "finished") {
+            fail(response, 400, "a finished game is sent as a result (POST /api/results), one at a time");
+            return std::nullopt;
+        }
+        parsed.line.account = context.account;
         parsed.line.line_id = id.value_or("");
         rows.push_back(parsed.line);
     }
@@ -71,6 +82,27 @@ std::string pupil_name(class_store& store, const session_row& session) {
     for (const pupil_row& pupil : store.pupils(session.class_id))
         if (pupil.id == session.pupil_id) return pupil.name;
     return {};
+}
+
+// What a pupil's line is checked against: the pupil, the class, the clock.
+result_context result_context_of(class_store& store, const session_row& session) {
+    result_context context;
+    for (const pupil_row& pupil : store.pupils(session.class_id)) {
+        if (pupil.id == session.pupil_id) context.account = pupil.name;
+        context.class_pupils.push_back(pupil.name);
+    }
+    // The record's dates are the pupils' local time; the server's is the school's.
+    const std::time_t latest = std::time(nullptr) + clock_skew_seconds;
+    std::tm local{};
+    localtime_r(&latest, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    context.latest = stamp;
+    return context;
+}
+
+nlohmann::json table_json(const class_table& table) {
+    return {{"version", table.version}, {"bytes", hex_of(table.bytes)}, {"entries", entries_json(table, false)}};
 }
 
 }  // namespace
@@ -166,101 +198,49 @@ void server_app::sign_out(request_t request, response_t response) {
 void server_app::pupil_table(request_t request, response_t response) {
     std::optional<signed_in> pupil = require(request, response, "pupil", false);
     if (!pupil) return;
-    const class_table table = store_.read_table(pupil->session.class_id);
-    send_json(response,
-              {{"version", table.version}, {"bytes", hex_of(table.bytes)}, {"entries", entries_json(table, false)}});
+    send_json(response, table_json(store_.read_table(pupil->session.class_id)));
 }
 
-// The table as the pupil's game merged it, written only over the version
-// it was read as (409 with the new version otherwise: read and merge again).
-void server_app::pupil_table_write(request_t request, response_t response) {
+// One result: {"id": ID, "line": TEXT}, the id made once with the line and
+// sent with it every time. A finished game goes into the table here; the
+// answer is the table after it and the place the game got (0: not in).
+// Sent again after an answer that was lost, it is stored once and answered
+// as "already".
+void server_app::pupil_result(request_t request, response_t response) {
     std::optional<signed_in> pupil = require(request, response, "pupil", true);
     if (!pupil) return;
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
-    std::optional<std::int64_t> version = number_field(*body, "version", response, 0, INT64_MAX);
-    std::optional<std::string> hex = text_field(*body, "bytes", response, std::size_t{2} * high_score_file_size);
-    if (!version || !hex) return;
-    const kit::table_bytes bytes = bytes_of_hex(*hex).value_or(kit::table_bytes{});
-    if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
-        return fail(response, 400, "a table has 2580 bytes, as hex");
-    const std::string account = pupil_name(store_, pupil->session);
-    std::optional<std::vector<record_row>> rows = record_rows(*body, "records", account, response);
-    if (!rows) return;
-    const class_table current = store_.read_table(pupil->session.class_id);
-    if (current.version != *version)
-        return send_json(response, {{"error", "the table has changed; read it again"}, {"version", current.version}},
-                         409);
-    table_change change = check_pupil_write(current, bytes, account);
-    if (!change.ok) return fail(response, 400, change.reason);
-    if (change.changed) {
-        // A new entry comes with the record of its game.
-        high_score_table entries;
-        decode_high_score_table(bytes, entries);
-        const score_record& entry = entries[static_cast<std::size_t>(change.place)];
-        bool recorded = false;
-        for (const record_row& row : *rows)
-            recorded |= row.kind == "game" && !row.is_left() && row.score == entry.score;
-        if (!recorded) return fail(response, 400, "a new entry comes with its game's record line");
-    }
-    class_table written{bytes, change.accounts, current.version};
-    switch (store_.write_table(pupil->session.class_id, *version, written, *rows)) {
-        case class_store::write_result::moved_on:
-            return send_json(response,
-                             {{"error", "the table has changed; read it again"},
-                              {"version", store_.read_table(pupil->session.class_id).version}},
-                             409);
-        case class_store::write_result::already_stored:
-            // Sent again after an answer that was lost: the first one is in.
-            return send_json(response, {{"version", *version}, {"changed", false}, {"already", true}});
-        case class_store::write_result::written:
-            break;
-    }
-    send_json(response, {{"version", *version + 1}, {"changed", change.changed}});
+    json_fields fields(*body);
+    std::optional<std::string> id = fields.text("id", 64);
+    std::optional<std::string> line = fields.text("line", longest_record_line);
+    if (refuse_fields(fields, response)) return;
+    if (!is_line_id(*id)) return fail(response, 400, "a result's id is 1 to 64 letters, digits or . _ : -");
+    parsed_record parsed = parse_record_line(*line);
+    if (!parsed.reason.empty()) return fail(response, 400, "the result's line: " + parsed.reason);
+    const result_context context = result_context_of(store_, pupil->session);
+    if (context.account.empty()) return fail(response, 401, "not signed in");
+    if (std::string reason = check_result(parsed.line, context); !reason.empty())
+        return fail(response, 400, "the result's line: " + reason);
+    parsed.line.account = context.account;
+    parsed.line.line_id = *id;
+    const class_store::result_stored stored = store_.record_result(pupil->session.class_id, parsed.line);
+    send_json(response, {{"table", table_json(stored.table)}, {"place", stored.place}, {"already", !stored.stored}});
 }
 
-// Record lines; with "merge" true, each game among them is also merged
-// into the table here (the results a page kept while the server could
-// not be reached).
+// Record lines of no table entry (exercise runs, quizzes, games left), each
+// checked as a result is.
 void server_app::pupil_records(request_t request, response_t response) {
     std::optional<signed_in> pupil = require(request, response, "pupil", true);
     if (!pupil) return;
     std::optional<nlohmann::json> body = json_body(request, response);
     if (!body) return;
-    const std::string account = pupil_name(store_, pupil->session);
-    std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", account, response);
+    const result_context context = result_context_of(store_, pupil->session);
+    if (context.account.empty()) return fail(response, 401, "not signed in");
+    std::optional<std::vector<record_row>> rows = record_rows(*body, "lines", context, response);
     if (!rows) return;
-    std::optional<bool> merge_flag = flag_field(*body, "merge", response, false);
-    if (!merge_flag) return;
-    const bool merge = *merge_flag;
-    std::vector<record_row> others;
-    std::size_t merged = 0, recorded = 0;
-    for (const record_row& row : *rows) {
-        // A game left with Esc is in the record, never in the table.
-        if (!merge || row.kind != "game" || row.is_left()) {
-            others.push_back(row);
-            continue;
-        }
-        const std::string name = kit::cp437(row.name);
-        if (std::string reason = check_game_entry(name, row.score); !reason.empty()) return fail(response, 400, reason);
-        for (int attempt = 0;; ++attempt) {
-            class_table table = store_.read_table(pupil->session.class_id);
-            const std::int64_t version = table.version;
-            const bool in = merge_game(table, name, row.score, account);
-            const class_store::write_result written =
-                store_.write_table(pupil->session.class_id, version, table, {row});
-            if (written == class_store::write_result::already_stored) break;
-            if (written == class_store::write_result::written) {
-                merged += in;
-                ++recorded;
-                break;
-            }
-            if (attempt == 50) return fail(response, 503, "the table is too busy; try again");
-        }
-    }
-    if (!others.empty()) recorded += store_.append_records(pupil->session.class_id, others);
     // "recorded" leaves out the lines stored before under the same id.
-    send_json(response, {{"recorded", recorded}, {"merged", merged}});
+    send_json(response, {{"recorded", rows->empty() ? 0 : store_.append_records(pupil->session.class_id, *rows)}});
 }
 
 std::vector<route> server_app::pupil_routes() {
@@ -270,7 +250,7 @@ std::vector<route> server_app::pupil_routes() {
         {"GET", "/api/session", handler_of(&server_app::session_state)},
         {"POST", "/api/signout", handler_of(&server_app::sign_out)},
         {"GET", "/api/table", handler_of(&server_app::pupil_table)},
-        {"PUT", "/api/table", handler_of(&server_app::pupil_table_write)},
+        {"POST", "/api/results", handler_of(&server_app::pupil_result)},
         {"POST", "/api/records", handler_of(&server_app::pupil_records)},
     };
 }

@@ -73,7 +73,7 @@ class server_app {
     void session_state(request_t request, response_t response);
     void sign_out(request_t request, response_t response);
     void pupil_table(request_t request, response_t response);
-    void pupil_table_write(request_t request, response_t response);
+    void pupil_result(request_t request, response_t response);
     void pupil_records(request_t request, response_t response);
 
     std::vector<route> teacher_routes();

@@ -1,7 +1,7 @@
 // Where the server keeps its classes: one interface, with SQLite (a file
 // beside the server, WAL) and PostgreSQL under it (sql_class_store over a
-// connection of either kind). Every change is one transaction; the table is
-// written only when its version is still the one read.
+// connection of either kind). Every change is one transaction; a result is
+// merged into the table in the transaction that stores its line.
 #pragma once
 
 #include <cstdint>
@@ -134,6 +134,17 @@ class class_store {
     // `version`, in one transaction.
     virtual write_result write_table(std::int64_t class_id, std::int64_t version, const class_table& table,
                                      const std::vector<record_row>& rows) = 0;
+    // What storing a pupil's result did.
+    struct result_stored {
+        bool stored = false;  // false: a line of this id was stored before, and nothing is now
+        int place = 0;        // where the game got into the table (1-10); 0 when it did not
+        class_table table;    // the class's table after it
+    };
+    // Stores the row and, for a finished game, merges its player into the
+    // current table by the game's own merge, in one transaction with the
+    // table's row locked: a line whose id (with its account) is stored
+    // already changes nothing, however often it comes.
+    virtual result_stored record_result(std::int64_t class_id, const record_row& row) = 0;
     // Starts the class's table anew, keeping the old one; undo brings back the
     // one before the last reset (false when there is none).
     virtual void reset_table(std::int64_t class_id, const class_table& fresh) = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/rules/class_rules.h"
+#include "server/rules/result_rules.h"
 #include "server/store/class_store.h"
 #include "server/store/sql_connection.h"
 
@@ -461,6 +462,33 @@ class sql_class_store : public class_store {
         } catch (const stored_before&) {
             return write_result::already_stored;
         }
+        return result;
+    }
+
+    result_stored record_result(std::int64_t class_id, const record_row& row) override {
+        auto db = pool_.take();
+        result_stored result;
+        const std::string id = std::to_string(class_id);
+        changing_class(*db, [&] {
+            // The class's row first, as a reset takes it: the line's id is
+            // looked for and the table read and merged with no other result,
+            // reset or deletion of the class between.
+            lock_class(*db, id);
+            result = {};
+            result.table = current_table(*db, class_id);
+            if (stored(*db, class_id, row)) return;
+            if (row.kind == "game" && row.ended == "finished") {
+                result.place = merge_game(result.table, table_name_of(row), row.score, row.account);
+                if (result.place > 0) {
+                    db->run(
+                        "UPDATE score_tables SET bytes = $1, accounts = $2, version = version + 1"
+                        " WHERE class_id = $3 AND is_current = 1",
+                        {hex_of(result.table.bytes), accounts_json(result.table.accounts), id});
+                    ++result.table.version;
+                }
+            }
+            result.stored = append(*db, class_id, {row}) == 1;
+        });
         return result;
     }
 

@@ -80,12 +80,8 @@ TEST(class_server_answers, a_refusals_reason_is_one_line) {
 }
 
 TEST(class_server_answers, the_bodies_carry_what_the_server_reads_and_each_line_its_id) {
-    kit::table_bytes bytes = {0x00, 0xff, 0x10};
-    EXPECT_EQ(table_write_body(4, bytes, {"id1", "a,\"b\"\n"}),
-              R"({"bytes":"00ff10","records":[{"id":"id1","line":"a,\"b\"\n"}],"version":4})");
-    EXPECT_EQ(table_write_body(4, bytes, {}), R"({"bytes":"00ff10","records":[],"version":4})");
-    EXPECT_EQ(records_body({{"i", "x\n"}, {"j", "y\n"}}, true),
-              R"({"lines":[{"id":"i","line":"x\n"},{"id":"j","line":"y\n"}],"merge":true})");
+    EXPECT_EQ(result_body({"id1", "a,\"b\"\n", "Ada"}), R"({"id":"id1","line":"a,\"b\"\n"})")
+        << "the pupil is the session's, never the body's";
     EXPECT_EQ(sign_in_body("Zo\xc3\xab", "AB cd"), "{\"code\":\"AB cd\",\"name\":\"Zo\xc3\xab\"}");
     EXPECT_EQ(sign_in_body("\xff", "c"), "{\"code\":\"c\",\"name\":\"\xef\xbf\xbd\"}") << "no broken UTF-8 goes out";
     const std::string id = new_line_id();
@@ -104,18 +100,22 @@ TEST(class_server_files, the_session_and_the_kept_results_read_back_and_a_cut_li
     EXPECT_FALSE(parse_session_text("token t0k\ncsrf c5rf\n"));
     EXPECT_FALSE(parse_session_text(""));
 
-    const kept_results kept{"Ada", {{"f00d", "2026-12-25,10:00:00,\"Ada\",14,700,60,game\n"}, {"b", "line two"}}};
+    const kept_results kept{{{"f00d", "2026-12-25,10:00:00,\"Ada\",14,700,60,game\n", "Ada"},
+                             {"b", "line two", "Ada"},
+                             {"c", "line three\n", "Bo Li"}}};
     const kept_results back = parse_kept_text(kept_text(kept));
-    EXPECT_EQ(back.pupil, "Ada");
-    ASSERT_EQ(back.lines.size(), 2u);
+    ASSERT_EQ(back.lines.size(), 3u);
     EXPECT_EQ(back.lines[0].id, "f00d");
     EXPECT_EQ(back.lines[0].text, kept.lines[0].text);
     EXPECT_EQ(back.lines[1].id, "b");
     EXPECT_EQ(back.lines[1].text, "line two\n");
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(back.lines[k].pupil, kept.lines[k].pupil) << k;
     const kept_results cut = parse_kept_text("pupil Ada\ni1 whole\nnoid\ni2 cut sho");
     ASSERT_EQ(cut.lines.size(), 1u);
     EXPECT_EQ(cut.lines[0].text, "whole\n");
     EXPECT_TRUE(parse_kept_text("garbage\ni line\n").lines.empty());
+    // What was kept while nobody was signed in is nobody's: never sent as anyone's.
+    EXPECT_TRUE(parse_kept_text("pupil \ni1 a line\n").lines.empty());
 }
 
 TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone) {
@@ -141,10 +141,10 @@ TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone
     EXPECT_EQ(fs::status(folder / "talliveronska" / "4b@127.0.0.1_8080.session").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 #endif
-    ASSERT_TRUE(files.save_kept({"Ada", {{"1", "one\n"}, {"2", "two\n"}}}));
+    ASSERT_TRUE(files.save_kept({{{"1", "one\n", "Ada"}, {"2", "two\n", "Ada"}}}));
     EXPECT_EQ(files.kept().lines.size(), 2u);
     EXPECT_TRUE(elsewhere.kept().lines.empty());
-    ASSERT_TRUE(files.save_kept({"Ada", {}}));
+    ASSERT_TRUE(files.save_kept({}));
     EXPECT_FALSE(fs::exists(folder / "talliveronska" / "4b@127.0.0.1_8080.kept")) << "nothing kept, no file";
     files.forget_session();
     EXPECT_FALSE(files.session());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "game/game_rules.h"
 #include "game/high_score_file.h"
 #include "platform/common/class_server_files.h"
 #include "platform/common/server_table_store.h"
@@ -145,8 +146,9 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     const auto ada_link = make_httplib_link(address, {});
     const auto bo_link = make_httplib_link(address, {});
     const class_server::state_files ada_files(folder / "ada", address, "5a"), bo_files(folder / "bo", address, "5a");
-    class_server::server_table_store ada(*ada_link, ada_files, signed_in("Ada"));
-    class_server::server_table_store bo(*bo_link, bo_files, signed_in("Bo Li"));
+    const class_server::kept_in_files ada_kept(ada_files), bo_kept(bo_files);
+    class_server::server_table_store ada(*ada_link, ada_kept, signed_in("Ada"));
+    class_server::server_table_store bo(*bo_link, bo_kept, signed_in("Bo Li"));
 
     auto game_of = [](const std::string& name, std::uint16_t score) {
         return [name, score](const std::optional<kit::found_table>& current) {
@@ -156,26 +158,27 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
             return kit::table_change::replace(encode_high_score_table(table));
         };
     };
-    auto line_of = [](const std::string& name, int score) {
+    // Fourteen right in `seconds`, as the game scores them.
+    auto line_of = [](const std::string& name, int seconds) {
         kit::update_request request;
-        request.record_line =
-            "2026-12-25,10:00:00,\"" + name + "\",14," + std::to_string(score) + ",60,game,,14,0,\"pc\",finished\n";
+        request.record_line = "2026-12-25,10:00:00,\"" + name + "\",14," + std::to_string(score_for(14, seconds)) +
+                              "," + std::to_string(seconds) + ",game,,14,0,\"pc\",finished\n";
         return request;
     };
-    // Bo's save goes in between Ada's read and Ada's write.
+    // Bo's save goes in while Ada's game, sent already, is being shown.
     int ada_changes = 0;
     const kit::store_result ada_saved = ada.update(
         [&](const std::optional<kit::found_table>& current) {
             if (++ada_changes == 1) {
-                const kit::store_result bo_saved = bo.update(game_of("Bo", 960), line_of("Bo", 960));
+                const kit::store_result bo_saved = bo.update(game_of("Bo", 960), line_of("Bo", 10));
                 EXPECT_TRUE(bo_saved.ok()) << bo_saved.reason;
             }
             return game_of("Ada", 950)(current);
         },
-        line_of("Ada", 950));
+        line_of("Ada", 15));
     EXPECT_TRUE(ada_saved.ok()) << ada_saved.reason;
     EXPECT_EQ(ada_saved.table, kit::table_state::replaced);
-    EXPECT_EQ(ada_changes, 2) << "the conflict made Ada's save read the table again";
+    EXPECT_EQ(ada_changes, 1) << "the server merges: nothing is read and merged again";
 
     const std::vector<table_entry> table = server.table("5a");
     ASSERT_EQ(table.size(), 10u);

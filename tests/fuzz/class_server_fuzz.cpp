@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table && table->bytes.size() != static_cast<std::size_t>(high_score_file_size))
         std::abort();
     parse_pupil_answer(text);
+    if (const auto result = parse_result_answer(text); result && (result->place < 0 || result->place > 10))
+        std::abort();
     roster_name(parse_pupil_names(text), text.substr(0, 40));
     const std::string token = session_token_of(text);
     if (token.find_first_of("; \r\n") != std::string::npos) std::abort();
@@ -30,11 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const kept_results kept = parse_kept_text(text);
     const kept_results again = parse_kept_text(kept_text(kept));
-    if (kept.pupil.find('\n') == std::string::npos) {
-        if (again.pupil != kept.pupil || again.lines.size() != kept.lines.size()) std::abort();
-        for (std::size_t k = 0; k < kept.lines.size(); ++k)
-            if (again.lines[k].id != kept.lines[k].id || again.lines[k].text != kept.lines[k].text) std::abort();
-    }
+    // Read from a file, every pupil's name is one line: what is read back is what was written.
+    if (again.lines.size() != kept.lines.size()) std::abort();
+    for (std::size_t k = 0; k < kept.lines.size(); ++k)
+        if (again.lines[k].id != kept.lines[k].id || again.lines[k].text != kept.lines[k].text ||
+            again.lines[k].pupil != kept.lines[k].pupil)
+            std::abort();
     if (const auto session = parse_session_text(text)) parse_session_text(session_text(*session));
 
     std::string problem;

@@ -1,5 +1,5 @@
 // The server's rules without a socket or a database: names, rosters, codes,
-// what a pupil may write into the table, record lines, the report, the
+// the table's merge, the checks of a pupil's result, record lines, the report, the
 // sign-in limit and the class file.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "server/rules/progress.h"
 #include "server/rules/rate_limit.h"
 #include "server/rules/report.h"
+#include "server/rules/result_rules.h"
 
 using namespace server;
 
@@ -147,63 +148,76 @@ class_table table_with(std::initializer_list<std::pair<const char*, int>> player
     return table;
 }
 
-kit::table_bytes merged(const class_table& table, const std::string& name, int score) {
+}  // namespace
+
+TEST(table_rules, a_game_is_merged_by_the_games_merge_and_its_account_goes_with_it) {
+    class_table table = table_with({{"Ada", 950}});
+    EXPECT_EQ(merge_game(table, "Bo", 870, "Bo Li"), 3);
+    EXPECT_EQ(table.accounts[0], "Ada");
+    EXPECT_EQ(table.accounts[1], "");  // Newton's default entry
+    EXPECT_EQ(table.accounts[2], "Bo Li");
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
-    merge_player(entries, name, static_cast<std::uint16_t>(score));
-    return encode_high_score_table(entries);
+    EXPECT_EQ(entries[2].name, "Bo");
+    EXPECT_EQ(entries[2].score, 870);
+    // Too low to get in: nothing changes.
+    const class_table before = table;
+    EXPECT_EQ(merge_game(table, "Cy", 10, "Cy"), 0);
+    EXPECT_EQ(table.bytes, before.bytes);
+    EXPECT_EQ(table.accounts, before.accounts);
+}
+
+namespace {
+
+// Why the server refuses the line: the record's own parser, then the checks
+// of a result; empty when it takes it.
+std::string refusal(const std::string& line, const result_context& context) {
+    const parsed_record parsed = parse_record_line(line);
+    return parsed.ok() ? check_result(parsed.line, context) : parsed.reason;
 }
 
 }  // namespace
 
-TEST(table_rules, a_pupil_adds_one_game_and_its_account_goes_with_it) {
-    const class_table table = table_with({{"Ada", 950}});
-    const table_change change = check_pupil_write(table, merged(table, "Bo", 870), "Bo Li");
-    ASSERT_TRUE(change.ok) << change.reason;
-    EXPECT_TRUE(change.changed);
-    EXPECT_EQ(change.place, 2);
-    EXPECT_EQ(change.accounts[0], "Ada");
-    EXPECT_EQ(change.accounts[2], "Bo Li");
-    EXPECT_EQ(change.accounts[1], "");  // Newton's default entry
-}
-
-TEST(table_rules, a_pupil_cannot_write_what_no_single_game_gives) {
-    const class_table table = table_with({{"Ada", 950}});
-    high_score_table entries;
-    decode_high_score_table(table.bytes, entries);
-
-    high_score_table two_games = entries;
-    merge_player(two_games, "Bo", 700);
-    merge_player(two_games, "Cy", 690);
-    high_score_table wiped = default_high_score_table();
-    high_score_table raised = entries;
-    raised[0].score = 980;
-    high_score_table swapped = entries;
-    std::swap(swapped[0], swapped[1]);
-
+TEST(result_rules, a_line_is_checked_as_the_games_own_rules_would) {
+    const result_context context{"Ada", {"Ada", "Bo"}, "2027-01-05 10:15:00"};
     struct {
-        const char* what;
-        kit::table_bytes bytes;
+        std::string line;
+        std::string reason;  // a part of it; "" for a good line
     } cases[] = {
-        {"two games at once", encode_high_score_table(two_games)},
-        {"the table reset", encode_high_score_table(wiped)},
-        {"a score raised in place", encode_high_score_table(raised)},
-        {"two entries swapped", encode_high_score_table(swapped)},
-        {"a score beyond the game's", merged(table, "Bo", 981)},
-        {"65535 at place 1", merged(table, "Bo", 65535)},
-        {"a name longer than the game takes", merged(table, std::string(24, 'x'), 899)},
-        {"a control code in the name", merged(table, "B\x07o", 899)},
-        {"an empty name", merged(table, "", 899)},
-        {"too short", kit::table_bytes(2579)},
+        {"2027-01-05,10:00:00,Ada,14,868,56,game,,14,0,Ada,finished", ""},
+        {"2027-01-05,10:00:00,Ada,3,135,900,game,,14,0,,finished", ""},  // never below 45 a right answer
+        {"2027-01-05,10:00:00,Ada,0,0,7,game,,14,0,,finished", ""},
+        {"2027-01-05,10:15:00,Zoë,14,980,0,game,,14,0,,finished", ""},  // at the limit of the skew
+        {"2027-01-05,10:00:00,Ada,3,900,100,game,,14,0,,finished",
+         "not what 3 right answers in 100 seconds give (135)"},
+        {"2027-01-05,10:00:00,Ada,14,980,97,game,,14,0,,finished", "(786)"},
+        {"2027-01-05,10:00:00,Ada,14,869,56,game,,14,0,,finished", "(868)"},
+        {"2027-01-05,10:00:00,Ada,1,45,10800,game,,14,0,,finished", "three hours"},
+        {"2027-01-05,10:15:01,Ada,14,868,56,game,,14,0,,finished", "later than the server's clock"},
+        {"2097-01-05,10:00:00,Ada,14,868,56,game,,14,0,,finished", "later than the server's clock"},
+        {"2027-01-05,10:00:00,Ada,14,868,56,game,,14,0,Bo,finished", "another pupil's"},
+        {"2027-01-05,10:00:00,\"" + std::string(24, 'x') + "\",14,868,56,game,,14,0,,finished",
+         "a game's name is 1 to 23 characters"},
+        {"2027-01-05,10:00:00,A€a,14,868,56,game,,14,0,,finished", "a game's name is 1 to 23 characters"},
+        {"2027-01-05,10:00:00,,14,868,56,game,,14,0,,finished", "a game's name is 1 to 23 characters"},
+        {"2027-01-05,10:00:00,Ada,2,140,0,game,,4,0,,finished", "answered all its problems"},
+        {"2027-01-05,10:00:00,Ada,2,101,20,game,,14,0,,left", "a game left has no score"},
+        {"2027-01-05,10:00:00,Ada,2,,20,game,,3,0,,left", ""},
+        {"2027-01-05,10:00:00,,4,,60,exercise,4,4,2,,finished", ""},
+        {"2027-01-05,10:00:00,,5,,60,exercise,4,5,2,,finished", "more than can be asked"},
+        {"2027-01-05,10:00:00,,6,,60,exercise,7,6,2,,left", "more than can be asked"},
+        {"2027-01-05,10:00:00,,6,500,60,exercise,1,6,2,,finished", "only a finished game has a score"},
+        {"2027-01-05,10:00:00,,9,,60,quiz,,11,0,,finished", ""},
+        {"2027-01-05,10:00:00,,9,12,60,quiz,,11,0,,finished", "only a finished game has a score"},
+        {"2027-01-05,10:00:00,,1,,60,exercise,1,6,0,pupil01,finished", ""},  // the computer's account is no pupil's
     };
     for (const auto& c : cases) {
-        const table_change change = check_pupil_write(table, c.bytes, "Bo");
-        EXPECT_FALSE(change.ok) << c.what;
-        EXPECT_NE(change.reason, "") << c.what;
+        const std::string reason = refusal(c.line, context);
+        if (c.reason.empty())
+            EXPECT_EQ(reason, "") << c.line;
+        else
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.line << " gave \"" << reason << "\"";
     }
-    const table_change same = check_pupil_write(table, table.bytes, "Bo");
-    EXPECT_TRUE(same.ok);
-    EXPECT_FALSE(same.changed);
 }
 
 TEST(table_rules, removing_an_entry_moves_the_ones_below_up_with_their_accounts) {

@@ -173,6 +173,66 @@ TEST_P(store_test, a_line_sent_again_under_its_id_is_stored_once) {
     EXPECT_EQ(store_->records(made.id, std::string("Bo")).size(), 1u);
 }
 
+TEST_P(store_test, a_result_is_stored_and_merged_in_one_step_and_once_under_its_id) {
+    const class_row made = make_class();
+    record_row ada = game_row("Ada", 950);
+    ada.line_id = "a1";
+    const std::int64_t before = store_->read_table(made.id).version;
+    const class_store::result_stored first = store_->record_result(made.id, ada);
+    EXPECT_TRUE(first.stored);
+    EXPECT_EQ(first.place, 1);
+    EXPECT_EQ(first.table.accounts[0], "Ada");
+    EXPECT_EQ(first.table.version, before + 1);
+    EXPECT_EQ(store_->read_table(made.id).bytes, first.table.bytes);
+    // Sent again after an answer that was lost: nothing more, the table as it is.
+    const class_store::result_stored again = store_->record_result(made.id, ada);
+    EXPECT_FALSE(again.stored);
+    EXPECT_EQ(again.place, 0);
+    EXPECT_EQ(again.table.bytes, first.table.bytes);
+    EXPECT_EQ(store_->records(made.id, std::nullopt).size(), 1u);
+    // Too low for the table, a game left, an exercise: stored, the table untouched.
+    record_row low = game_row("Bo", 10), left = game_row("Bo", 990), exercise = game_row("Bo", 0);
+    low.line_id = "b1";
+    left.line_id = "b2";
+    left.ended = "left";
+    exercise.line_id = "b3";
+    exercise.kind = "exercise";
+    exercise.item = 1;
+    for (const record_row& row : {low, left, exercise}) {
+        const class_store::result_stored stored = store_->record_result(made.id, row);
+        EXPECT_TRUE(stored.stored) << row.line_id;
+        EXPECT_EQ(stored.place, 0) << row.line_id;
+        EXPECT_EQ(stored.table.bytes, first.table.bytes) << row.line_id;
+    }
+    EXPECT_EQ(store_->records(made.id, std::string("Bo")).size(), 3u);
+}
+
+TEST_P(store_test, results_sent_at_once_lose_no_entry_and_none_twice) {
+    const class_row made = make_class();
+    constexpr int pupils = 8, games = 5;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < pupils; ++w)
+        threads.emplace_back([&, w] {
+            for (int g = 0; g < games; ++g) {
+                const std::string name = "p" + std::to_string(w) + "g" + std::to_string(g);
+                record_row row = game_row(name, 901 + w * games + g);  // every one beats the defaults
+                row.line_id = name;
+                store_->record_result(made.id, row);
+                store_->record_result(made.id, row);  // and once more, as after a lost answer
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    high_score_table entries;
+    const class_table table = store_->read_table(made.id);
+    decode_high_score_table(table.bytes, entries);
+    for (int k = 0; k < high_score_entries; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        EXPECT_EQ(entries[at].score, 901 + pupils * games - 1 - k);
+        EXPECT_EQ(table.accounts[at], entries[at].name);
+    }
+    EXPECT_EQ(store_->records(made.id, std::nullopt).size(), static_cast<std::size_t>(pupils * games));
+}
+
 TEST_P(store_test, failed_sign_ins_are_counted_per_scope_and_key_until_forgotten) {
     // Nine minutes ago: within the ten minutes that the servers of the other
     // cases on one PostgreSQL keep, and older than any failure they make and

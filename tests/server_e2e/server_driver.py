@@ -9,6 +9,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import uuid
 
 RECORD = 258
 TABLE = RECORD * 10
@@ -169,20 +170,25 @@ class Client:
         assert status == 200, answer
         return answer["version"], bytes.fromhex(answer["bytes"])
 
-    def play(self, name, score, when="2026-12-25,10:00:00"):
-        """A finished game as the page saves it: read, merge, write if unchanged, else again."""
-        line = f'{when},"{name}",14,{score},60\n'
-        for _ in range(500):
-            version, table = self.table()
-            merged = merge(table, name, score)
-            if merged == table:
-                status, answer, _ = self.request("POST", "/api/records", {"lines": [line]})
-                return status
-            status, answer, _ = self.request("PUT", "/api/table",
-                                             {"version": version, "bytes": merged.hex(), "records": [line]})
-            if status != 409:
-                return status
-        raise AssertionError("no write after 500 tries")
+    def result(self, line, line_id=None):
+        """One result as every client sends it: its line with its id."""
+        return self.request("POST", "/api/results", {"id": line_id or uuid.uuid4().hex, "line": line})
+
+    def play(self, name, score, when="2026-12-25,10:00:00", line_id=None):
+        """A finished game sent as its result; the server merges it into the table."""
+        status, answer, _ = self.result(game_line(name, score, when), line_id)
+        return status
+
+
+def game_line(name, score, when="2026-12-25,10:00:00"):
+    """A finished game's record line as the game writes it: right answers and
+    seconds that the game's formula (70 a right answer, 2 less a second,
+    never below 45 a right answer) turns into `score`."""
+    for right in range(14, 0, -1):
+        twice = 70 * right - score
+        if twice >= 0 and twice % 2 == 0 and score >= 45 * right:
+            return f'{when},"{name}",{right},{score},{twice // 2},game,,14,0,"",finished\n'
+    raise ValueError(f"no game gives {score} points")
 
 
 def entries(table):

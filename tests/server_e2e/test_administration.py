@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, Client, Server, entries, free_port
+from server_driver import PASSWORD, Client, Server, entries, free_port, game_line
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
@@ -166,9 +166,10 @@ class Administration(unittest.TestCase):
         def play(name):
             pupil = Client(server)
             pupil.pupil_sign_in("7b", name, codes[name])
-            score = 600
+            k = 0
             while not stop.is_set():
-                score = 600 + (score - 599) % 350  # above the default table's last, 580
+                score = 630 + 2 * (k % 175)  # a score a game gives, above the default table's last, 580
+                k += 1
                 status = pupil.play(name, score)
                 if status != 200:
                     failures.append(status)
@@ -251,9 +252,9 @@ class Administration(unittest.TestCase):
         self.assertIn("Bjorn Aero", sheet)
         self.assertIn("exercise,7,4,2", sheet)
         # What came after: a line sent again under its id is stored once.
-        line = '2027-01-04,09:00:00,"Ada Lovelace",14,300,60\n'
+        line = game_line("Ada Lovelace", 860, "2027-01-04,09:00:00")
         for _ in range(2):
-            status, answer, _ = ada.request("POST", "/api/records", {"lines": [{"id": "upgrade-1", "line": line}]})
+            status, answer, _ = ada.result(line, "upgrade-1")
             self.assertEqual(status, 200, answer)
         server.stop()
         db = sqlite3.connect(os.path.join(self.data, "tutor-server.sqlite"))

@@ -549,6 +549,28 @@ class ServedPage(PagesCase):
         entries_now = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
         self.assertEqual((entries_now[0]["name"], entries_now[0]["account"]), ("Ana", "Ana"))
 
+    def test_a_game_played_before_anybody_signs_in_is_credited_to_nobody(self):
+        codes = self.make_class("4b", ["Ana"])
+        b = self.browser()
+        b.driver.get(self.server.url("/c/4b/"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        pupil.title_to_menu(b)
+        pupil.start_a_game(b, "Ana")
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score", timeout=20)
+        message = b.wait(lambda: b.driver.find_element(By.ID, "message").text, "the line under the screen")
+        self.assertIn("Nobody is signed in", message)
+        # Ana signs in on this browser: the game stays here, never sent as hers.
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        self.assertEqual(b.js("return window.tutorServer.queued"), 0)
+        b.js("window.dispatchEvent(new Event('online'))")
+        time.sleep(1)
+        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().count("\n"), 1)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual(table[0]["name"], "Newton    ")
+
     def test_a_full_disk_is_told_under_the_screen_and_the_game_sent_when_there_is_room(self):
         folder, remove = small_disk()
         if not folder:
@@ -588,7 +610,7 @@ class ServedPage(PagesCase):
         codes = self.make_class("4b", ["Ana"])
         ana = Client(self.server)
         ana.pupil_sign_in("4b", "Ana", codes["Ana"])
-        self.assertEqual(ana.play("Ana", 951), 200)
+        self.assertEqual(ana.play("Ana", 950), 200)
         b = self.browser()
         downloads = tempfile.mkdtemp(prefix="tutor-downloads-")
         self.addCleanup(shutil.rmtree, downloads, True)
@@ -613,7 +635,7 @@ class ServedPage(PagesCase):
         b.wait(lambda: os.path.exists(path) and os.path.getsize(path) == 2580, "the class table's download")
         with open(path, "rb") as f:
             self.assertEqual(f.read(), ana.table()[1])
-        self.assertEqual(entries(ana.table()[1])[0], ("Ana", 951))
+        self.assertEqual(entries(ana.table()[1])[0], ("Ana", 950))
         shot(b, "served_download")
 
 

@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, TABLE, Client, Server, entries, fill_disk, merge, small_disk
+from server_driver import PASSWORD, TABLE, Client, Server, entries, fill_disk, game_line, small_disk
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 
@@ -198,61 +198,81 @@ class PupilSide(ServerCase):
         self.assertEqual(cy.request("GET", "/api/table")[0], 200)
         self.assertEqual(self.teacher.request("GET", "/api/teacher/classes")[0], 200)
 
-    def test_the_table_is_written_only_over_the_version_read(self):
+    def test_a_result_goes_into_the_table_with_its_account(self):
         codes = self.make_class(["Ada", "Bo"])
         ada, bo = self.pupil("Ada", codes), self.pupil("Bo", codes)
         version, table = ada.table()
         self.assertEqual(len(table), TABLE)
         self.assertEqual(entries(table)[0], ("Newton    ", 900))
-        line = '2026-12-25,10:00:00,"Ada",14,950,60\n'
-        self.assertEqual(ada.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Ada", 950).hex(),
-                                                           "records": [line]})[0], 200)
-        # Bo read the same version: refused, then reads and merges again.
-        status, answer, _ = bo.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Bo", 940).hex(),
-                                                             "records": ['2026-12-25,10:01:00,"Bo",14,940,60\n']})
-        self.assertEqual(status, 409)
-        self.assertEqual(answer["version"], version + 1)
-        self.assertEqual(bo.play("Bo", 940), 200)
+        status, answer, _ = ada.result(game_line("Ada", 950))
+        self.assertEqual((status, answer["place"], answer["already"]), (200, 1, False), answer)
+        self.assertEqual(answer["table"]["version"], version + 1)
+        self.assertEqual(entries(bytes.fromhex(answer["table"]["bytes"]))[0], ("Ada", 950))
+        # Bo's comes after, into the table as it is now: nobody reads and writes it.
+        status, answer, _ = bo.result(game_line("Bo", 940))
+        self.assertEqual((status, answer["place"]), (200, 2), answer)
         self.assertEqual(entries(bo.table()[1])[:3], [("Ada", 950), ("Bo", 940), ("Newton    ", 900)])
+        status, answer, _ = bo.result(game_line("Bo", 90))
+        self.assertEqual((status, answer["place"]), (200, 0), answer)  # recorded, not in the table
+        # A game left with Esc: recorded, never in the table.
+        status, answer, _ = bo.result('2026-12-25,10:07:00,"Bo",3,,41,game,,4,0,"",left\n')
+        self.assertEqual((status, answer["place"]), (200, 0), answer)
+        sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
+        self.assertIn('"Bo",3,,41,game,,4,0,"Bo",left', sheet)  # the account is the signed-in pupil's
         status, answer, _ = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/table")
         self.assertEqual([e["account"] for e in answer["entries"][:3]], ["Ada", "Bo", ""])
+        # The table is no pupil's to write.
+        self.assertIn(ada.request("PUT", "/api/table", {"version": version, "bytes": table.hex()})[0], (404, 405))
 
     def test_hostile_requests_get_a_one_line_reason_and_store_nothing(self):
-        codes = self.make_class(["Ada"])
+        codes = self.make_class(["Ada", "Bo"])
         ada = self.pupil("Ada", codes)
         version, table = ada.table()
-        good = {"version": version, "bytes": merge(table, "Ada", 950).hex(),
-                "records": ['2026-12-25,10:00:00,"Ada",14,950,60\n']}
-        forged = bytearray(table)
-        forged[0], forged[1] = 0xFF, 0xFF
-        wiped = b"\0" * TABLE
+        good = {"id": "g1", "line": game_line("Ada", 950)}
+        late = time.strftime("%Y-%m-%d,%H:%M:%S", time.localtime(time.time() + 3600))
         cases = [
-            ("no CSRF token", dict(body=good, csrf=False), 403),
-            ("a wrong CSRF token", dict(body=good, headers={"X-CSRF-Token": "0" * 64}), 403),
-            ("not JSON", dict(raw=b"{version: 1", headers={"Content-Type": "application/json"}), 400),
-            ("not declared JSON", dict(raw=json.dumps(good).encode(), headers={"Content-Type": "text/plain"}), 415),
-            ("a body too large", dict(raw=b"{" + b" " * 70000 + b"}", headers={"Content-Type": "application/json"}), 413),
-            ("a version that is no number", dict(body={**good, "version": "1"}), 400),
-            ("bytes that are no hex", dict(body={**good, "bytes": "zz" * TABLE}), 400),
-            ("a short table", dict(body={**good, "bytes": table[:-1].hex()}), 400),
-            ("65535 at place 1", dict(body={**good, "bytes": bytes(forged).hex()}), 400),
-            ("the table wiped", dict(body={**good, "bytes": wiped.hex()}), 400),
-            ("a score above the game's", dict(body={**good, "bytes": merge(table, "Ada", 981).hex(),
-                                                    "records": ['2026-12-25,10:00:00,"Ada",14,981,60\n']}), 400),
-            ("a name too long", dict(body={**good, "bytes": merge(table, "A" * 24, 950).hex()}), 400),
-            ("an entry without its game's line", dict(body={**good, "records": []}), 400),
-            ("a bad record line", dict(body={**good, "records": ["2026-12-25,10:00:00,\"Ada\",15,950,60"]}), 400),
-            ("records not a list", dict(body={**good, "records": "x"}), 400),
+            ("no CSRF token", dict(body=good, csrf=False), 403, "CSRF"),
+            ("a wrong CSRF token", dict(body=good, headers={"X-CSRF-Token": "0" * 64}), 403, "CSRF"),
+            ("not JSON", dict(raw=b"{id: 1", headers={"Content-Type": "application/json"}), 400, ""),
+            ("not declared JSON", dict(raw=json.dumps(good).encode(), headers={"Content-Type": "text/plain"}), 415, ""),
+            ("a body too large", dict(raw=b"{" + b" " * 70000 + b"}", headers={"Content-Type": "application/json"}),
+             413, ""),
+            ("no id", dict(body={"line": good["line"]}), 400, "id"),
+            ("an id that is no text", dict(body={**good, "id": 7}), 400, "id"),
+            ("an id with a blank", dict(body={**good, "id": "a b"}), 400, "id"),
+            ("a line that is no text", dict(body={**good, "line": ["x"]}), 400, "line"),
+            ("3 right, 900 points", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",3,900,100,game,,14,0,,finished\n'}),
+             400, "not what 3 right answers in 100 seconds give (135)"),
+            ("980 points in 97 s", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",14,980,97,game,,14,0,,finished\n'}),
+             400, "(786)"),
+            ("a score above the game's", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",14,981,0\n'}), 400, "980"),
+            ("dated 2097", dict(body={**good, "line": game_line("Ada", 950, "2097-12-25,10:00:00")}), 400,
+             "later than the server's clock"),
+            ("dated an hour ahead", dict(body={**good, "line": game_line("Ada", 950, late)}), 400,
+             "later than the server's clock"),
+            ("a name too long", dict(body={**good, "line": game_line("A" * 24, 950)}), 400, "a game's name is 1 to 23 characters"),
+            ("a name the entry cannot type", dict(body={**good, "line": game_line("A\u20acda", 950)}), 400, "a game's name is 1 to 23 characters"),
+            ("Bo's line", dict(body={**good, "line": game_line("Ada", 950).replace('""', '"Bo"')}), 400,
+             "another pupil's"),
+            ("5000 helps", dict(body={**good, "line": '2026-12-25,10:06:00,"",3,,41,exercise,7,4,5000,"",finished\n'}),
+             400, "helps"),
+            ("exercise 4 of 6 problems", dict(body={**good, "line": '2026-12-25,10:06:00,"",5,,41,exercise,4,6,0,"",finished\n'}),
+             400, "more than can be asked"),
+            ("a bad record line", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",15,950,60'}), 400, ""),
         ]
-        for what, request, expected in cases:
+        for what, request, expected, reason in cases:
             with self.subTest(what):
-                status, answer, _ = ada.request("PUT", "/api/table", **request)
+                status, answer, _ = ada.request("POST", "/api/results", **request)
                 self.assertEqual(status, expected, answer)
                 self.assertIsInstance(answer, dict)
                 self.assertNotIn("\n", answer["error"])
+                self.assertIn(reason, answer["error"])
         self.assertEqual(ada.table()[0], version)  # nothing stored
         status, answer, _ = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")
         self.assertEqual(answer.decode().count("\n"), 1)  # the header alone
+        # A finished game goes only as a result, into the table; lines of other kinds are checked the same way.
+        self.assertEqual(ada.request("POST", "/api/records", {"lines": [good["line"]]})[0], 400)
+        self.assertEqual(ada.request("POST", "/api/records", {"lines": [cases[-2][1]["body"]["line"]]})[0], 400)
         # What a pupil may not do at all.
         for method, path in [("POST", f"/api/teacher/classes/{self.klass}/table/reset"),
                              ("GET", f"/api/teacher/classes/{self.klass}/records.csv"),
@@ -279,58 +299,27 @@ class PupilSide(ServerCase):
         # Ada's code does not open the other class.
         self.assertEqual(Client(self.server).pupil_sign_in(self.klass + "x", "Ada", codes_a["Ada"])[0], 403)
 
-    def test_results_kept_while_offline_are_merged_by_the_server(self):
-        codes = self.make_class(["Ada"])
-        ada = self.pupil("Ada", codes)
-        lines = ['2026-12-25,10:00:00,"Ada",14,950,60\n', '2026-12-25,10:05:00,"Ada",14,600,60\n',
-                 '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n',
-                 '2026-12-25,10:07:00,"Ada",3,,41,game,,4,0,"",left\n']  # a game left: recorded, not merged
-        status, answer, _ = ada.request("POST", "/api/records", {"lines": lines, "merge": True})
-        self.assertEqual((status, answer["merged"]), (200, 2), answer)  # 600 beats the last default too
-        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
-        self.assertEqual(entries(ada.table()[1])[9], ("Ada", 600))
-        sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
-        self.assertEqual(sheet.count("\n"), 5)
-        self.assertIn('exercise,7,4,2,"Ada",finished', sheet)
-        self.assertIn('"Ada",3,,41,game,,4,0,"Ada",left', sheet)  # the account is the signed-in pupil's
-
-    def test_a_line_sent_again_under_its_id_is_recorded_and_merged_once(self):
+    def test_a_result_sent_again_under_its_id_is_recorded_and_merged_once(self):
         codes = self.make_class(["Ada", "Bo"])
         ada = self.pupil("Ada", codes)
-        game = {"id": "1766656800000:0.5", "line": '2026-12-25,10:00:00,"Ada",14,950,60\n'}
+        game = {"id": "1766656800000:0.5", "line": game_line("Ada", 950)}
         exercise = {"id": "ex-1", "line": '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n'}
-        # Kept while the server was away and sent; the answer is lost, so the
-        # page sends the same lines again.
-        for expected in [(2, 1), (0, 0)]:
-            status, answer, _ = ada.request("POST", "/api/records", {"lines": [game, exercise], "merge": True})
-            self.assertEqual((status, (answer["recorded"], answer["merged"])), (200, expected), answer)
-        # Saved straight into the table, then sent again over the table as it is now.
-        version, table = ada.table()
-        put = {"id": "g2", "line": '2026-12-25,10:10:00,"Ada",14,960,60\n'}
-        self.assertEqual(ada.request("PUT", "/api/table", {"version": version, "bytes": merge(table, "Ada", 960).hex(),
-                                                           "records": [put]})[0], 200)
-        version, table = ada.table()
-        status, answer, _ = ada.request("PUT", "/api/table", {"version": version,
-                                                               "bytes": merge(table, "Ada", 960).hex(), "records": [put]})
-        self.assertEqual((status, answer.get("already")), (200, True), answer)
-        self.assertEqual(ada.table()[0], version)
-        self.assertEqual(ada.request("POST", "/api/records", {"lines": [put], "merge": True})[1]["merged"], 0)
-        self.assertEqual([e for e in entries(ada.table()[1]) if e[0] == "Ada"], [("Ada", 960), ("Ada", 950)])
-        # Bo's line under the same id is his own; a line without an id is always new.
+        # The answer is lost after the server stored it, so the client sends the same lines again.
+        for already in [False, True]:
+            for sent in [game, exercise]:
+                status, answer, _ = ada.request("POST", "/api/results", sent)
+                self.assertEqual((status, answer["already"]), (200, already), answer)
+        self.assertEqual([e for e in entries(ada.table()[1]) if e[0] == "Ada"], [("Ada", 950)])
+        # Bo's result under the same id is his own.
         bo = self.pupil("Bo", codes)
-        bo_game = {"id": game["id"], "line": '2026-12-25,10:20:00,"Bo",14,940,60\n'}
-        self.assertEqual(bo.request("POST", "/api/records", {"lines": [bo_game], "merge": True})[1]["merged"], 1)
-        for _ in range(2):
-            self.assertEqual(bo.request("POST", "/api/records", {"lines": [exercise["line"]]})[1]["recorded"], 1)
+        status, answer, _ = bo.request("POST", "/api/results", {"id": game["id"], "line": game_line("Bo", 940)})
+        self.assertEqual((status, answer["place"], answer["already"]), (200, 2, False), answer)
+        for line_id in ["b1", "b2"]:
+            self.assertEqual(bo.request("POST", "/api/results", {**exercise, "id": line_id})[1]["already"], False)
         sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
-        self.assertEqual(sheet.count('"Ada",finished'), 3, sheet)  # 950, the exercise, 960
+        self.assertEqual(sheet.count('"Ada",finished'), 2, sheet)  # 950 and the exercise
         self.assertEqual(sheet.count('"Bo",finished'), 3, sheet)
-        for bad in [{"line": game["line"]}, {"id": "", "line": game["line"]}, {"id": "a b", "line": game["line"]},
-                    {"id": "x" * 65, "line": game["line"]}, {"id": 7, "line": game["line"]}, {"id": "ok"}]:
-            with self.subTest(bad=bad):
-                status, answer, _ = ada.request("POST", "/api/records", {"lines": [bad]})
-                self.assertEqual(status, 400, answer)
-
+        self.assertIn('exercise,7,4,2,"Ada",finished', sheet)  # the account is the signed-in pupil's
 
 class SignInLimits(ServerCase):
     """Behind a proxy, so that each case chooses the addresses its pupils come from."""
@@ -386,7 +375,7 @@ class ManyAtOnce(ServerCase):
 
         def play(k):
             for g in range(3):
-                score = 600 + (k * 7 + g * 113) % 380
+                score = 630 + 2 * ((k * 7 + g * 113) % 175)  # scores a game gives
                 scores[(k, g)] = score
                 try:
                     status = clients[k].play(f"P{k}g{g}", score)
@@ -426,7 +415,7 @@ class Durability(ServerCase):
         def play(k):
             g = 0
             while not stop.is_set():
-                score = 541 + (k * 53 + g * 31) % 439
+                score = 630 + 2 * ((k * 53 + g * 31) % 175)
                 try:
                     if clients[k].play(f"P{k}-{g}", score) == 200:
                         acknowledged.append((f"P{k}-{g}", score))
@@ -465,13 +454,10 @@ class Durability(ServerCase):
     def test_a_locked_database_gets_a_clear_answer(self):
         codes = self.make_class(["Ada"])
         ada = self.pupil("Ada", codes)
-        version, table = ada.table()
         holder = sqlite3.connect(os.path.join(self.folder, "tutor-server.sqlite"), timeout=1, isolation_level=None)
         holder.execute("BEGIN EXCLUSIVE")
         try:
-            status, answer, _ = ada.request("PUT", "/api/table", {
-                "version": version, "bytes": merge(table, "Ada", 950).hex(),
-                "records": ['2026-12-25,10:00:00,"Ada",14,950,60\n']})
+            status, answer, _ = ada.result(game_line("Ada", 950))
         finally:
             holder.execute("ROLLBACK")
             holder.close()
@@ -497,12 +483,11 @@ class Durability(ServerCase):
         before = teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1]
         version, table = ada.table()
         filler = fill_disk(folder)
-        game = '2026-12-25,11:00:00,"Ada",14,950,60\n'
+        game = game_line("Ada", 950, "2026-12-25,11:00:00")
         exercise = '2026-12-25,11:05:00,"",3,,41,exercise,7,4,2,"",finished\n'
         for what, method, path, body in [
-            ("a game into the table", "PUT", "/api/table",
-             {"version": version, "bytes": merge(table, "Ada", 950).hex(), "records": [game]}),
-            ("a kept game merged", "POST", "/api/records", {"lines": [game], "merge": True}),
+            ("a game into the table", "POST", "/api/results", {"id": "g", "line": game}),
+            ("an exercise's result", "POST", "/api/results", {"id": "e", "line": exercise}),
             ("an exercise's line", "POST", "/api/records", {"lines": [exercise]}),
         ]:
             with self.subTest(what):
@@ -629,12 +614,11 @@ class TeacherSide(ServerCase):
             (self.teacher, "POST", api + "/table/remove", {"version": 1}, "the field place is missing"),
             (self.teacher, "POST", api + "/table/remove", {"place": 1.0, "version": 1},
              "the field place is not a whole number from 1 to 10"),
-            (ada, "POST", "/api/records", {"lines": [line], "merge": "yes"}, "the field merge is not true or false"),
+            (ada, "POST", "/api/records", {"lines": "x"}, "the field lines is not a list of at most 200 items"),
             (ada, "POST", "/api/records", {"lines": [{"id": "a1"}]}, "the field lines[0].line is missing"),
             (ada, "POST", "/api/records", {"lines": [7]}, "the field lines[0] is not a text or an object"),
-            (ada, "PUT", "/api/table", {"version": 1}, "the field bytes is missing"),
-            (ada, "PUT", "/api/table", {"version": 2 ** 64, "bytes": ""},
-             "the field version is not a whole number from 0 to 9223372036854775807"),
+            (ada, "POST", "/api/results", {"line": line}, "the field id is missing"),
+            (ada, "POST", "/api/results", {"id": "r1", "line": 7}, "the field line is not a text"),
             (Client(self.server), "POST", f"/api/classes/{self.klass}/signin", {"name": "Ada", "code": None},
              "the field code is not a text"),
             (Client(self.server), "POST", "/api/teacher/signin", [], "the request is not a JSON object"),
@@ -853,7 +837,7 @@ class TwoServersOnePostgres(unittest.TestCase):
                 client = Client(first if k % 2 else second)
                 self.assertEqual(client.pupil_sign_in(klass, name, codes[name])[0], 200)
                 clients.append(client)
-            threads = [threading.Thread(target=lambda k=k: [clients[k].play(f"P{k}g{g}", 901 + k * 3 + g)
+            threads = [threading.Thread(target=lambda k=k: [clients[k].play(f"P{k}g{g}", 902 + 2 * (k * 3 + g))
                                                             for g in range(3)]) for k in range(10)]
             for t in threads:
                 t.start()
@@ -863,7 +847,7 @@ class TwoServersOnePostgres(unittest.TestCase):
                 reader = Client(server)
                 reader.pupil_sign_in(klass, "P0", codes["P0"])
                 self.assertEqual([s for _, s in entries(reader.table()[1])],
-                                 sorted([901 + k * 3 + g for k in range(10) for g in range(3)], reverse=True)[:10])
+                                 sorted([902 + 2 * (k * 3 + g) for k in range(10) for g in range(3)], reverse=True)[:10])
         finally:
             first.stop()
             second.stop()
