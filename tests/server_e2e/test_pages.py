@@ -203,14 +203,16 @@ class TeacherPages(PagesCase):
 
     def test_levels_who_needs_help_the_time_and_a_page_per_pupil(self):
         import datetime
-        today = datetime.date.today().isoformat()
+        now = datetime.datetime.now()
         codes = self.make_class("4b", ["Ada Lovelace", "Bo Li"])
         ada, bo = Client(self.server), Client(self.server)
         ada.pupil_sign_in("4b", "Ada Lovelace", codes["Ada Lovelace"])
         bo.pupil_sign_in("4b", "Bo Li", codes["Bo Li"])
 
         def line(item, right, asked, minute, helps=0, ended="finished"):
-            return f'{today},10:{minute:02d}:00,"",{right},,120,exercise,{item},{asked},{helps},"",{ended}\n'
+            # Minutes ago, in order: the server takes no line dated after its clock.
+            when = (now - datetime.timedelta(minutes=20 - minute)).strftime("%Y-%m-%d,%H:%M:%S")
+            return f'{when},"",{right},,120,exercise,{item},{asked},{helps},"",{ended}\n'
         # Ada: 6/6 once and then 1/6 twice in exercise 1 (practising, and stuck); exercise 3 mastered.
         status, answer, _ = ada.request("POST", "/api/records", {"lines": [
             line(1, 6, 6, 1), line(1, 1, 6, 2), line(1, 1, 6, 3),
