@@ -554,7 +554,7 @@ class ServedPage(PagesCase):
     def test_a_game_played_before_anybody_signs_in_is_credited_to_nobody(self):
         codes = self.make_class("4b", ["Ana"])
         b = self.browser()
-        b.driver.get(self.server.url("/c/4b/"))
+        b.driver.get(self.server.url(f"/c/{self.server.link('4b')}/"))
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         pupil.title_to_menu(b)
         pupil.start_a_game(b, "Ana")
