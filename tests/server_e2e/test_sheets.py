@@ -31,7 +31,7 @@ LINES = [
     '2026-12-25,09:05:00,"",4,,60,exercise,1,6,2,"{account}",finished\n',
     '2026-12-25,09:06:00,"",1,,9,answer,3,1,0,"{account}",right,"10^4 x 10^-2","2"\n',
     '2026-12-25,09:06:30,"",6,,70,exercise,3,6,0,"{account}",finished\n',
-    '2026-12-25,09:30:00,"Zo\u00eb",12,640,290,game,,14,0,"{account}",finished\n',
+    '2026-12-25,09:30:00,"Zo\u00eb",12,640,100,game,,14,0,"{account}",finished\n',  # as the game scores it
 ]
 
 OFFICE = "urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -91,7 +91,10 @@ class Sheets(unittest.TestCase):
         code = {p["name"]: p["code"] for p in answer["pupils"]}["Zo\u00eb"]
         pupil = Client(self.server)
         self.assertEqual(pupil.pupil_sign_in("7b", "Zo\u00eb", code)[0], 200)
-        status, answer, _ = pupil.request("POST", "/api/records", {"lines": [l.format(account="") for l in LINES]})
+        # The game goes as a result, into the table; the other lines as lines.
+        status, answer, _ = pupil.request("POST", "/api/records", {"lines": [l.format(account="") for l in LINES[:-1]]})
+        self.assertEqual(status, 200, answer)
+        status, answer, _ = pupil.result(LINES[-1].format(account=""))
         self.assertEqual(status, 200, answer)
 
         today = datetime.date.today().isoformat()
