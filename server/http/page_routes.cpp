@@ -328,7 +328,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     const bool open = !found->archived;
     const bool show_codes = request.query_value("codes") == "shown";
     const std::string api = "/api/teacher/classes/" + found->name;
-    const std::string link = "/c/" + class_link_name(found->name, found->key) + "/";
+    const std::string link = pupils_path(*found);
     const class_table table = store_.read_table(found->id);
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
@@ -344,9 +344,9 @@ void server_app::teacher_class_page(request_t request, response_t response) {
             "<p id=\"archived-note\"><strong>This class is archived</strong>: kept as it was, read-only; its "
             "pupils cannot sign in. Bring it back below to change it.</p>\n";
     else
-        body += "<p>The pupils open <a href=\"" + link + "\" id=\"class-link\">" +
+        body += "<p>The pupils open <a href=\"" + pupils_path(*found) + "\" id=\"class-link\">" +
                 html_escaped(pupils_address(options_.public_url, request.header("Host"), options_.secure_cookies)) +
-                link + "</a>. <a href=\"/teacher/" + found->name + "/codes\">Print the codes</a>.</p>\n";
+                pupils_path(*found) + "</a>. <a href=\"/teacher/" + found->name + "/codes\">Print the codes</a>.</p>\n";
     body += "<p class=\"noprint\">Download: <a href=\"" + api + "/records.csv\">the record (CSV)</a>, <a href=\"" +
             api + "/report.csv\">the report (CSV)</a>, <a href=\"" + api +
             "/export\">the whole class (to keep or "
@@ -584,7 +584,7 @@ void server_app::teacher_codes_page(request_t request, response_t response) {
     std::vector<pupil_row> pupils = store_.pupils(found->id);
     const std::string one = request.query_value("pupil");
     if (!one.empty()) std::erase_if(pupils, [&](const pupil_row& pupil) { return std::to_string(pupil.id) != one; });
-    const std::string link = address + "/c/" + class_link_name(found->name, found->key) + "/";
+    const std::string link = address + pupils_path(*found);
     body += "<div class=\"codes\">\n";
     for (const pupil_row& pupil : pupils)
         body += "<div><b>" + html_escaped(pupil.name) + "</b>Class " + html_escaped(found->name) +

@@ -131,6 +131,7 @@ void server_app::pupil_sign_in(request_t request, response_t response) {
     const std::string code = normalise_pupil_code(*typed);
     const std::vector<pupil_row> pupils = store_.pupils(found->id);
     std::vector<std::string> names;
+    names.reserve(pupils.size());
     for (const pupil_row& pupil : pupils) names.push_back(pupil.name);
     // The whole name, or a first name no other pupil of the class has, in any letter case.
     const int meant = pupil_meant(names, *name);

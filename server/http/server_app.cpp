@@ -6,6 +6,7 @@
 
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
+#include "server/rules/class_access.h"
 #include "server/rules/class_rules.h"
 
 namespace server {
@@ -14,6 +15,8 @@ std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+std::string pupils_path(const class_row& found) { return "/c/" + class_link_name(found.name, found.key) + "/"; }
 
 std::string today() {
     const std::time_t now = std::time(nullptr);
@@ -47,7 +50,7 @@ std::int64_t local_second_of_day() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     localtime_r(&now, &parts);
-    return std::int64_t{parts.tm_hour} * 3600 + parts.tm_min * 60 + parts.tm_sec;
+    return std::int64_t{parts.tm_hour} * 3600 + std::int64_t{parts.tm_min} * 60 + parts.tm_sec;
 }
 
 std::optional<class_row> server_app::linked_class(const std::string& text) {

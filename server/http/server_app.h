@@ -155,6 +155,9 @@ class server_app {
     const pause_limit teacher_name_failures_{20, 60 * 1000, limit_window_ms};
 };
 
+// The path of the class's page for its pupils, as the cards and the
+// teacher's pages show it.
+std::string pupils_path(const class_row& found);
 // Today's date on the server's clock, local time, YYYY-MM-DD.
 std::string today();
 // Seconds and milliseconds since 1970, from the system's clock; seconds

@@ -128,7 +128,7 @@ void server_app::teacher_class(request_t request, response_t response) {
         if (name_locked(*found, pupil.name)) locked.push_back(pupil.name);
     send_json(response, {{"class", found->name},
                          {"key", found->key},
-                         {"link", "/c/" + class_link_name(found->name, found->key) + "/"},
+                         {"link", pupils_path(*found)},
                          {"day_end", day_end_text(found->day_end)},
                          {"pupils", pupils_json(pupils)},
                          {"locked", locked}});

@@ -100,8 +100,8 @@ std::string wine_session::wine_environment(const std::string& environment) const
     // Wine reads a Unix path as one on drive Z:.
     const std::string prefix = prefix_.empty() ? environment_value("TUTOR_WINEPREFIX") : prefix_;
     return "-u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix) +
-           " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= TUTOR_CONSOLE_DUMP=" + shell_quote("Z:" + dump_path()) +
-           " " + environment;
+           " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= TUTOR_CONSOLE_DUMP=" +
+           shell_quote("Z:" + dump_path()) + " " + environment;
 }
 
 private_wine_prefix::private_wine_prefix() {

@@ -538,7 +538,7 @@ TEST_P(store_test, teachers_have_their_own_passwords_and_names_taken_once_in_any
     EXPECT_EQ(store_->teacher(made->id)->password_hash, "hash-3");
     EXPECT_FALSE(store_->find_session("t-hash", 0));
     // Removed, their classes become the heir's.
-    const std::optional<teacher_row> heir = store_->add_teacher("H" + class_name_, "hash-4", true);
+    const std::optional<teacher_row> heir = store_->add_teacher("H" + class_name_, "hash-4", false);
     ASSERT_TRUE(heir);
     const std::optional<class_row> theirs = store_->create_class(class_name_, {}, default_class_table(), {}, made->id);
     ASSERT_TRUE(theirs);

@@ -79,7 +79,8 @@ class Server:
         return self.links[klass]
 
     def init(self, password=PASSWORD):
-        done = subprocess.run([self.binary, *self.store, "--init"], input=password + "\n", text=True,
+        # One PostgreSQL serves many cases, so its administrator may be there already.
+        done = subprocess.run([self.binary, *self.store, "--init", "--replace"], input=password + "\n", text=True,
                               capture_output=True, timeout=60)
         assert done.returncode == 0, done.stderr
         return done

@@ -42,9 +42,27 @@ def shot(browser, name):
 
 
 def top_ten_rows(browser):
-    """The texts of the class page's top ten as drawn now (a row the page
-    replaces while it is read makes the wait that calls this read again)."""
-    return [r.text for r in browser.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")]
+    """The texts of the class page's top ten as drawn now, read in one step in
+    the page (the page draws the table anew as the class plays)."""
+    return browser.driver.execute_script(
+        "return [...document.querySelectorAll('#top-ten tbody tr')].map(r => r.innerText.replace(/\\s+/g, ' ').trim())")
+
+
+def audit(case, b, what):
+    """axe-core on the page as it is now: no serious or critical finding (the others are printed)."""
+    with open(AXE, encoding="utf-8") as f:
+        b.driver.execute_script(f.read())
+    b.driver.set_script_timeout(30)
+    found = b.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map(v =>"
+        " ({id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.html).slice(0, 3)}))),"
+        " e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));")
+    bad = [v for v in found if v["impact"] in ("serious", "critical")]
+    case.assertEqual(bad, [], f"{what}: {json.dumps(bad, indent=1)}")
+    for v in found:
+        print(f"axe, {what}: {v['impact']} {v['id']}: {v['help']}", file=sys.stderr)
+    return found
 
 
 class PagesCase(unittest.TestCase):
@@ -223,7 +241,8 @@ class TeacherPages(PagesCase):
         answers = [("10^-2", "0,01", "right"), ("10^-3", "0,01", "wrong"), ("10^-3", "0,1", "wrong"),
                    ("10^-1", "1", "wrong"), ("10^-4", "0,001", "wrong")]
         status, answer, _ = ada.request("POST", "/api/records", {"lines": [
-            f'{today},10:{20 + k:02d}:00,"",{1 if ended == "right" else 0},,15,answer,1,{k + 1},0,"",{ended},'
+            f'{(now - datetime.timedelta(minutes=10 - k)).strftime("%Y-%m-%d,%H:%M:%S")},"",'
+            f'{1 if ended == "right" else 0},,15,answer,1,{k + 1},0,"",{ended},'
             f'"{problem}","{given}"\n' for k, (problem, given, ended) in enumerate(answers)]})
         self.assertEqual(status, 200, answer)
 
@@ -274,13 +293,12 @@ class TeacherPages(PagesCase):
         ada = Client(self.server)
         ada.pupil_sign_in("4b", "Ada", codes["Ada"])
         ada.play("Ada", 950)
-        b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "#top-ten tbody tr").text.startswith("1 Ada 950"),
-               "the new entry on the page", timeout=30)
+        b.wait(lambda: any(r.startswith("1 Ada 950") for r in top_ten_rows(b)[:1]), "the new entry on the page",
+               timeout=30)
         self.assertTrue(b.driver.execute_script("return window.not_reloaded === true"))
         # Its buttons still work, with the table's new version.
         b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click()
-        b.wait(lambda: [r for r in b.driver.find_elements(By.CSS_SELECTOR, "#top-ten tbody tr")[:1]
-                        if r.text.startswith("1 Newton")], "the entry removed")
+        b.wait(lambda: any(r.startswith("1 Newton") for r in top_ten_rows(b)[:1]), "the entry removed")
 
     def test_a_pupil_at_an_address_of_no_class_gets_a_page(self):
         status, page, response = Client(self.server).request("GET", "/c/nope/")
@@ -289,8 +307,9 @@ class TeacherPages(PagesCase):
         self.assertIn(b"There is no class nope here", page)
         # A class's address in any letter case leads to the class's own.
         self.make_class("4b", ["Ada"])
-        status, _, response = Client(self.server).request("GET", "/c/4B/")
-        self.assertEqual((status, response.getheader("Location")), (302, "/c/4b/"))
+        key = self.teacher.request("GET", "/api/teacher/classes/4b")[1]["key"]
+        status, _, response = Client(self.server).request("GET", f"/c/4B-{key}/")
+        self.assertEqual((status, response.getheader("Location")), (302, f"/c/4b-{key}/"))
 
     def test_the_pages_of_a_teacher_need_the_password(self):
         self.make_class("4b", ["Ada"])
@@ -317,6 +336,8 @@ class CardsOnThisMachine(PagesCase):
         self.assertFalse(b.driver.find_elements(By.CSS_SELECTOR, ".codes div"))
         self.assertNotIn(codes["Ada"], b.driver.page_source)
         shot(b, "teacher_codes_loopback")
+        if os.path.exists(AXE):
+            audit(self, b, "the codes sheet that prints no cards")
 
 
 class Accessibility(PagesCase):
@@ -324,19 +345,7 @@ class Accessibility(PagesCase):
     extra = ("--public-url", "http://tutor.school.example:8080")
 
     def audit(self, b, what):
-        """The serious and critical findings of axe-core on the page as it is now."""
-        with open(AXE, encoding="utf-8") as f:
-            b.driver.execute_script(f.read())
-        found = b.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "axe.run(document, {resultTypes: ['violations']}).then(r => done(r.violations.map(v =>"
-            " ({id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.html).slice(0, 3)}))),"
-            " e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));")
-        bad = [v for v in found if v["impact"] in ("serious", "critical")]
-        self.assertEqual(bad, [], f"{what}: {json.dumps(bad, indent=1)}")
-        for v in found:
-            print(f"axe, {what}: {v['impact']} {v['id']}: {v['help']}", file=sys.stderr)
-        return found
+        return audit(self, b, what)
 
     def keys(self, b, *keys):
         """Keys as a person presses them, to whatever has the focus."""

@@ -747,6 +747,23 @@ class Terms(ServerCase):
         self.assertEqual(self.teacher.request("POST", api + "/delete", {"confirm": self.klass.upper()})[0], 200)
         self.assertEqual(self.teacher.request("GET", api)[0], 404)
 
+    def test_wrong_passwords_for_one_teacher_are_limited_from_every_address(self):
+        smith_name = "Ms Smith " + self.klass
+        self.new_teacher(smith_name)
+        proxied = Server(BINARY, self.store, extra=["--behind-proxy"])
+        proxied.start()
+        try:
+            def sign_in(address, name, password):
+                return Client(proxied).request("POST", "/api/teacher/signin", {"name": name, "password": password},
+                                               headers={"X-Forwarded-For": address})[0]
+            # Twenty wrong passwords for her name, two from each of ten computers: then not even hers.
+            answers = [sign_in(f"192.0.2.{k // 2}", smith_name.upper(), "guess") for k in range(20)]
+            self.assertEqual(answers, [403] * 20)
+            self.assertEqual(sign_in("198.51.100.1", smith_name, "a teacher's password"), 429)
+            self.assertEqual(sign_in("198.51.100.1", "admin", PASSWORD), 200)  # another teacher signs in
+        finally:
+            proxied.stop()
+
     def test_a_roster_is_shown_before_the_class_is_made(self):
         roster = "Surname\tFirst name\tForm\nLovelace\tAda\t7b\nLi\tBo\t7b\n"
         status, answer, _ = self.teacher.request("POST", "/api/teacher/classes",
