@@ -1,6 +1,7 @@
-#include "platform/terminal/httplib_link.h"
-
+// The class server's link module: cpp-httplib, with OpenSSL for https.
 #include <httplib.h>
+
+#include "platform/terminal/link_module.h"
 
 namespace {
 
@@ -11,12 +12,12 @@ constexpr time_t answer_seconds = 15;
 
 class httplib_link : public class_server::link {
    public:
-    httplib_link(const kit::server_address& address, const std::string& ca_file) : client_(address.origin()) {
+    httplib_link(const std::string& origin, bool https, const std::string& ca_file) : client_(origin) {
         client_.set_connection_timeout(connect_seconds);
         client_.set_read_timeout(answer_seconds);
         client_.set_write_timeout(answer_seconds);
         client_.set_keep_alive(true);
-        if (address.https) {
+        if (https) {
             client_.enable_server_certificate_verification(true);
             if (!ca_file.empty()) client_.set_ca_cert_path(ca_file.c_str());
         }
@@ -78,6 +79,6 @@ class httplib_link : public class_server::link {
 
 }  // namespace
 
-std::unique_ptr<class_server::link> make_httplib_link(const kit::server_address& address, const std::string& ca_file) {
-    return std::make_unique<httplib_link>(address, ca_file);
+extern "C" class_server::link* talliveronska_make_link(const char* origin, int https, const char* ca_file) {
+    return new httplib_link(origin, https != 0, ca_file);
 }

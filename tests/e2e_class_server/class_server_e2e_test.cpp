@@ -12,7 +12,7 @@
 #include "game/high_score_file.h"
 #include "platform/common/class_server_files.h"
 #include "platform/common/server_table_store.h"
-#include "platform/terminal/httplib_link.h"
+#include "platform/terminal/link_module.h"
 #include "running_server.h"
 #include "tests/e2e_game/game_steps.h"
 
@@ -123,6 +123,11 @@ TEST(class_server_tutor, a_pupil_signs_in_plays_into_the_class_table_and_signs_o
                                                << after.capture().text();
 }
 
+// The link module's link, made here without loading the module.
+std::unique_ptr<class_server::link> direct_link(const kit::server_address& address) {
+    return std::unique_ptr<class_server::link>(talliveronska_make_link(address.origin().c_str(), address.https, ""));
+}
+
 TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     running_server server;
     ASSERT_TRUE(server.start());
@@ -134,7 +139,7 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
 
     // Two pupils signed in as the tutor signs them in.
     auto signed_in = [&](const std::string& name) {
-        const auto link = make_httplib_link(address, {});
+        const auto link = direct_link(address);
         const auto answer = link->send("POST", "/api/classes/" + server.link("5a") + "/signin",
                                        "{\"name\":\"" + name + "\",\"code\":\"" + codes.at(name) + "\"}", {});
         EXPECT_EQ(answer.status, 200) << answer.body;
@@ -143,8 +148,8 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
         const std::size_t csrf = body.find("\"csrf\":\"") + 8;
         return class_server::saved_session{cookie.substr(cookie.find('=') + 1), body.substr(csrf, 64), name};
     };
-    const auto ada_link = make_httplib_link(address, {});
-    const auto bo_link = make_httplib_link(address, {});
+    const auto ada_link = direct_link(address);
+    const auto bo_link = direct_link(address);
     const class_server::state_files ada_files(folder / "ada", address, "5a"), bo_files(folder / "bo", address, "5a");
     const class_server::kept_in_files ada_kept(ada_files), bo_kept(bo_files);
     class_server::server_table_store ada(*ada_link, ada_kept, signed_in("Ada"));
