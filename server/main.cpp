@@ -14,54 +14,97 @@
 // Runs in the foreground, one line on standard error per request, and stops
 // on SIGTERM or SIGINT once the requests in hand are answered.
 #include <getopt.h>
-#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
+#include <cmath>
 #include <iostream>
 #include <memory>
-#include <thread>
+#include <sstream>
 
 #include "server/admin.h"
 #include "server/http/respond.h"
 #include "server/http/router.h"
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
+#include "server/net/listener.h"
 #include "server/rules/class_rules.h"
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: tutor-server [OPTION]...\n"
-    "Keeps the classes' tables of the best players, their records and rosters, and serves the tutor's page.\n\n"
-    "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
-    "  --data FOLDER        keep the data in FOLDER/tutor-server.sqlite (on local disk, never a network share)\n"
-    "  --database URL       keep the data in PostgreSQL (postgresql://user@host/dbname)\n"
-    "  --page FOLDER        the browser edition's served page (index.html, tutor.wasm)\n"
-    "  --tls-cert FILE      serve https with this certificate (PEM) ...\n"
-    "  --tls-key FILE       ... and its private key\n"
-    "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy in front)\n"
-    "  --public-url URL     the address pupils open, printed on their cards (http://tutor.school.example:8080)\n"
-    "  --config FILE        read these settings from FILE first, one NAME = VALUE a line (listen, public-url,\n"
-    "                       data, database, page, tls-cert, tls-key, behind-proxy = yes); the command line\n"
-    "                       wins; without --config, --data or --database: /etc/talliveronska/server.conf\n"
-    "  --init               make the administrating teacher (or set their password anew) and end: the\n"
-    "                       password needs at least 8 characters; asked twice on a terminal, else the first\n"
-    "                       line of standard input; a password set already is replaced only after a yes on\n"
-    "                       the terminal, or with --replace\n"
-    "  --teacher NAME       with --init: the administrator's name (default admin)\n"
-    "  --password-file FILE with --init: the password is FILE's first line (- standard input)\n"
-    "  --replace            with --init: replace the administrator's password without asking\n"
-    "  --backup FILE        copy the SQLite database to FILE while the server serves, and end\n"
-    "                       (PostgreSQL: pg_dump)\n"
-    "  --restore FILE       put a copy made by --backup in the data folder, with the server stopped, and end\n"
-    "  --help, --version\n\n"
-    "Exit status: 0 after a clean stop, 1 when the data or the address cannot be used, 2 a wrong command line.\n";
+std::string seconds(std::chrono::milliseconds time) {
+    std::ostringstream text;
+    text << static_cast<double>(time.count()) / 1000;
+    return text.str();
+}
+
+std::string usage() {
+    const server::listener_options fallback;
+    const server::listener_limits& limits = fallback.limits;
+    return std::string(
+               "Usage: tutor-server [OPTION]...\n"
+               "Keeps the classes' tables of the best players, their records and rosters, and serves the tutor's "
+               "page.\n\n"
+               "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
+               "  --data FOLDER        keep the data in FOLDER/tutor-server.sqlite (on local disk, never a network "
+               "share)\n"
+               "  --database URL       keep the data in PostgreSQL (postgresql://user@host/dbname)\n"
+               "  --page FOLDER        the browser edition's served page (index.html, tutor.wasm)\n"
+               "  --tls-cert FILE      serve https with this certificate (PEM) ...\n"
+               "  --tls-key FILE       ... and its private key\n"
+               "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy in front)\n"
+               "  --public-url URL     the address pupils open, printed on their cards "
+               "(http://tutor.school.example:8080)\n"
+               "  --config FILE        read these settings from FILE first, one NAME = VALUE a line (listen, "
+               "public-url,\n"
+               "                       data, database, page, tls-cert, tls-key, behind-proxy = yes); the command line\n"
+               "                       wins; without --config, --data or --database: /etc/talliveronska/server.conf\n"
+               "  --init               make the administrating teacher (or set their password anew) and end: the\n"
+               "                       password needs at least 8 characters; asked twice on a terminal, else the "
+               "first\n"
+               "                       line of standard input; a password set already is replaced only after a yes on\n"
+               "                       the terminal, or with --replace\n"
+               "  --teacher NAME       with --init: the administrator's name (default admin)\n"
+               "  --password-file FILE with --init: the password is FILE's first line (- standard input)\n"
+               "  --replace            with --init: replace the administrator's password without asking\n"
+               "  --backup FILE        copy the SQLite database to FILE while the server serves, and end\n"
+               "                       (PostgreSQL: pg_dump)\n"
+               "  --restore FILE       put a copy made by --backup in the data folder, with the server stopped, and "
+               "end\n") +
+           "  --help, --version\n\n"
+           "Limits (a client past one is refused or its connection closed):\n"
+           "  --max-connections N  connections open at once, in all (default " +
+           std::to_string(limits.connections) +
+           ")\n"
+           "  --max-connections-per-address N\n"
+           "                       from one address (default " +
+           std::to_string(limits.connections_per_address) +
+           "; none with --behind-proxy)\n"
+           "  --header-timeout S   seconds for a request's head from its first byte (default " +
+           seconds(limits.header_time) +
+           ")\n"
+           "  --body-timeout S     seconds for a request's body (default " +
+           seconds(limits.body_time) +
+           ")\n"
+           "  --idle-timeout S     seconds a kept-alive connection may wait for its next request (default " +
+           seconds(limits.idle_time) +
+           ")\n"
+           "  --worker-wait S      seconds a request waits for a free worker, then 503 (default " +
+           seconds(limits.worker_wait) +
+           ")\n"
+           "  --answer-timeout S   seconds for the database's answer, then 503 (default " +
+           seconds(limits.answer_time) +
+           ")\n"
+           "  --threads N          threads for the connections (default " +
+           std::to_string(fallback.threads) +
+           ")\n"
+           "A request's body may carry 64 KiB (a class file to import 4 MiB); one larger is refused at its\n"
+           "announced length or as it comes, and its connection closed.\n\n"
+           "Exit status: 0 after a clean stop, 1 when the data or the address cannot be used, 2 a wrong command "
+           "line.\n";
+}
 
 struct options {
     std::string listen = "127.0.0.1:8080";
@@ -69,18 +112,36 @@ struct options {
     std::string teacher = "admin";
     std::string password_file, backup, restore;
     bool init = false, behind_proxy = false, replace = false;
+    server::listener_options listener;
 };
 
-std::string utc_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+// A whole number from 1 to `most`, or nullopt.
+std::optional<std::size_t> count_of(const char* text, std::size_t most) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > most || text[0] == '-') return std::nullopt;
+    return static_cast<std::size_t>(value);
 }
 
-thread_local std::chrono::steady_clock::time_point request_start;
+// Seconds, from 0.01 to a day, or nullopt.
+std::optional<std::chrono::milliseconds> time_of(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0.01 && value <= 86400)) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(value * 1000)));
+}
+
+// The long options of the listener's limits, past the letters of the others.
+enum limit_option : int {
+    max_connections = 1000,
+    max_connections_per_address,
+    header_timeout,
+    body_timeout,
+    idle_timeout,
+    worker_wait,
+    answer_timeout,
+    threads
+};
 
 // After --init the wrong passwords sent before count no more: the teacher signs in at once.
 void forget_wrong_passwords(server::class_store& store) {
@@ -103,126 +164,56 @@ int serve(server::class_store& store, const options& given) {
     std::string host = given.listen.substr(0, colon);
     if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
-    std::unique_ptr<httplib::Server> http;
-    if (!given.tls_cert.empty()) {
-        auto secure = std::make_unique<httplib::SSLServer>(given.tls_cert.c_str(), given.tls_key.c_str());
-        if (!secure->is_valid()) {
-            std::cerr << "tutor-server: cannot use the certificate " << given.tls_cert << " and key " << given.tls_key
-                      << "\n";
-            return 1;
-        }
-        http = std::move(secure);
-    } else {
-        http = std::make_unique<httplib::Server>();
+    // A connection is a descriptor: as many as the system lets the server have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     server::app_options app{given.page, !given.tls_cert.empty(), given.behind_proxy, given.public_url};
     server::server_app routes(store, app);
-    const server::router table(routes.routes());
-    // Every request goes to the route table, in the server's own terms.
-    const auto answer = [&table](const httplib::Request& in, httplib::Response& out) {
-        request_start = std::chrono::steady_clock::now();
-        server::http_request request;
-        request.method = in.method;
-        request.path = in.path;
-        for (const auto& [name, value] : in.params) request.query.emplace_back(name, value);
-        for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
-        request.body = in.body;
-        request.remote_addr = in.remote_addr;
-        server::http_response response;
-        table.answer(request, response);
-        out.status = response.status;
-        for (auto& [name, value] : response.headers) out.headers.emplace(name, value);
-        out.body = std::move(response.body);
-    };
-    for (auto add : {&httplib::Server::Get, &httplib::Server::Post, &httplib::Server::Put, &httplib::Server::Patch,
-                     &httplib::Server::Delete, &httplib::Server::Options})
-        (http.get()->*add)(".*", answer);
-    http->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    http->set_payload_max_length(server::server_body_limit);
-    http->set_read_timeout(10);
-    http->set_keep_alive_timeout(5);
-    http->set_keep_alive_max_count(1000);
-    // An answer goes out in more than one write (head, then body): without
-    // this the body waits for the client's delayed acknowledgement of the
-    // head, some 40 ms, on every request of a kept-alive connection.
-    http->set_tcp_nodelay(true);
-    // The path alone: no query, no body, no cookie is logged.
-    http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - request_start).count();
-        std::fprintf(stderr, "%s %s %s %s %d %zu %.1fms\n", utc_stamp().c_str(), request.remote_addr.c_str(),
-                     request.method.c_str(), request.path.substr(0, 200).c_str(), response.status, response.body.size(),
-                     ms);
-    });
-    // A class's pupils connect at once: the listen backlog of 5 built into
-    // the library overflows on a busy machine, and a connection made through
-    // the overflow (a SYN cookie) may be reset. Listening again on the bound
-    // socket sets a longer one.
-    int listening = -1;
-    http->set_socket_options([&listening](int sock) {
-        httplib::default_socket_options(sock);
-        listening = sock;
-    });
-    if (!http->bind_to_port(host, port)) {
-        std::cerr << "tutor-server: cannot listen on " << given.listen << "\n";
-        return 1;
-    }
-    if (listening >= 0) ::listen(listening, 256);
-    std::cerr << utc_stamp() << " tutor-server listening on " << (given.tls_cert.empty() ? "http://" : "https://")
-              << given.listen << "/teacher\n";
-
-    // SIGTERM and SIGINT are taken by one thread, which stops the listener.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGUSR1);  // the listener ended on its own
-    std::atomic<bool> finished{false};
-    std::thread stopper([&] {
-        int signal_number = 0;
-        sigwait(&stop_signals, &signal_number);
-        if (finished) return;
-        std::cerr << utc_stamp() << " tutor-server stopping\n";
-        http->stop();
-    });
-    const bool listened = http->listen_after_bind();
-    finished = true;
-    pthread_kill(stopper.native_handle(), SIGUSR1);
-    stopper.join();
-    std::cerr << utc_stamp() << " tutor-server stopped\n";
-    return listened ? 0 : 1;
+    const server::router table(routes.routes(), server::pupil_body_limit);
+    server::listener_options listening = given.listener;
+    listening.host = host;
+    listening.port = static_cast<unsigned short>(port);
+    listening.tls_cert = given.tls_cert;
+    listening.tls_key = given.tls_key;
+    listening.behind_proxy = given.behind_proxy;
+    return server::serve_routes(table, listening);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Blocked in every thread; the stopper takes them with sigwait.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     options given;
-    static const option long_options[] = {{"password-file", required_argument, nullptr, 'P'},
-                                          {"replace", no_argument, nullptr, 'r'},
-                                          {"backup", required_argument, nullptr, 'B'},
-                                          {"restore", required_argument, nullptr, 'R'},
-                                          {"listen", required_argument, nullptr, 'l'},
-                                          {"data", required_argument, nullptr, 'd'},
-                                          {"database", required_argument, nullptr, 'D'},
-                                          {"page", required_argument, nullptr, 'p'},
-                                          {"tls-cert", required_argument, nullptr, 'c'},
-                                          {"tls-key", required_argument, nullptr, 'k'},
-                                          {"behind-proxy", no_argument, nullptr, 'b'},
-                                          {"init", no_argument, nullptr, 'i'},
-                                          {"teacher", required_argument, nullptr, 't'},
-                                          {"public-url", required_argument, nullptr, 'u'},
-                                          {"help", no_argument, nullptr, 'h'},
-                                          {"version", no_argument, nullptr, 'v'},
-                                          {nullptr, 0, nullptr, 0}};
+    static const option long_options[] = {
+        {"password-file", required_argument, nullptr, 'P'},
+        {"replace", no_argument, nullptr, 'r'},
+        {"backup", required_argument, nullptr, 'B'},
+        {"restore", required_argument, nullptr, 'R'},
+        {"listen", required_argument, nullptr, 'l'},
+        {"data", required_argument, nullptr, 'd'},
+        {"database", required_argument, nullptr, 'D'},
+        {"page", required_argument, nullptr, 'p'},
+        {"tls-cert", required_argument, nullptr, 'c'},
+        {"tls-key", required_argument, nullptr, 'k'},
+        {"behind-proxy", no_argument, nullptr, 'b'},
+        {"init", no_argument, nullptr, 'i'},
+        {"teacher", required_argument, nullptr, 't'},
+        {"public-url", required_argument, nullptr, 'u'},
+        {"max-connections", required_argument, nullptr, max_connections},
+        {"max-connections-per-address", required_argument, nullptr, max_connections_per_address},
+        {"header-timeout", required_argument, nullptr, header_timeout},
+        {"body-timeout", required_argument, nullptr, body_timeout},
+        {"idle-timeout", required_argument, nullptr, idle_timeout},
+        {"worker-wait", required_argument, nullptr, worker_wait},
+        {"answer-timeout", required_argument, nullptr, answer_timeout},
+        {"threads", required_argument, nullptr, threads},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
+        {nullptr, 0, nullptr, 0}};
     // The settings a configuration file may not hold: what the command does.
     const std::vector<std::string> commands{"init",   "teacher", "password-file", "replace",
                                             "backup", "restore", "help",          "version"};
@@ -284,23 +275,54 @@ int main(int argc, char** argv) {
             case 'u':
                 given.public_url = optarg;
                 break;
+            case max_connections:
+            case max_connections_per_address:
+            case threads: {
+                const std::optional<std::size_t> number = count_of(optarg, choice == threads ? 64 : 1000000);
+                if (!number) {
+                    std::cerr << "tutor-server: not a whole number in range: " << optarg << "\n";
+                    return 2;
+                }
+                if (choice == max_connections) given.listener.limits.connections = *number;
+                if (choice == max_connections_per_address) given.listener.limits.connections_per_address = *number;
+                if (choice == threads) given.listener.threads = static_cast<int>(*number);
+                break;
+            }
+            case header_timeout:
+            case body_timeout:
+            case idle_timeout:
+            case worker_wait:
+            case answer_timeout: {
+                const std::optional<std::chrono::milliseconds> time = time_of(optarg);
+                if (!time) {
+                    std::cerr << "tutor-server: not a number of seconds from 0.01 to 86400: " << optarg << "\n";
+                    return 2;
+                }
+                server::listener_limits& limits = given.listener.limits;
+                (choice == header_timeout ? limits.header_time
+                 : choice == body_timeout ? limits.body_time
+                 : choice == idle_timeout ? limits.idle_time
+                 : choice == worker_wait  ? limits.worker_wait
+                                          : limits.answer_time) = *time;
+                break;
+            }
             case 'h':
-                std::cout << usage;
+                std::cout << usage();
                 return 0;
             case 'v':
                 std::cout << "tutor-server " TUTOR_VERSION "\n";
                 return 0;
             default:
-                std::cerr << usage;
+                std::cerr << usage();
                 return 2;
         }
     }
     if (optind < argc) {
-        std::cerr << "tutor-server: a stray argument: " << argv[optind] << "\n" << usage;
+        std::cerr << "tutor-server: a stray argument: " << argv[optind] << "\n" << usage();
         return 2;
     }
     if (given.data.empty() == given.database.empty()) {
-        std::cerr << "tutor-server: give either --data FOLDER or --database URL\n" << usage;
+        std::cerr << "tutor-server: give either --data FOLDER or --database URL\n" << usage();
         return 2;
     }
     if (std::string reason = server::check_public_url(given.public_url); !reason.empty()) {

@@ -59,11 +59,13 @@ using http_handler = std::function<void(request_t, response_t)>;
 // One line of the route table. A pattern is the path with a parameter in
 // braces for a segment: "{name}" takes 1 to 32 letters, digits, - and _ (a
 // class's name), "{name:int}" 1 to 18 digits, "{name:link}" a class's name,
-// '-' and its key (class_access.h).
+// '-' and its key (class_access.h). A request's body past `body_limit` bytes
+// (0: the router's usual limit) is refused as it comes.
 struct route {
     std::string method;
     std::string pattern;
     http_handler handle;
+    std::size_t body_limit = 0;
 };
 
 }  // namespace server

@@ -36,7 +36,7 @@ bool number_segment(std::string_view text) {
 
 }  // namespace
 
-router::router(std::vector<route> routes) {
+router::router(std::vector<route> routes, std::size_t usual_body_limit) : usual_body_limit_(usual_body_limit) {
     for (route& line : routes) {
         compiled one{std::move(line), {}};
         for (std::string_view segment : split_path(one.line.pattern)) one.segments.emplace_back(segment);
@@ -65,6 +65,19 @@ bool router::matches(const compiled& one, const std::vector<std::string_view>& p
     }
     params = std::move(found);
     return true;
+}
+
+const router::compiled* router::find(const std::string& method, const std::vector<std::string_view>& path,
+                                     header_list& params) const {
+    for (const compiled& one : routes_)
+        if (one.line.method == method && matches(one, path, params)) return &one;
+    return nullptr;
+}
+
+std::size_t router::body_limit(const std::string& method, const std::string& path) const {
+    header_list params;
+    const compiled* found = find(method == "HEAD" ? "GET" : method, split_path(path), params);
+    return found && found->line.body_limit ? found->line.body_limit : usual_body_limit_;
 }
 
 void router::answer(http_request& request, http_response& response) const {

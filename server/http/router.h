@@ -12,9 +12,14 @@ namespace server {
 
 class router {
    public:
-    explicit router(std::vector<route> routes);
+    // `usual_body_limit`: the most a request's body may carry where its
+    // route sets no limit of its own.
+    router(std::vector<route> routes, std::size_t usual_body_limit);
     // Fills `response` for `request` (whose params it sets).
     void answer(http_request& request, http_response& response) const;
+    // The most the body of a request to `method` and `path` may carry (the
+    // usual limit when no route takes it: it is refused anyway).
+    std::size_t body_limit(const std::string& method, const std::string& path) const;
 
    private:
     struct compiled {
@@ -22,7 +27,10 @@ class router {
         std::vector<std::string> segments;  // literal texts, or "{name}" / "{name:int}"
     };
     static bool matches(const compiled& one, const std::vector<std::string_view>& path, header_list& params);
+    const compiled* find(const std::string& method, const std::vector<std::string_view>& path,
+                         header_list& params) const;
     std::vector<compiled> routes_;
+    std::size_t usual_body_limit_;
 };
 
 }  // namespace server

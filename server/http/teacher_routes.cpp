@@ -362,7 +362,7 @@ std::vector<route> server_app::teacher_routes() {
         {"POST", "/api/teacher/classes/{class}/day-end", handler_of(&server_app::teacher_set_day_end)},
         {"POST", "/api/teacher/classes/{class}/pupils/{pupil:int}/unlock",
          handler_of(&server_app::teacher_unlock_pupil)},
-        {"POST", "/api/teacher/import", handler_of(&server_app::teacher_import_class)},
+        {"POST", "/api/teacher/import", handler_of(&server_app::teacher_import_class), server_body_limit},
     };
 }
 

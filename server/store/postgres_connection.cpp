@@ -1,6 +1,8 @@
 // PostgreSQL through libpqxx: each statement prepared once per connection
 // under a name of its own; every change in one transaction.
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <pqxx/pqxx>
 
 #include "server/store/class_store.h"
@@ -14,7 +16,9 @@ namespace {
 [[noreturn]] void rethrow_sql_error(const pqxx::sql_error& error) {
     const std::string& state = error.sqlstate();
     const std::string message = std::string("PostgreSQL: ") + error.what();
-    if (state == "40001" || state == "40P01" || state == "55P03") throw store_error(store_error::kind::busy, message);
+    // A conflict, a lock not had, or a statement cut off at its time.
+    if (state == "40001" || state == "40P01" || state == "55P03" || state == "57014")
+        throw store_error(store_error::kind::busy, message);
     if (state == "53100") throw store_error(store_error::kind::full, message);
     throw store_error(store_error::kind::other, message);
 }
@@ -22,6 +26,9 @@ namespace {
 class postgres_connection : public sql_connection {
    public:
     explicit postgres_connection(const std::string& address) try : connection_(address) {
+        // Through pgbouncer's transaction pooling the server connection may
+        // change; its connect_query sets the same (docs/development.md).
+        connection_.set_variable("statement_timeout", std::to_string(statement_timeout.count()));
     } catch (const std::exception& error) {
         throw store_error(store_error::kind::other, std::string("PostgreSQL: ") + error.what());
     }
@@ -98,6 +105,11 @@ class postgres_connection : public sql_connection {
 }  // namespace
 
 std::unique_ptr<sql_connection> open_postgres_connection(const std::string& address) {
+    // A database that does not answer at all: give up connecting after a few
+    // seconds unless the address says otherwise. The first connection is
+    // opened when the store opens, before the server's threads start.
+    static std::once_flag connect_timeout;
+    std::call_once(connect_timeout, [] { setenv("PGCONNECT_TIMEOUT", "5", 0); });
     return std::make_unique<postgres_connection>(address);
 }
 

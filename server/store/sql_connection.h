@@ -4,6 +4,7 @@
 // PostgreSQL each have one implementation.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -12,9 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "server/store/class_store.h"
+
 namespace server {
 
 using sql_row = std::vector<std::optional<std::string>>;
+
+// A statement that runs longer is cut off, and the store answers busy (503):
+// a database that hangs never holds a request for long.
+inline constexpr std::chrono::milliseconds statement_timeout{5000};
+// How long a request waits for one of the pool's connections to come free.
+inline constexpr std::chrono::milliseconds pool_wait{3000};
 
 class sql_connection {
    public:
@@ -30,7 +39,8 @@ class sql_connection {
     virtual void forget_deleted() {}
 };
 
-// A few connections shared by the server's threads.
+// A few connections shared by the server's threads; a thread that finds
+// none free within pool_wait is answered busy.
 class sql_pool {
    public:
     explicit sql_pool(std::function<std::unique_ptr<sql_connection>()> open, std::size_t most)
@@ -53,7 +63,8 @@ class sql_pool {
 
     lease take() {
         std::unique_lock<std::mutex> hold(mutex_);
-        available_.wait(hold, [&] { return !idle_.empty() || opened_ < most_; });
+        if (!available_.wait_for(hold, pool_wait, [&] { return !idle_.empty() || opened_ < most_; }))
+            throw store_error(store_error::kind::busy, "no connection to the database came free in time");
         if (!idle_.empty()) {
             std::unique_ptr<sql_connection> connection = std::move(idle_.back());
             idle_.pop_back();

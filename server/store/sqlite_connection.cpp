@@ -1,8 +1,10 @@
 // SQLite: one database file on local disk in WAL mode, each statement
 // prepared once per connection. A writer waits up to five seconds for the
-// lock, then the store answers busy.
+// lock, then the store answers busy; a statement that runs past the
+// statement timeout is interrupted and answered busy as well.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 
 #include "server/store/class_store.h"
@@ -15,7 +17,8 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, int code) {
     const int primary = code & 0xFF;
     const std::string message = std::string("SQLite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw store_error(store_error::kind::busy, message);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_INTERRUPT)
+        throw store_error(store_error::kind::busy, message);
     if (primary == SQLITE_FULL) throw store_error(store_error::kind::full, message);
     throw store_error(store_error::kind::other, message);
 }
@@ -32,6 +35,7 @@ class sqlite_connection : public sql_connection {
             throw store_error(store_error::kind::other, message);
         }
         sqlite3_busy_timeout(db_, 5000);
+        sqlite3_progress_handler(db_, 10000, past_deadline, this);
         sqlite3_extended_result_codes(db_, 1);
         // WAL: readers never wait for the writer; FULL: a commit is on disk
         // before it is answered, so a pupil's saved game survives a power cut.
@@ -47,6 +51,7 @@ class sqlite_connection : public sql_connection {
     }
 
     std::vector<sql_row> run(const std::string& statement, const std::vector<std::string>& params) override {
+        deadline_ = std::chrono::steady_clock::now() + statement_timeout;
         sqlite3_stmt* prepared = prepare(statement);
         sqlite3_reset(prepared);
         sqlite3_clear_bindings(prepared);
@@ -106,6 +111,12 @@ class sqlite_connection : public sql_connection {
     }
 
    private:
+    // Called by SQLite now and then while a statement runs: non-zero
+    // interrupts it.
+    static int past_deadline(void* self) {
+        return std::chrono::steady_clock::now() > static_cast<sqlite_connection*>(self)->deadline_ ? 1 : 0;
+    }
+
     sqlite3_stmt* prepare(const std::string& statement) {
         auto found = prepared_.find(statement);
         if (found != prepared_.end()) return found->second;
@@ -117,6 +128,7 @@ class sqlite_connection : public sql_connection {
         return prepared;
     }
 
+    std::chrono::steady_clock::time_point deadline_{};
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> prepared_;
 };

@@ -32,7 +32,9 @@ router sample() {
          {"GET", "/busy", [](request_t, response_t) -> void { throw store_error(store_error::kind::busy, "locked"); }},
          {"GET", "/full",
           [](request_t, response_t) -> void { throw store_error(store_error::kind::full, "disk full"); }},
-         {"GET", "/broken", [](request_t, response_t) -> void { throw std::runtime_error("bug"); }}});
+         {"GET", "/broken", [](request_t, response_t) -> void { throw std::runtime_error("bug"); }},
+         {"POST", "/import", named("import"), 4096}},
+        64);
 }
 
 TEST(router, each_method_and_path_reaches_its_handler_with_the_paths_parameters) {
@@ -78,6 +80,14 @@ TEST(router, each_method_and_path_reaches_its_handler_with_the_paths_parameters)
     http_response response;
     table.answer(request, response);
     EXPECT_EQ(response.header("Allow"), "GET, PUT");
+}
+
+TEST(router, a_body_may_carry_its_routes_limit_or_else_the_usual_one) {
+    const router table = sample();
+    EXPECT_EQ(table.body_limit("POST", "/import"), 4096U);
+    EXPECT_EQ(table.body_limit("PUT", "/api/table"), 64U);
+    EXPECT_EQ(table.body_limit("POST", "/nowhere"), 64U);
+    EXPECT_EQ(table.body_limit("GET", "/import"), 64U);
 }
 
 TEST(router, headers_and_cookies_are_read_as_sent_whatever_the_case_of_the_name) {
