@@ -149,7 +149,7 @@ class Bodies(LimitCase):
 
     def test_a_body_within_the_limit_is_read_whole_and_answered(self):
         s = self.connect()
-        body = b'{"password": "' + b"x" * 900 + b'"}'
+        body = b'{"name": "admin", "password": "' + b"x" * 900 + b'"}'
         s.sendall(b"POST /api/teacher/signin HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                   b"Expect: 100-continue\r\nContent-Length: %d\r\n\r\n" % len(body))
         self.assertIn(b" 100 ", first_line(s))
