@@ -1,23 +1,35 @@
 #!/usr/bin/env python3
 """Simulated pupils against a real tutor-server on the loopback; prints figures, passes nothing.
 
-    bench/server_bench.py [--server build/server/tutor-server] [--pupils 1000,10000] [--seconds 30]
-                          [--postgres]   (also on a private PostgreSQL cluster, tests/server/pg_cluster.py)
+    bench/server_bench.py [--server build/server/tutor-server] [--parts schedule,burst,idle,slow]
+                          [--pupils 1000,10000] [--seconds 60] [--browsers 2000] [--idle 10000]
+                          [--postgres]   (also on a private PostgreSQL cluster with fsync on)
 
-Each pupil reads the top ten every 10 s, sends an exercise record a minute and finishes a game
-every five minutes (sent once as its result: the server merges it into the table), each at a
-random phase. Pupils are in classes of 200. Requests go over a few keep-alive connections (the
-server has a thread per connection). Reported: requests per second done against offered, the
-latency of each request from its send to its answer (p50, p99, max), conflicts, failures, and the
-server's resident memory (now and peak) from /proc.
+Every simulated pupil, and every browser, has a connection of its own, kept alive, as a browser
+keeps one: no requests of many pupils share a connection.
+
+- schedule: classes of 30 arrive as a class does, their pupils within 10 s (sign in, read the top
+  ten), many classes at once (every class begins within the first third of the run); then each
+  pupil reads the top ten every 10 s, sends an exercise's record line a minute and finishes a game
+  every five minutes (sent once as its result: the server merges it into the table).
+- burst: --browsers browsers (their pupils signed in before) open at once, each on its own new
+  connection: the session, then the top ten.
+- idle: --idle connections opened, each sends one request and is then kept open and idle; the
+  server's memory is read, and one more pupil's requests are timed meanwhile.
+- slow: one pupil's requests timed alone, then again while 100 connections send a request's head
+  one line a second.
+
+Reported: latency of each request from its send to its answer (p50, p99, max), requests done of
+offered, failures, and the server's resident memory from /proc (now and peak).
 """
 import argparse
 import asyncio
 import json
+import multiprocessing
 import os
 import random
+import resource
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -26,37 +38,43 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "server_e2e"))
-from server_driver import PASSWORD, Client, Server, merge  # noqa: E402
+from server_driver import PASSWORD, Client, Server  # noqa: E402
 
-CLASS_SIZE = 200
-CONNECTIONS = 24  # in all, shared out among the client processes
-CLIENTS = 6       # client processes: one event loop alone cannot offer 10,000 pupils' requests
+CLASS_SIZE = 30
+CLIENTS = 8  # client processes: one event loop alone cannot keep up with 10,000 pupils
+
+
+def more_files():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
 
 class Connection:
+    """One pupil's (or browser's) own kept-alive connection."""
+
     def __init__(self, port):
         self.port, self.reader, self.writer = port, None, None
+        self.cookie, self.csrf = "", None
 
-    async def request(self, method, path, cookie, body=None, csrf=None):
-        """One request; once more on a new connection when the server closed the old one."""
-        try:
-            return await self.send(method, path, cookie, body, csrf)
-        except (OSError, asyncio.IncompleteReadError, IndexError):
-            self.writer = None
-            return await self.send(method, path, cookie, body, csrf)
+    async def open(self):
+        self.reader, self.writer = await asyncio.open_connection("127.0.0.1", self.port)
 
-    async def send(self, method, path, cookie, body, csrf):
+    async def request(self, method, path, body=None):
         if self.writer is None:
-            self.reader, self.writer = await asyncio.open_connection("127.0.0.1", self.port)
+            await self.open()
         data = json.dumps(body).encode() if body is not None else b""
-        head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {cookie}\r\nContent-Length: {len(data)}\r\n"
+        head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: {len(data)}\r\n"
+        if self.cookie:
+            head += f"Cookie: {self.cookie}\r\n"
         if body is not None:
             head += "Content-Type: application/json\r\n"
-        if csrf:
-            head += f"X-CSRF-Token: {csrf}\r\n"
+        if self.csrf and method != "GET":
+            head += f"X-CSRF-Token: {self.csrf}\r\n"
         self.writer.write(head.encode() + b"\r\n" + data)
         status_line = await self.reader.readline()
-        length = 0
+        if not status_line:
+            raise ConnectionError("closed")
+        length, cookie = 0, None
         while True:
             line = await self.reader.readline()
             if line in (b"\r\n", b""):
@@ -64,115 +82,197 @@ class Connection:
             name, _, value = line.decode().partition(":")
             if name.lower() == "content-length":
                 length = int(value)
+            elif name.lower() == "set-cookie":
+                cookie = value.strip().split(";")[0]
         payload = await self.reader.readexactly(length)
+        if cookie:
+            self.cookie = cookie
         return int(status_line.split()[1]), payload
 
 
-class Pool:
-    def __init__(self, port, size):
-        self.free = asyncio.Queue()
-        for _ in range(size):
-            self.free.put_nowait(Connection(port))
-        self.latencies, self.failures, self.conflicts = [], 0, 0
+class Tally:
+    def __init__(self):
+        self.latencies, self.failures, self.conflicts, self.offered = [], 0, 0, 0
 
-    async def call(self, method, path, pupil, body=None):
-        connection = await self.free.get()
+    async def call(self, connection, method, path, body=None):
+        self.offered += 1
+        start = time.perf_counter()
         try:
-            start = time.perf_counter()
-            status, payload = await connection.request(method, path, pupil["cookie"], body, pupil["csrf"])
-            self.latencies.append(time.perf_counter() - start)
-            if status == 409:
-                self.conflicts += 1
-            elif status >= 400:
-                self.failures += 1
-            return status, payload
-        except (OSError, asyncio.IncompleteReadError):
+            status, payload = await connection.request(method, path, body)
+        except (OSError, asyncio.IncompleteReadError, ConnectionError, ValueError, IndexError):
             connection.writer = None
             self.failures += 1
             return 0, b""
-        finally:
-            self.free.put_nowait(connection)
+        self.latencies.append(time.perf_counter() - start)
+        if status == 409:
+            self.conflicts += 1
+        elif status >= 400:
+            self.failures += 1
+        return status, payload
+
+    def merge_from(self, other):
+        self.latencies += other["latencies"]
+        self.failures += other["failures"]
+        self.conflicts += other["conflicts"]
+        self.offered += other["offered"]
+
+    def out(self):
+        return {"latencies": self.latencies, "failures": self.failures, "conflicts": self.conflicts,
+                "offered": self.offered}
 
 
-async def pupil_life(pool, pupil, until, offered):
+async def sign_in(tally, connection, pupil):
+    status, payload = await tally.call(connection, "POST", f"/api/classes/{pupil['class']}/signin",
+                                       {"name": pupil["name"], "code": pupil["code"]})
+    if status == 200:
+        connection.csrf = json.loads(payload)["csrf"]
+    return status
+
+
+async def play_game(tally, connection, name):
+    """A finished game: 14 right in some seconds, scored as the game scores it, sent once as its
+    result (the server merges it into the table)."""
+    seconds = random.randint(0, 175)
+    line = f'2026-12-25,10:00:00,"{name}",14,{980 - 2 * seconds},{seconds},game,,14,0,"",finished\n'
+    await tally.call(connection, "POST", "/api/results", {"id": uuid.uuid4().hex, "line": line})
+
+
+async def pupil_life(tally, port, pupil, arrive, until):
+    """Arrives at `arrive` (sign in, read the table), then plays to the schedule until `until`."""
+    await asyncio.sleep(max(0, arrive - time.monotonic()))
+    connection = Connection(port)
+    try:
+        await connection.open()
+    except OSError:
+        tally.failures += 1
+        return
+    if await sign_in(tally, connection, pupil) != 200:
+        return
+    await tally.call(connection, "GET", "/api/table")
+    name = pupil["name"].replace(" ", "")[:20]
     now = time.monotonic()
-    next_read = now + random.uniform(0, 10)
-    next_record = now + random.uniform(0, 60)
-    next_game = now + random.uniform(0, 300)
+    next_read, next_record, next_game = now + random.uniform(0, 10), now + random.uniform(0, 60), \
+        now + random.uniform(0, 300)
     while True:
         at = min(next_read, next_record, next_game)
         if at >= until:
-            return
+            break
         await asyncio.sleep(max(0, at - time.monotonic()))
         if at == next_read:
-            offered[0] += 1
-            await pool.call("GET", "/api/table", pupil)
+            await tally.call(connection, "GET", "/api/table")
             next_read += 10
         elif at == next_record:
-            offered[0] += 1
-            await pool.call("POST", "/api/records", pupil,
-                            {"lines": ['2026-12-25,10:00:00,"",3,,41,exercise,%d,4,1,"",finished\n' % random.randint(1, 7)]})
+            await tally.call(connection, "POST", "/api/records", {"lines": [
+                '2026-12-25,10:00:00,"",3,,41,exercise,%d,4,1,"",finished\n' % random.randint(1, 7)]})
             next_record += 60
         else:
-            # A finished game: 14 right in some seconds, scored as the game
-            # scores it, sent once as its result; the server merges it.
-            seconds = random.randint(0, 175)
-            line = f'2026-12-25,10:00:00,"{pupil["name"][:20]}",14,{980 - 2 * seconds},{seconds},game,,14,0,"",finished\n'
-            offered[0] += 1
-            await pool.call("POST", "/api/results", pupil, {"id": uuid.uuid4().hex, "line": line})
+            await play_game(tally, connection, name)
             next_game += 300
+    if connection.writer:
+        connection.writer.close()
 
 
-def memory_kb(pid):
+def schedule_part(job):
+    more_files()
+    port, pupils, start_wall, seconds = job
+    offset = time.monotonic() - time.time()
+
+    async def go():
+        tally = Tally()
+        until = start_wall + offset + seconds
+        await asyncio.gather(*(pupil_life(tally, port, p, start_wall + p["arrive"] + offset, until) for p in pupils))
+        return tally.out()
+
+    return asyncio.run(go())
+
+
+async def one_browser(tally, port, pupil, gate):
+    """A pupil's browser opened again (signed in before): its session, then the top ten."""
+    connection = Connection(port)
+    connection.cookie, connection.csrf = pupil["cookie"], pupil["csrf"]
+    await gate.wait()
+    try:
+        await connection.open()
+    except OSError:
+        tally.failures += 1
+        return
+    if (await tally.call(connection, "GET", "/api/session"))[0] == 200:
+        await tally.call(connection, "GET", "/api/table")
+    connection.writer.close()
+
+
+def signed_in(port, people):
+    """Each of `people` signed in (50 at a time): their cookie and CSRF token added."""
+
+    async def one(pupil, gate):
+        async with gate:
+            connection, tally = Connection(port), Tally()
+            assert await sign_in(tally, connection, pupil) == 200
+            pupil["cookie"], pupil["csrf"] = connection.cookie, connection.csrf
+            connection.writer.close()
+
+    async def go():
+        gate = asyncio.Semaphore(50)
+        await asyncio.gather(*(one(p, gate) for p in people))
+
+    asyncio.run(go())
+    return people
+
+
+def burst_part(job):
+    more_files()
+    port, pupils, start_wall = job
+
+    async def go():
+        tally, gate = Tally(), asyncio.Event()
+        tasks = [asyncio.ensure_future(one_browser(tally, port, p, gate)) for p in pupils]
+        await asyncio.sleep(max(0, start_wall - time.time()))
+        gate.set()
+        await asyncio.gather(*tasks)
+        return tally.out()
+
+    return asyncio.run(go())
+
+
+def idle_part(job):
+    """Opens connections, one request each, and keeps them until told through the file."""
+    more_files()
+    port, count, ready_file, stop_file = job
+
+    async def go():
+        connections, tally = [], Tally()
+        for k in range(count):
+            connection = Connection(port)
+            try:
+                await connection.open()
+                await tally.call(connection, "GET", "/api/session")
+                connections.append(connection)
+            except OSError:
+                tally.failures += 1
+        with open(ready_file, "a") as f:
+            f.write(f"{len(connections)}\n")
+        while not os.path.exists(stop_file):
+            await asyncio.sleep(0.2)
+        alive = 0
+        for connection in connections:
+            try:
+                status, _ = await connection.request("GET", "/api/session")
+                alive += status == 401
+            except (OSError, ConnectionError, asyncio.IncompleteReadError):
+                pass
+        return alive, tally.failures
+
+    return asyncio.run(go())
+
+
+def memory_mb(pid):
     figures = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             key, _, value = line.partition(":")
             if key in ("VmRSS", "VmHWM"):
-                figures[key] = int(value.split()[0])
+                figures[key] = int(value.split()[0]) / 1024
     return figures
-
-
-def set_up(server, pupils):
-    teacher = Client(server)
-    teacher.teacher_sign_in()
-    people = []
-    for c in range((pupils + CLASS_SIZE - 1) // CLASS_SIZE):
-        names = [f"Pupil {c}-{k}" for k in range(min(CLASS_SIZE, pupils - c * CLASS_SIZE))]
-        status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": f"b{c}", "roster": "\n".join(names)})
-        assert status == 201, answer
-        for entry in answer["pupils"]:
-            client = Client(server)
-            status, _ = client.pupil_sign_in(f"b{c}", entry["name"], entry["code"])
-            assert status == 200
-            people.append({"name": entry["name"].replace(" ", "").replace("-", "")[-20:],
-                           "cookie": client.cookie, "csrf": client.csrf})
-    return people
-
-
-async def run_part(port, people, until, connections):
-    pool = Pool(port, connections)
-    offered = [0]
-    await asyncio.gather(*(pupil_life(pool, p, until, offered) for p in people))
-    return pool.latencies, offered[0], pool.conflicts, pool.failures
-
-
-def client_process(job):
-    port, people, until_wall, connections = job
-    until = time.monotonic() + (until_wall - time.time())
-    return asyncio.run(run_part(port, people, until, connections))
-
-
-def run(server, people, seconds):
-    import multiprocessing
-    start = time.time()
-    parts = [people[k::CLIENTS] for k in range(CLIENTS)]
-    with multiprocessing.Pool(CLIENTS) as workers:
-        results = workers.map(client_process, [(server.port, part, start + seconds, CONNECTIONS // CLIENTS)
-                                               for part in parts])
-    latencies = [value for r in results for value in r[0]]
-    return latencies, sum(r[1] for r in results), sum(r[2] for r in results), sum(r[3] for r in results), \
-        time.time() - start
 
 
 def percentile(values, p):
@@ -180,59 +280,208 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(len(values) * p))] if values else float("nan")
 
 
-def bench(binary, store, pupils, seconds, label):
-    server = Server(binary, store)
+def figures(tally):
+    lat = tally.latencies
+    return (f"{percentile(lat, 0.5) * 1000:.2f} | {percentile(lat, 0.99) * 1000:.2f} | "
+            f"{(max(lat) if lat else float('nan')) * 1000:.1f}")
+
+
+def make_classes(server, pupils, prefix):
+    teacher = Client(server)
+    assert teacher.teacher_sign_in()[0] == 200
+    people = []
+    for c in range((pupils + CLASS_SIZE - 1) // CLASS_SIZE):
+        names = [f"Pupil {c} {k}" for k in range(min(CLASS_SIZE, pupils - c * CLASS_SIZE))]
+        klass = f"{prefix}{c}"
+        status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "\n".join(names)})
+        assert status == 201, answer
+        people += [{"class": klass, "name": p["name"], "code": p["code"], "class_index": c} for p in answer["pupils"]]
+    return people
+
+
+def timed_pupil(port, pupil, seconds):
+    """One signed-in pupil's table reads, one after another on its connection, for `seconds`."""
+
+    async def go():
+        connection, tally = Connection(port), Tally()
+        connection.cookie, connection.csrf = pupil["cookie"], pupil["csrf"]
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            await tally.call(connection, "GET", "/api/table")
+            await asyncio.sleep(0.02)
+        return tally
+
+    return asyncio.run(go())
+
+
+def run_schedule(server, label, pupils, seconds):
+    people = make_classes(server, pupils, "s")
+    classes = people[-1]["class_index"] + 1
+    ramp = seconds / 3
+    starts = [random.uniform(0, max(0.0, ramp - 10)) for _ in range(classes)]
+    for p in people:
+        p["arrive"] = starts[p["class_index"]] + random.uniform(0, 10)
+    random.shuffle(people)
+    start = time.time() + 2
+    parts = [(server.port, people[k::CLIENTS], start, seconds) for k in range(CLIENTS)]
+    with multiprocessing.Pool(CLIENTS) as workers:
+        results = workers.map(schedule_part, parts)
+    tally = Tally()
+    for r in results:
+        tally.merge_from(r)
+    took = time.time() - start
+    memory = memory_mb(server.process.pid)
+    print(f"| schedule | {label} | {pupils} pupils, {classes} classes | {len(tally.latencies) / took:.0f}/s of "
+          f"{tally.offered / took:.0f}/s | {figures(tally)} | {tally.conflicts} | {tally.failures} | "
+          f"{memory['VmRSS']:.0f} (peak {memory['VmHWM']:.0f}) |", flush=True)
+
+
+def run_burst(server, label, browsers):
+    people = signed_in(server.port, make_classes(server, browsers, "b"))
+    start = time.time() + 3
+    with multiprocessing.Pool(CLIENTS) as workers:
+        results = workers.map(burst_part, [(server.port, people[k::CLIENTS], start) for k in range(CLIENTS)])
+    tally = Tally()
+    for r in results:
+        tally.merge_from(r)
+    memory = memory_mb(server.process.pid)
+    print(f"| burst | {label} | {browsers} browsers at once | {len(tally.latencies)} of {tally.offered} | "
+          f"{figures(tally)} | {tally.conflicts} | {tally.failures} | {memory['VmRSS']:.0f} "
+          f"(peak {memory['VmHWM']:.0f}) |", flush=True)
+
+
+def run_idle(server, label, count):
+    folder = tempfile.mkdtemp(prefix="tutor-bench-idle-")
+    ready, stop = os.path.join(folder, "ready"), os.path.join(folder, "stop")
+    pupil = signed_in(server.port, make_classes(server, 1, "i"))[0]
+    before = memory_mb(server.process.pid)["VmRSS"]
+    with multiprocessing.Pool(CLIENTS) as workers:
+        pending = workers.map_async(idle_part, [(server.port, count // CLIENTS, ready, stop)] * CLIENTS)
+        while not os.path.exists(ready) or len(open(ready).read().split()) < CLIENTS:
+            time.sleep(0.2)
+        held = sum(int(n) for n in open(ready).read().split())
+        time.sleep(1)
+        memory = memory_mb(server.process.pid)
+        tally = timed_pupil(server.port, pupil, 5)
+        open(stop, "w").close()
+        results = pending.get()
+    shutil.rmtree(folder, ignore_errors=True)
+    alive = sum(r[0] for r in results)
+    print(f"| idle | {label} | {held} idle connections held ({alive} still served after) | "
+          f"{len(tally.latencies)} of {tally.offered} | {figures(tally)} | - | {tally.failures} | "
+          f"{memory['VmRSS']:.0f} ({before:.0f} before) |", flush=True)
+
+
+def run_slow(server, label):
+    pupil = signed_in(server.port, make_classes(server, 1, "w"))[0]
+    alone = timed_pupil(server.port, pupil, 5)
+
+    async def dribble(stop):
+        writers = []
+        for _ in range(100):
+            _, writer = await asyncio.open_connection("127.0.0.1", server.port)
+            writer.write(b"GET /api/session HTTP/1.1\r\n")
+            writers.append(writer)
+        while not stop.is_set():
+            for writer in writers:
+                if not writer.is_closing():
+                    writer.write(b"X-Slow: a\r\n")
+            await asyncio.sleep(1)
+
+    import threading
+    loop = asyncio.new_event_loop()
+    stop = asyncio.Event()
+    thread = threading.Thread(target=lambda: loop.run_until_complete(dribble(stop)), daemon=True)
+    thread.start()
+    time.sleep(1)
+    slowed = timed_pupil(server.port, pupil, 5)
+    loop.call_soon_threadsafe(stop.set)
+    thread.join(5)
+    print(f"| slow heads | {label} | a pupil alone | {len(alone.latencies)} of {alone.offered} | {figures(alone)} "
+          f"| - | {alone.failures} | - |")
+    print(f"| slow heads | {label} | the same pupil beside 100 slow heads | {len(slowed.latencies)} of "
+          f"{slowed.offered} | {figures(slowed)} | - | {slowed.failures} | "
+          f"{memory_mb(server.process.pid)['VmRSS']:.0f} |", flush=True)
+
+
+def with_server(binary, store, label, action):
+    server = Server(binary, store, extra=("--header-timeout", "5"))
     server.init(PASSWORD)
     server.start()
     try:
-        people = set_up(server, pupils)
-        before = memory_kb(server.process.pid)
-        lat, offered, conflicts, failures, took = run(server, people, seconds)
-        after = memory_kb(server.process.pid)
-        print(f"| {label} | {pupils} | {len(lat) / took:.0f} of {offered / took:.0f} offered | "
-              f"{percentile(lat, 0.5) * 1000:.2f} | {percentile(lat, 0.99) * 1000:.2f} | {max(lat) * 1000:.1f} | "
-              f"{conflicts} | {failures} | {after['VmRSS'] / 1024:.1f} (peak {after['VmHWM'] / 1024:.1f}; "
-              f"{before['VmRSS'] / 1024:.1f} after sign-in) |", flush=True)
+        action(server, label)
     finally:
         server.stop()
+
+
+def stores(args, state):
+    """(label, store arguments, clean-up) for each store asked for, each a fresh database."""
+    count = [0]
+
+    def sqlite():
+        folder = tempfile.mkdtemp(prefix="tutor-bench-")
+        return ["--data", folder], lambda: shutil.rmtree(folder, ignore_errors=True)
+
+    def postgres():
+        count[0] += 1
+        with open(state) as f:
+            address = f.read().split("\n")[1]
+        db = f"bench{os.getpid()}_{count[0]}"
+        host = address.split("host=")[1]
+        subprocess.run((["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []) +
+                       ["psql", "-h", host, "-U", "tutor", "-d", "postgres", "-q", "-c", f"CREATE DATABASE {db}"],
+                       check=True)
+        return ["--database", address.replace("/tutor?", f"/{db}?")], lambda: None
+
+    found = [("SQLite", sqlite)]
+    if state:
+        found.append(("PostgreSQL, fsync on", postgres))
+    return found
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", default="build/server/tutor-server")
+    parser.add_argument("--parts", default="schedule,burst,idle,slow")
     parser.add_argument("--pupils", default="1000,10000")
-    parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--browsers", type=int, default=2000)
+    parser.add_argument("--idle", type=int, default=10000)
     parser.add_argument("--postgres", action="store_true")
     args = parser.parse_args()
+    more_files()
     binary = os.path.abspath(args.server)
     if not os.path.exists(binary):
         sys.exit(f"{args.server}: no such server (build it first)")
-    print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.0f}; {args.seconds:.0f} s a run; "
-          f"{CLIENTS} client processes, {CONNECTIONS} connections in all; loopback\n")
-    print("| store | pupils | requests/s | p50 ms | p99 ms | max ms | conflicts (409) | failures | server memory MB |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    parts = args.parts.split(",")
+    print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.0f}; schedule runs of {args.seconds:.0f} s; "
+          f"{CLIENTS} client processes, one connection per pupil or browser; loopback\n")
+    print("| part | store | what | requests done | p50 ms | p99 ms | max ms | 409s | failures | server MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     state = None
     try:
         if args.postgres:
             state = tempfile.mktemp(prefix="tutor-bench-pg-")
-            subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "server", "pg_cluster.py"), "start", state],
-                           check=True)
-        for pupils in [int(n) for n in args.pupils.split(",")]:
-            folder = tempfile.mkdtemp(prefix="tutor-bench-")
-            try:
-                bench(binary, ["--data", folder], pupils, args.seconds, "SQLite")
-            finally:
-                shutil.rmtree(folder, ignore_errors=True)
-            if state:
-                with open(state) as f:
-                    address = f.read().split("\n")[1]
-                # A database of its own for each run.
-                db = f"bench{pupils}"
-                host = address.split("host=")[1]
-                subprocess.run((["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []) +
-                               ["psql", "-h", host, "-U", "tutor", "-d", "postgres", "-q", "-c", f"CREATE DATABASE {db}"],
-                               check=True)
-                bench(binary, ["--database", address.replace("/tutor?", f"/{db}?")], pupils, args.seconds, "PostgreSQL")
+            subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "server", "pg_cluster.py"), "start", state,
+                            "--fsync"], check=True)
+        for label, make in stores(args, state):
+            if "schedule" in parts:
+                for pupils in [int(n) for n in args.pupils.split(",")]:
+                    store, clean = make()
+                    with_server(binary, store, label, lambda s, l: run_schedule(s, l, pupils, args.seconds))
+                    clean()
+            if "burst" in parts:
+                store, clean = make()
+                with_server(binary, store, label, lambda s, l: run_burst(s, l, args.browsers))
+                clean()
+            if "idle" in parts and label == "SQLite":
+                store, clean = make()
+                with_server(binary, store, label, lambda s, l: run_idle(s, l, args.idle))
+                clean()
+            if "slow" in parts and label == "SQLite":
+                store, clean = make()
+                with_server(binary, store, label, run_slow)
+                clean()
     finally:
         if state:
             subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "server", "pg_cluster.py"), "stop", state])

@@ -5,7 +5,9 @@
 // HTTP library underneath.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,10 +40,21 @@ struct http_request {
     std::string query_value(std::string_view name) const;
 };
 
+// An answer that stays open and carries events (text/event-stream): after
+// its head the listener asks `next` again and again, every `every`, on a
+// worker (it may ask the store), and sends each text it gives (nothing when
+// it gives none) until the client goes or the server stops. A comment line
+// goes out now and then, so that a connection gone is found.
+struct event_stream {
+    std::chrono::milliseconds every{500};
+    std::function<std::string()> next;
+};
+
 struct http_response {
     int status = 200;
     header_list headers;
     std::string body;
+    std::shared_ptr<event_stream> events;  // set: the body is these events, not `body`
 
     // Replaces every header of that name with this one.
     void set_header(std::string_view name, std::string value);

@@ -37,7 +37,8 @@ server_app::server_app(class_store& store, app_options options) : store_(store),
 std::vector<route> server_app::routes() {
     std::vector<route> all;
     for (std::vector<route> (server_app::*table)() :
-         {&server_app::pupil_routes, &server_app::teacher_routes, &server_app::class_routes, &server_app::page_routes})
+         {&server_app::pupil_routes, &server_app::teacher_routes, &server_app::class_routes, &server_app::event_routes,
+          &server_app::page_routes})
         for (route& line : (this->*table)()) all.push_back(std::move(line));
     return all;
 }

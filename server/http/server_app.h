@@ -123,6 +123,9 @@ class server_app {
     std::optional<std::string> new_pupil_name(const class_row& found, const nlohmann::json& body, std::int64_t except,
                                               response_t response);
 
+    std::vector<route> event_routes();
+    void class_events(request_t request, response_t response);
+
     std::vector<route> page_routes();
     void teacher_script_file(request_t request, response_t response);
     void page_store_script_file(request_t request, response_t response);

@@ -28,6 +28,11 @@ using tcp = asio::ip::tcp;
 using beast::error_code;
 
 constexpr auto no_throw = asio::as_tuple(asio::use_awaitable);
+
+// The coroutines below take their arguments by reference, and no awaited
+// call is given a temporary that owns memory (a string, a function, a
+// strand): GCC 12 may destroy such a temporary of a co_await expression
+// twice (its bug 100611), freeing what is still in use.
 constexpr std::chrono::seconds write_time{30};
 
 std::string utc_stamp() {
@@ -119,15 +124,14 @@ class connection_count {
     std::map<std::string, std::size_t> by_address_;
 };
 
-// A handler's run on a worker, awaited by its connection with a deadline.
-struct handler_run {
-    explicit handler_run(const asio::any_io_executor& connection) : wake(connection) {}
+// A piece of work on a worker, awaited by its connection with a deadline.
+struct worker_run {
+    explicit worker_run(const asio::any_io_executor& connection) : wake(connection) {}
     enum : int { queued, started, abandoned };
     std::atomic<int> state{queued};
     bool finished = false;  // read and written on the connection's strand only
     asio::steady_timer wake;
-    http_request request;
-    http_response response;
+    std::function<void()> work;
 };
 
 class server_state {
@@ -148,15 +152,19 @@ class server_state {
     std::atomic<int> answering{0};  // requests read and not yet answered
     std::optional<ssl::context> tls;
 
-    // The handler's answer: run on a worker, or 503 when none is free in
-    // time or the answer does not come in time.
-    asio::awaitable<void> answer(http_request& request, http_response& response) {
-        auto run = std::make_shared<handler_run>(co_await asio::this_coro::executor);
-        run->request = std::move(request);
-        asio::post(workers_, [this, run] {
-            int expected = handler_run::queued;
-            if (!run->state.compare_exchange_strong(expected, handler_run::started)) return;
-            routes_.answer(run->request, run->response);
+    enum class outcome { done, no_worker, too_late };
+
+    // Runs `work` on a worker: no_worker when none took it within the
+    // worker wait (it is then never run), too_late when it did not end
+    // within the answer time (it ends on its own; what it touches must
+    // outlive it, so it owns what it needs).
+    asio::awaitable<outcome> on_worker(const std::function<void()>& work) {
+        auto run = std::make_shared<worker_run>(co_await asio::this_coro::executor);
+        run->work = work;
+        asio::post(workers_, [run] {
+            int expected = worker_run::queued;
+            if (!run->state.compare_exchange_strong(expected, worker_run::started)) return;
+            run->work();
             asio::post(run->wake.get_executor(), [run] {
                 run->finished = true;
                 run->wake.cancel();
@@ -165,21 +173,33 @@ class server_state {
         run->wake.expires_after(limits_.worker_wait);
         if (!run->finished) co_await run->wake.async_wait(no_throw);
         if (!run->finished) {
-            int expected = handler_run::queued;
-            if (run->state.compare_exchange_strong(expected, handler_run::abandoned)) {
-                request = std::move(run->request);
-                busy(response, "the server is too busy to answer; try again in a moment");
-                co_return;
-            }
+            int expected = worker_run::queued;
+            if (run->state.compare_exchange_strong(expected, worker_run::abandoned)) co_return outcome::no_worker;
             run->wake.expires_after(limits_.answer_time);
             if (!run->finished) co_await run->wake.async_wait(no_throw);
         }
-        if (!run->finished) {
+        co_return run->finished ? outcome::done : outcome::too_late;
+    }
+
+    // The handler's answer, or 503 when no worker is free in time or the
+    // answer does not come in time.
+    asio::awaitable<void> answer(http_request& request, http_response& response) {
+        struct exchange {
+            http_request request;
+            http_response response;
+        };
+        auto both = std::make_shared<exchange>();
+        both->request = std::move(request);
+        const std::function<void()> work = [this, both] { routes_.answer(both->request, both->response); };
+        const outcome how = co_await on_worker(work);
+        if (how == outcome::no_worker) {
+            busy(response, "the server is too busy to answer; try again in a moment");
+        } else if (how == outcome::too_late) {
             busy(response, "the server's database did not answer in time; try again in a moment");
-            co_return;
+        } else {
+            request = std::move(both->request);
+            response = std::move(both->response);
         }
-        request = std::move(run->request);
-        response = std::move(run->response);
     }
 
     static void busy(http_response& response, const std::string& reason) {
@@ -215,7 +235,7 @@ auto& lowest(Stream& stream) {
 }
 
 template <class Stream>
-asio::awaitable<bool> send(Stream& stream, http_response answer, unsigned version, bool keep_alive, bool head) {
+asio::awaitable<bool> send(Stream& stream, http_response& answer, unsigned version, bool keep_alive, bool head) {
     http::response<http::string_body> out = wire_answer(answer, version, keep_alive, head);
     lowest(stream).expires_after(write_time);
     auto [error, written] = co_await http::async_write(stream, out, no_throw);
@@ -228,6 +248,42 @@ void log_line(const std::string& address, const std::string& method, const std::
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "%s %s %s %s %d %zu %.1fms\n", utc_stamp().c_str(), address.c_str(), method.c_str(),
                  path.substr(0, 200).c_str(), status, size, ms);
+}
+
+// An answer of events: its head, then each event as it comes, until the
+// client goes or the server stops; the connection then closes.
+template <class Stream>
+asio::awaitable<void> send_events(server_state& state, Stream& stream, http_response& answer, unsigned version) {
+    std::string head = (version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(answer.status) + " OK\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    lowest(stream).expires_after(write_time);
+    if (auto [error, written] = co_await asio::async_write(stream, asio::buffer(head), no_throw); error) co_return;
+    const std::shared_ptr<event_stream> events = answer.events;
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    auto quiet = std::chrono::steady_clock::now();
+    while (!state.stopping) {
+        auto text = std::make_shared<std::string>();
+        const std::function<void()> look = [events, text] {
+            try {
+                *text = events->next();
+            } catch (const std::exception& error) {
+                std::cerr << "events: " << error.what() << "\n";
+            }
+        };
+        const auto how = co_await state.on_worker(look);
+        if (how == server_state::outcome::done && text->empty() &&
+            std::chrono::steady_clock::now() - quiet > std::chrono::seconds(15))
+            *text = ": still here\n\n";
+        if (!text->empty()) {
+            lowest(stream).expires_after(write_time);
+            auto [error, written] = co_await asio::async_write(stream, asio::buffer(*text), no_throw);
+            if (error) co_return;
+            quiet = std::chrono::steady_clock::now();
+        }
+        pause.expires_after(events->every);
+        co_await pause.async_wait(no_throw);
+    }
 }
 
 // Requests on one connection, one after the other, until it closes.
@@ -250,15 +306,18 @@ asio::awaitable<void> serve_requests(server_state& state, Stream& stream, beast:
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         auto [head_error, head_size] = co_await http::async_read_header(stream, buffer, parser, no_throw);
         if (head_error == http::error::header_limit) {
-            co_await send(stream, refusal(431, "the request's head is too large"), 11, false, false);
+            http_response refused = refusal(431, "the request's head is too large");
+            co_await send(stream, refused, 11, false, false);
             co_return;
         }
         // A head that does not come in time ends the connection (the stream
         // closes it), as does a client that goes away.
         if (head_error) {
             if (head_error != beast::error::timeout && head_error != http::error::end_of_stream &&
-                head_error != asio::error::eof && head_error != asio::error::connection_reset)
-                co_await send(stream, refusal(400, "the request is not HTTP/1.1"), 11, false, false);
+                head_error != asio::error::eof && head_error != asio::error::connection_reset) {
+                http_response refused = refusal(400, "the request is not HTTP/1.1");
+                co_await send(stream, refused, 11, false, false);
+            }
             co_return;
         }
         const auto start = std::chrono::steady_clock::now();
@@ -281,7 +340,7 @@ asio::awaitable<void> serve_requests(server_state& state, Stream& stream, beast:
         if (parser.content_length() && *parser.content_length() > limit) {
             http_response answer = refusal(413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
             log_line(address, request.method, request.path, 413, answer.body.size(), start);
-            co_await send(stream, std::move(answer), version, false, false);
+            co_await send(stream, answer, version, false, false);
             co_return;
         }
         parser.body_limit(limit);
@@ -298,7 +357,7 @@ asio::awaitable<void> serve_requests(server_state& state, Stream& stream, beast:
                 http_response answer =
                     refusal(413, "the request is larger than " + std::to_string(limit / 1024) + " KiB");
                 log_line(address, request.method, request.path, 413, answer.body.size(), start);
-                co_await send(stream, std::move(answer), version, false, false);
+                co_await send(stream, answer, version, false, false);
                 co_return;
             }
             if (body_error) co_return;  // too slow (the stream closes it), or gone
@@ -310,7 +369,11 @@ asio::awaitable<void> serve_requests(server_state& state, Stream& stream, beast:
         http_response answer;
         co_await state.answer(request, answer);
         log_line(address, request.method, request.path, answer.status, answer.body.size(), start);
-        if (!co_await send(stream, std::move(answer), version, keep_alive, is_head)) co_return;
+        if (answer.events) {
+            co_await send_events(state, stream, answer, version);
+            co_return;
+        }
+        if (!co_await send(stream, answer, version, keep_alive, is_head)) co_return;
         if (!keep_alive) co_return;
     }
 }
@@ -335,11 +398,11 @@ asio::awaitable<void> redirect_to_https(server_state& state, beast::tcp_stream& 
     }
     log_line(address, std::string(head.method_string()), std::string(head.target()).substr(0, 200), answer.status,
              answer.body.size(), std::chrono::steady_clock::now());
-    co_await send(stream, std::move(answer), head.version(), false, false);
+    co_await send(stream, answer, head.version(), false, false);
     stream.socket().shutdown(tcp::socket::shutdown_send);
 }
 
-asio::awaitable<void> serve_connection(server_state& state, tcp::socket socket, std::string address) {
+asio::awaitable<void> serve_connection(server_state& state, tcp::socket& socket, const std::string& address) {
     beast::tcp_stream stream(std::move(socket));
     // A head, or a TLS greeting, is at most this much; a body goes to its own buffer.
     beast::flat_buffer buffer(state.limits_.header_bytes + 4096);
@@ -373,21 +436,23 @@ asio::awaitable<void> serve_counted(server_state& state, tcp::socket socket, std
         const std::string& address;
         ~leave_t() { state.count_.leave(address); }
     } leave{state, address};
-    co_await serve_connection(state, std::move(socket), address);
+    co_await serve_connection(state, socket, address);
 }
 
 // Too many connections: a short answer, then the connection closes (on the
 // https port it just closes).
 asio::awaitable<void> refuse_connection(server_state& state, tcp::socket socket, std::string reason) {
     beast::tcp_stream stream(std::move(socket));
-    if (!state.tls) co_await send(stream, refusal(503, reason), 11, false, false);
+    http_response refused = refusal(503, reason);
+    if (!state.tls) co_await send(stream, refused, 11, false, false);
     error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
 asio::awaitable<void> accept_loop(server_state& state, tcp::acceptor& acceptor) {
     while (!state.stopping) {
-        auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), no_throw);
+        const auto strand = asio::make_strand(acceptor.get_executor());
+        auto [error, socket] = co_await acceptor.async_accept(strand, no_throw);
         if (error) {
             if (error == asio::error::operation_aborted || state.stopping) co_return;
             // Out of descriptors, for one: wait a little rather than spin.

@@ -124,6 +124,10 @@ class class_store {
     // of every key in it when `key` is empty.
     virtual void forget_failures(const std::string& scope, const std::string& key) = 0;
 
+    // A text that changes whenever a record line or the table of the class
+    // is stored (on any server of the database): the teacher's live page
+    // compares it.
+    virtual std::string change_mark(std::int64_t class_id) = 0;
     virtual class_table read_table(std::int64_t class_id) = 0;
     enum class write_result {
         written,

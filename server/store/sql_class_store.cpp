@@ -80,6 +80,8 @@ const char* const schema_steps[] = {
     // A problem answered: the problem as shown and the answer as typed (empty on other lines).
     "ALTER TABLE records ADD COLUMN problem TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE records ADD COLUMN answer TEXT NOT NULL DEFAULT ''",
+    // The newest record line of a class, found at once for the teacher's live page.
+    "CREATE INDEX IF NOT EXISTS records_class_newest ON records (class_id, id)",
 };
 
 std::string new_class_key() {
@@ -433,6 +435,17 @@ class sql_class_store : public class_store {
             db->run("INSERT INTO signin_failures (scope, key, at_ms) VALUES ($1, $2, $3)",
                     {scope, key, std::to_string(at_ms)});
         });
+    }
+
+    std::string change_mark(std::int64_t class_id) override {
+        auto db = pool_.take();
+        const auto rows = db->run(
+            "SELECT (SELECT COALESCE(MAX(id), 0) FROM records WHERE class_id = $1),"
+            " (SELECT COALESCE(MAX(id), 0) FROM score_tables WHERE class_id = $1 AND is_current = 1),"
+            " (SELECT COALESCE(MAX(version), 0) FROM score_tables WHERE class_id = $1 AND is_current = 1)",
+            {std::to_string(class_id)});
+        if (rows.empty()) return {};
+        return text(rows[0][0]) + "." + text(rows[0][1]) + "." + text(rows[0][2]);
     }
 
     class_table read_table(std::int64_t class_id) override {

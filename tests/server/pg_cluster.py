@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A private PostgreSQL cluster for the server's tests.
 
-    pg_cluster.py start STATE_FILE    initdb and pg_ctl start in a new temporary folder,
+    pg_cluster.py start STATE_FILE [--fsync]
+                                      initdb and pg_ctl start in a new temporary folder,
                                       listening on a socket there only; writes the
-                                      connection address to STATE_FILE
+                                      connection address to STATE_FILE; the tests run
+                                      without fsync, the benchmarks with it (--fsync)
     pg_cluster.py stop STATE_FILE     pg_ctl stop, and the folder goes
 
 initdb refuses to run as root: as root the cluster belongs to `nobody` (runuser).
@@ -29,7 +31,7 @@ def as_owner(command):
     return command
 
 
-def start(state):
+def start(state, durable=False):
     folder = tempfile.mkdtemp(prefix="tutor-pg-")
     os.chmod(folder, 0o755)
     if os.geteuid() == 0:
@@ -39,7 +41,8 @@ def start(state):
     subprocess.run(as_owner([tools + "/initdb", "-D", data, "-A", "trust", "-U", "tutor", "--no-sync"]),
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(as_owner([tools + "/pg_ctl", "-D", data, "-w", "-l", folder + "/log",
-                             "-o", f"-k {folder} -c listen_addresses= -c fsync=off -c max_connections=200",
+                             "-o", f"-k {folder} -c listen_addresses= -c fsync={'on' if durable else 'off'} "
+                             "-c max_connections=200",
                              "start"]), check=True, stdout=subprocess.DEVNULL)
     subprocess.run(as_owner([tools.replace("/bin", "/bin") + "/psql", "-h", folder, "-U", "tutor", "-d", "postgres",
                              "-q", "-c", "CREATE DATABASE tutor"]), check=True)
@@ -58,4 +61,7 @@ def stop(state):
 
 
 if __name__ == "__main__":
-    {"start": start, "stop": stop}[sys.argv[1]](sys.argv[2])
+    if sys.argv[1] == "start":
+        start(sys.argv[2], "--fsync" in sys.argv[3:])
+    else:
+        stop(sys.argv[2])
