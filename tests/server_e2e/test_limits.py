@@ -174,12 +174,17 @@ class Connections(LimitCase):
             self.assertIn(b" 401 ", first_line(s))
         sixth = self.connect("127.0.0.3")
         self.assertIn(b" 503 ", first_line(sixth))
-        # One closed makes room again.
+        # One closed makes room again, once the server has seen it close.
         mine[0].close()
-        time.sleep(0.3)
-        again = self.connect("127.0.0.1")
-        again.sendall(b"GET /api/session HTTP/1.1\r\nHost: x\r\n\r\n")
-        self.assertIn(b" 401 ", first_line(again))
+        answers = []
+        for _ in range(50):
+            again = self.connect("127.0.0.1")
+            again.sendall(b"GET /api/session HTTP/1.1\r\nHost: x\r\n\r\n")
+            answers.append(first_line(again))
+            if b" 401 " in answers[-1]:
+                break
+            time.sleep(0.1)
+        self.assertIn(b" 401 ", answers[-1], answers)
 
 
 class PlainOnTheTlsPort(unittest.TestCase):
