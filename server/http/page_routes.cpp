@@ -32,9 +32,7 @@ const char* const page_style = R"css(
 body { font: 15px/1.45 sans-serif; margin: 1.5em auto; max-width: 60em; padding: 0 1em; color: #222; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.15em; margin-top: 1.6em; border-bottom: 1px solid #ccc; }
 table { border-collapse: collapse; } th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: left; }
-td.num { text-align: right; } .grid td { text-align: center; min-width: 3.2em; }
-.grid td.all { background: #b7e4b0; } .grid td.half { background: #f6e7a1; } .grid td.less { background: #f4b9b2; }
-.grid td.none { color: #aaa; } .grid small { display: block; color: #555; font-size: 0.75em; }
+td.num { text-align: right; }
 #message { color: #a00; min-height: 1.4em; } textarea { width: 100%; min-height: 8em; }
 button, input, textarea { font: inherit; } nav a { margin-right: 1em; }
 .codes { display: grid; grid-template-columns: repeat(3, 1fr); gap: 0.6em; }
@@ -108,30 +106,13 @@ std::string join(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-// The levels of each pupil and exercise, in words and colours; a name leads to the pupil's page.
-std::string levels_table(const std::vector<pupil_levels>& levels, const std::vector<pupil_row>& pupils,
-                         const std::string& class_name) {
-    std::string html = "<table class=\"levels\" id=\"levels\"><thead><tr><th scope=\"col\">pupil</th>";
-    for (const char* name : exercise_names) html += "<th scope=\"col\">" + html_escaped(name) + "</th>";
-    html += "</tr></thead><tbody>\n";
-    for (const pupil_levels& pupil : levels) {
-        std::string name = html_escaped(pupil.account);
-        for (const pupil_row& one : pupils)
-            if (one.name == pupil.account)
-                name =
-                    join({"<a href=\"/teacher/", class_name, "/pupils/", std::to_string(one.id), "\">", name, "</a>"});
-        html += "<tr><th scope=\"row\">" + name + "</th>";
-        for (std::size_t k = 0; k < pupil.levels.size(); ++k) {
-            std::string word = level_name(pupil.levels[k]);
-            std::string css = word;
-            std::replace(css.begin(), css.end(), ' ', '-');
-            add(html, {"<td class=\"", css, "\">", word});
-            if (pupil.runs[k] > 0) add(html, {"<small>", std::to_string(pupil.runs[k]), " runs</small>"});
-            html += "</td>";
-        }
-        html += "</tr>\n";
-    }
-    return html + "</tbody></table>\n";
+// The class's grid, each name leading to the pupil's page.
+std::string levels_table(const std::vector<record_row>& rows, const std::vector<std::string>& roster,
+                         const std::vector<pupil_row>& pupils, const std::string& class_name) {
+    std::map<std::string, std::string> links;
+    for (const pupil_row& one : pupils)
+        links[one.name] = join({"/teacher/", class_name, "/pupils/", std::to_string(one.id)});
+    return class_grid_html(class_levels(rows, roster), build_report(rows, roster), links);
 }
 
 std::string stuck_list(const std::vector<stuck_pupil>& stuck) {
@@ -374,8 +355,9 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                 "/table/reset\" data-confirm=\"Start the table anew? The old one is kept.\">Reset the table</button> "
                 "<button data-post=\"" +
                 api + "/table/undo\">Undo the last reset</button></p>\n";
-    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) + "</p>\n" +
-            levels_table(class_levels(rows, roster), pupils, found->name);
+    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) +
+            " Under the level: the last run and the best (right of asked), and how many runs.</p>\n" +
+            levels_table(rows, roster, pupils, found->name);
     body += "<h2>The hardest exercises</h2>\n";
     const std::vector<exercise_difficulty> hardest = hardest_exercises(rows);
     if (hardest.empty())
@@ -409,11 +391,8 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     body += "<h2>Time spent per week</h2>\n<p>Games, exercises and quizzes, in the last six weeks.</p>\n" +
             time_table(time_per_week(rows, roster, mondays), mondays);
     body +=
-        "<h2>What each pupil did</h2>\n<p>Each exercise's best run (right of asked) and how many runs; green "
-        "all right, yellow half or more, red less.</p>\n" +
-        report_grid_html(build_report(rows, roster));
-    body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
-            "<p>Dots: each game; line: the best of each day.</p>\n";
+        "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
+        "<p>Dots: each game, in the order played, under the day it was played on; line: the best of each day.</p>\n";
     body += "</div>\n";
 
     body += "<h2 id=\"pupils-title\">Pupils</h2>\n";
@@ -506,8 +485,9 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
     body += "<h2>Needs help now</h2>\n" +
             (stuck.empty() ? std::string("<p id=\"stuck\">Nothing suggests so in the last two weeks.</p>\n")
                            : stuck_list(stuck));
-    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) + "</p>\n" +
-            levels_table(class_levels(rows, {pupil->name}), {}, found->name);
+    body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) +
+            " Under the level: the last run and the best (right of asked), and how many runs.</p>\n" +
+            levels_table(rows, {pupil->name}, {}, found->name);
     const std::vector<std::string> mondays = week_mondays(day, 6);
     body += "<h2>Time spent per week</h2>\n" + time_table(time_per_week(rows, {pupil->name}, mondays), mondays);
     body +=

@@ -7,10 +7,12 @@
 
 namespace server {
 
-const std::array<const char*, exercise_count> exercise_names = {"1 decimals (level 1)", "2 decimals (level 2)",
-                                                                "3 multiply (level 1)", "4 multiply (level 2)",
-                                                                "5 square root of ten", "6 divide",
-                                                                "7 raise a power"};
+const std::array<std::string, exercise_count> exercise_names = [] {
+    std::array<std::string, exercise_count> names;
+    for (int k = 1; k <= exercise_count; ++k)
+        names[static_cast<std::size_t>(k - 1)] = std::to_string(k) + " " + record::exercise_name(k);
+    return names;
+}();
 
 const char* const level_rule =
     "Mastered: each of the last three runs finished with every answer right. Secure: each of the last two runs "
@@ -62,6 +64,12 @@ std::string monday_of(const std::string& date) {
     return date_of(days - weekday);
 }
 
+std::string mark_text(const record::run_result& mark) {
+    return mark.left ? std::string("left") : std::to_string(mark.right) + "/" + std::to_string(mark.asked);
+}
+
+std::string stamp(const record::run_result& mark) { return mark.date + " " + mark.time.substr(0, 5); }
+
 }  // namespace
 
 std::string days_before(const std::string& date, int days) {
@@ -110,6 +118,48 @@ std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, cons
         levels.push_back(pupil);
     }
     return levels;
+}
+
+std::string class_grid_html(const std::vector<pupil_levels>& levels, const record::summary& report,
+                            const std::map<std::string, std::string>& links) {
+    std::string html = "<table class=\"levels\" id=\"levels\"><thead><tr><th scope=\"col\">pupil</th>";
+    for (const std::string& name : exercise_names) html += "<th scope=\"col\">" + html_escaped(name) + "</th>";
+    html += "<th scope=\"col\">quiz</th><th scope=\"col\">games</th><th scope=\"col\">last</th></tr></thead><tbody>\n";
+    for (const pupil_levels& pupil : levels) {
+        const auto link = links.find(pupil.account);
+        const std::string name = html_escaped(pupil.account);
+        html += "<tr><th scope=\"row\">" +
+                (link == links.end() ? name : "<a href=\"" + html_escaped(link->second) + "\">" + name + "</a>") +
+                "</th>";
+        const auto found =
+            std::find_if(report.accounts.begin(), report.accounts.end(),
+                         [&](const record::account_summary& one) { return one.account == pupil.account; });
+        const record::account_summary none{};
+        const record::account_summary& runs = found == report.accounts.end() ? none : *found;
+        for (std::size_t k = 0; k < pupil.levels.size(); ++k) {
+            std::string word = level_name(pupil.levels[k]);
+            std::string css = word;
+            std::replace(css.begin(), css.end(), ' ', '-');
+            html += "<td class=\"" + css + "\">" + word;
+            // The last run beside the best, so that one good run long ago does not hide today's.
+            const record::activity_summary& of = runs.exercises[k + 1];
+            if (of.runs > 0)
+                html += "<small>last " + mark_text(of.last) +
+                        (of.has_best ? " &middot; best " + mark_text(of.best) : std::string()) + "</small><small>" +
+                        std::to_string(of.runs) + (of.runs == 1 ? " run" : " runs") + "</small>";
+            html += "</td>";
+        }
+        const record::activity_summary& quiz = runs.quiz;
+        html += quiz.runs == 0
+                    ? std::string("<td class=\"not-started\">&middot;</td>")
+                    : "<td>last " + mark_text(quiz.last) +
+                          (quiz.has_best ? "<small>best " + mark_text(quiz.best) + "</small>" : std::string()) +
+                          "</td>";
+        html += "<td class=\"num\">" + std::to_string(runs.game.runs) +
+                (runs.game.has_best ? " (best " + std::to_string(runs.game.best.score) + ")" : std::string()) + "</td>";
+        html += "<td>" + (runs.any ? html_escaped(stamp(runs.last)) : std::string()) + "</td></tr>\n";
+    }
+    return html + "</tbody></table>\n";
 }
 
 std::vector<stuck_pupil> pupils_needing_help(const std::vector<record_row>& rows, const std::string& today) {

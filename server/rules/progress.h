@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,9 @@
 
 namespace server {
 
-// The exercises' names as the teacher's pages head their columns, 1 to 7.
-extern const std::array<const char*, exercise_count> exercise_names;
+// The exercises' names as the teacher's pages give them, 1 to 7: the number
+// and the practice menu's name (record::exercise_name).
+extern const std::array<std::string, exercise_count> exercise_names;
 
 enum class level { not_started, practising, secure, mastered };
 const char* level_name(level of);  // "not started", "practising", "secure", "mastered"
@@ -36,6 +38,13 @@ struct pupil_levels {
 };
 // One a pupil of the roster (in its order), then any other account in the rows.
 std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, const std::vector<std::string>& roster);
+
+// The class's grid as an HTML table: a row a pupil of `levels`, a column an
+// exercise by name, each cell the level in words (its class gives the
+// colour) with the last run beside the best and the runs from `report`; then
+// the quiz, the games and the last activity. A name in `links` leads to its address.
+std::string class_grid_html(const std::vector<pupil_levels>& levels, const record::summary& report,
+                            const std::map<std::string, std::string>& links);
 
 // A pupil who seems stuck now: within the last `recent_days` days up to
 // `today` (YYYY-MM-DD), any of

@@ -1,6 +1,6 @@
 // What each pupil did, for the teacher: the record's summary
 // (record/record_summary.h) as a sheet, as a grid (one row a pupil, one cell
-// an exercise), and the class's scores over time as an SVG chart. Pure: rows
+// an exercise, see progress.h), and the class's scores over time as an SVG chart. Pure: rows
 // in, text out.
 #pragma once
 
@@ -27,12 +27,10 @@ inline std::string report_csv(const record::summary& report) { return record::su
 // Escapes text for HTML (& < > " ').
 std::string html_escaped(std::string_view text);
 
-// The grid as an HTML table: a cell an exercise, coloured by how the best
-// run went (all right, half or more, less), with the runs and the last date.
-std::string report_grid_html(const record::summary& report);
-
-// The class's games as an SVG chart: each game's score as a dot over its
-// day, the day's best joined by a line; `width` x `height` pixels.
+// The class's games as an SVG chart: each game's score as a dot, one step
+// along the axis a game in the order played (no two dots on one another), the
+// date under each day's first game, each day's best joined by a line;
+// `width` x `height` pixels.
 std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int height);
 
 }  // namespace server

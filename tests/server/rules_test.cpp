@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <set>
 
 #include "game/high_score_file.h"
@@ -330,8 +331,6 @@ TEST(report, each_pupil_gets_the_best_and_last_run_of_each_exercise) {
               std::string::npos)
         << sheet;
     EXPECT_NE(sheet.find("\n\"Bo\",,,\"(nothing yet)\","), std::string::npos) << sheet;
-    const std::string grid = report_grid_html(report);
-    EXPECT_NE(grid.find("class=\"all\""), std::string::npos);
     const std::string chart = scores_chart_svg(rows, 600, 200);
     std::size_t dots = 0;
     for (std::size_t at = chart.find("<circle"); at != std::string::npos; at = chart.find("<circle", at + 1)) ++dots;
@@ -585,6 +584,107 @@ TEST(progress, a_level_comes_from_the_last_runs_of_an_exercise) {
     EXPECT_EQ(levels[1].levels[0], level::not_started);
 }
 
+TEST(progress, the_class_grid_names_the_exercises_and_shows_the_last_run_beside_the_best) {
+    auto at = [](record_row row, const char* time) {
+        row.time = time;
+        return row;
+    };
+    const std::vector<record_row> rows = {
+        at(run(1, 6, 6), "10:01:00"),
+        at(run(1, 1, 6), "10:02:00"),
+        at(run(1, 1, 6), "10:03:00"),
+        at(run(5, 2, 6, "2027-01-04", 0, "left"), "10:04:00"),
+        at(run(3, 6, 6, "2027-01-04", 0, "finished", "Cy <b>"), "10:05:00"),
+    };
+    const std::vector<std::string> roster = {"Bo", "Ada"};
+    const std::string grid =
+        class_grid_html(class_levels(rows, roster), build_report(rows, roster), {{"Ada", "/teacher/4b/pupils/2"}});
+    // The columns by the practice menu's names, from the one list.
+    for (int k = 1; k <= exercise_count; ++k)
+        EXPECT_NE(grid.find("<th scope=\"col\">" + std::to_string(k) + " " + html_escaped(record::exercise_name(k)) +
+                            "</th>"),
+                  std::string::npos)
+            << k << grid;
+    EXPECT_NE(grid.find("1 Write as a decimal number (level 1)"), std::string::npos);
+    const std::size_t ada = grid.find("<a href=\"/teacher/4b/pupils/2\">Ada</a>");
+    ASSERT_NE(ada, std::string::npos) << grid;
+    const std::string ada_row = grid.substr(ada, grid.find("</tr>", ada) - ada);
+    struct {
+        const char* what;
+        const char* cell;
+    } cells[] = {
+        {"6/6 once, then 1/6 twice: no green 6/6",
+         "<td class=\"practising\">practising<small>last 1/6 &middot; best 6/6</small><small>3 runs</small></td>"},
+        {"a run left before its end",
+         "<td class=\"practising\">practising<small>last left</small><small>1 run</small>"},
+        {"an exercise not run", "<td class=\"not-started\">not started</td>"},
+    };
+    for (const auto& c : cells) EXPECT_NE(ada_row.find(c.cell), std::string::npos) << c.what << "\n" << ada_row;
+    EXPECT_EQ(ada_row.find("class=\"mastered\""), std::string::npos);
+    // The roster's order, a pupil with nothing too, then an account found in the rows, its name as text.
+    const std::size_t bo = grid.find("<th scope=\"row\">Bo</th>");
+    const std::size_t cy = grid.find("<th scope=\"row\">Cy &lt;b&gt;</th>");
+    ASSERT_NE(bo, std::string::npos);
+    ASSERT_NE(cy, std::string::npos);
+    EXPECT_LT(bo, ada);
+    EXPECT_LT(ada, cy);
+    EXPECT_EQ(grid.find("Cy <b>"), std::string::npos);
+    EXPECT_EQ(grid.substr(bo, grid.find("</tr>", bo) - bo).find("<small>"), std::string::npos);
+}
+
+TEST(report, the_class_chart_puts_no_two_games_on_one_another) {
+    auto game = [](const char* date, const char* time, int score, const char* account = "Ada") {
+        record_row row;
+        row.date = date;
+        row.time = time;
+        row.account = account;
+        row.kind = "game";
+        row.right = 10;
+        row.asked = 14;
+        row.score = score;
+        row.ended = "finished";
+        return row;
+    };
+    std::vector<record_row> many;
+    for (int k = 0; k < 40; ++k) many.push_back(game("2026-12-22", "10:00:00", 500, k % 2 ? "Ada" : "Bo"));
+    struct {
+        const char* what;
+        std::vector<record_row> rows;
+        std::vector<std::string> dates;  // under the axis
+    } cases[] = {
+        {"games of one moment, the same score, by two pupils",
+         {game("2026-12-21", "10:00:00", 600), game("2026-12-21", "10:00:00", 600, "Bo"),
+          game("2026-12-21", "10:00:00", 600), game("2026-12-22", "09:00:00", 700)},
+         {"12-21", "12-22"}},
+        {"rows not in the order played",
+         {game("2026-12-23", "09:00:00", 300), game("2026-12-20", "09:00:00", 900)},
+         {"12-20", "12-23"}},
+        {"forty games of one moment", many, {"12-22"}},
+    };
+    const std::regex circle("<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
+    const std::regex label("<text x=\"[0-9.]+\" y=\"238\" font-size=\"11\" text-anchor=\"middle\">([0-9-]+)</text>");
+    for (const auto& c : cases) {
+        const std::string svg = scores_chart_svg(c.rows, 720, 260);
+        std::vector<double> xs;
+        std::set<std::pair<std::string, std::string>> places;
+        for (auto m = std::sregex_iterator(svg.begin(), svg.end(), circle); m != std::sregex_iterator(); ++m) {
+            xs.push_back(std::stod((*m)[1]));
+            places.insert({(*m)[1], (*m)[2]});
+        }
+        EXPECT_EQ(xs.size(), c.rows.size()) << c.what;  // a dot a game
+        EXPECT_EQ(places.size(), c.rows.size()) << c.what;
+        for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GT(xs[k] - xs[k - 1], 2.0) << c.what << " " << k;
+        std::vector<std::string> dates;
+        for (auto m = std::sregex_iterator(svg.begin(), svg.end(), label); m != std::sregex_iterator(); ++m)
+            dates.push_back((*m)[1]);
+        EXPECT_EQ(dates, c.dates) << c.what << "\n" << svg;
+    }
+    // The played order: the earlier game's dot first, at the lower score of the two.
+    const std::string svg = scores_chart_svg(cases[1].rows, 720, 260);
+    EXPECT_NE(svg.find("<title>2026-12-20 09:00: 900</title>"), std::string::npos);
+    EXPECT_LT(svg.find("2026-12-20 09:00: 900"), svg.find("2026-12-23 09:00: 300"));
+}
+
 TEST(progress, a_pupil_stuck_now_is_named_with_the_reasons) {
     const std::vector<record_row> rows = {
         // Ada: two poor runs of divide, recently.
@@ -600,7 +700,7 @@ TEST(progress, a_pupil_stuck_now_is_named_with_the_reasons) {
     ASSERT_EQ(stuck.size(), 2u);
     EXPECT_EQ(stuck[0].account, "Ada");
     ASSERT_EQ(stuck[0].reasons.size(), 1u);
-    EXPECT_NE(stuck[0].reasons[0].find("6 divide"), std::string::npos);
+    EXPECT_NE(stuck[0].reasons[0].find("6 Divide"), std::string::npos);
     EXPECT_EQ(stuck[1].account, "Cy");
     EXPECT_EQ(stuck[1].reasons.size(), 1u);  // the help in the two before the last, not the last two
     EXPECT_NE(stuck[1].reasons[0].find("left 2 of the last 3"), std::string::npos);
@@ -615,7 +715,7 @@ TEST(progress, wrong_answers_in_a_row_and_help_again_and_again_are_seen_as_they_
         {"four wrong in a row",
          {answer(6, "a", true), answer(6, "b", false), answer(6, "c", false), answer(6, "d", false),
           answer(6, "e", false)},
-         "the last 4 answers wrong, the last in 6 divide"},
+         "the last 4 answers wrong, the last in 6 Divide"},
         {"three wrong, then right",
          {answer(6, "b", false), answer(6, "c", false), answer(6, "d", false), answer(6, "e", true)},
          nullptr},

@@ -142,19 +142,27 @@ class TeacherPages(PagesCase):
         self.assertIn("Bo 760 Bo Li", "\n".join(rows))
 
         def first_grid_row():
-            grid = b.driver.find_element(By.CSS_SELECTOR, "table.grid")
+            grid = b.driver.find_element(By.ID, "levels")
+            heads = [h.text for h in grid.find_elements(By.CSS_SELECTOR, "thead th")]
             cells = grid.find_elements(By.CSS_SELECTOR, "tbody tr")[0].find_elements(By.TAG_NAME, "td")
-            return grid.text, [c.get_attribute("class") for c in cells], [c.text for c in cells]
+            return grid.text, heads, [c.get_attribute("class") for c in cells], [c.text for c in cells]
 
-        grid_text, classes, texts = b.wait(first_grid_row, "the grid")
-        self.assertEqual(classes[2], "all")   # exercise 3: 6 of 6
-        self.assertEqual(classes[4], "less")  # exercise 5: a run left, none finished
-        self.assertEqual(classes[0], "none")
-        self.assertEqual(texts[7].split("\n")[0], "9/11")     # the quiz
+        grid_text, heads, classes, texts = b.wait(first_grid_row, "the grid")
+        # One grid, its columns named as the practice menu names the exercises.
+        self.assertEqual(len(b.driver.find_elements(By.CSS_SELECTOR, "table.levels")), 1)
+        self.assertEqual(heads[1], "1 Write as a decimal number (level 1)")
+        self.assertEqual(heads[7], "7 Raise a power of ten")
+        self.assertEqual(classes[2], "practising")  # exercise 3: 6 of 6 once
+        self.assertEqual(texts[2].split("\n"), ["practising", "last 6/6 \u00b7 best 6/6", "1 run"])
+        self.assertEqual(texts[4].split("\n")[:2], ["practising", "last left"])  # a run left, none finished
+        self.assertEqual(classes[0], "not-started")
+        self.assertEqual(texts[7].split("\n"), ["last 9/11", "best 9/11"])  # the quiz
         # A name that is markup shows as text.
         self.assertIn("Cy <script>", grid_text)
         circles = b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "svg.chart circle"), "the chart")
         self.assertEqual(len(circles), 4)  # one a game
+        places = {(c.get_attribute("cx"), c.get_attribute("cy")) for c in circles}
+        self.assertEqual(len(places), 4)  # none on another
         shot(b, "teacher_class")
         # Removing the first entry, through the page.
         b.wait(lambda: b.driver.find_element(By.CSS_SELECTOR, "button[data-remove='1']").click() or True,
@@ -254,17 +262,19 @@ class TeacherPages(PagesCase):
         cells = ada_row.find_elements(By.TAG_NAME, "td")
         self.assertEqual([c.get_attribute("class") for c in cells[:3]], ["practising", "not-started", "mastered"])
         self.assertEqual(cells[0].text.split("\n")[0], "practising")  # in words, not in colour alone
+        # 6/6 once and then 1/6 twice: the last run shows beside the best.
+        self.assertEqual(cells[0].text.split("\n")[1], "last 1/6 \u00b7 best 6/6")
         bo_cells = levels.find_elements(By.CSS_SELECTOR, "tbody tr")[1].find_elements(By.TAG_NAME, "td")
         self.assertEqual(bo_cells[1].text.split("\n")[0], "secure")
         stuck = b.driver.find_element(By.ID, "stuck").text
         self.assertIn("Ada Lovelace", stuck)
-        self.assertIn("1 decimals", stuck)
+        self.assertIn("1 Write as a decimal number (level 1)", stuck)
         self.assertNotIn("Bo Li", stuck)
-        self.assertIn("1 decimals (level 1)", b.driver.find_element(By.ID, "hardest").text.split("\n")[0])
+        self.assertIn("1 Write as a decimal number (level 1)", b.driver.find_element(By.ID, "hardest").text.split("\n")[0])
         self.assertIn("the last 4 answers wrong", stuck)
         problems = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#hardest-problems tbody tr")]
         self.assertEqual(len(problems), 1)
-        self.assertTrue(problems[0].startswith("10^-3 1 decimals (level 1) 2 of 2"), problems)
+        self.assertTrue(problems[0].startswith("10^-3 1 Write as a decimal number (level 1) 2 of 2"), problems)
         time_rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#time tbody tr")]
         # Her six runs of two minutes; her answers' seconds are in their runs'.
         self.assertTrue(time_rows[0].startswith("Ada Lovelace") and time_rows[0].endswith("12 min"), time_rows)
