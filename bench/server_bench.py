@@ -295,7 +295,8 @@ def make_classes(server, pupils, prefix):
         klass = f"{prefix}{c}"
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "\n".join(names)})
         assert status == 201, answer
-        people += [{"class": klass, "name": p["name"], "code": p["code"], "class_index": c} for p in answer["pupils"]]
+        link = server.link(klass)  # NAME-KEY: the pupils sign in at the class's link
+        people += [{"class": link, "name": p["name"], "code": p["code"], "class_index": c} for p in answer["pupils"]]
     return people
 
 
@@ -405,7 +406,8 @@ def run_slow(server, label):
 
 
 def with_server(binary, store, label, action):
-    server = Server(binary, store, extra=("--header-timeout", "5"))
+    # Every simulated pupil comes from the loopback address: no limit per address.
+    server = Server(binary, store, extra=("--header-timeout", "5", "--max-connections-per-address", "20000"))
     server.init(PASSWORD)
     server.start()
     try:
