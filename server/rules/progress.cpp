@@ -140,7 +140,7 @@ std::string class_grid_html(const std::vector<pupil_levels>& levels, const recor
             std::string word = level_name(pupil.levels[k]);
             std::string css = word;
             std::replace(css.begin(), css.end(), ' ', '-');
-            html += "<td class=\"" + css + "\">" + word;
+            html.append("<td class=\"").append(css).append("\">").append(word);
             // The last run beside the best, so that one good run long ago does not hide today's.
             const record::activity_summary& of = runs.exercises[k + 1];
             if (of.runs > 0)
@@ -313,7 +313,7 @@ std::string exercise_chart_svg(const std::vector<record_row>& rows, int item, in
                (runs.size() < 2 ? plot_w / 2 : plot_w * static_cast<double>(k) / static_cast<double>(runs.size() - 1));
     };
     auto y_of = [&](double share) { return top + plot_h * (1.0 - share); };
-    const std::string name = exercise_names[static_cast<std::size_t>(item - 1)];
+    const std::string& name = exercise_names[static_cast<std::size_t>(item - 1)];
     char buffer[200];
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"exercise-chart\" width=\"" +
                       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
