@@ -250,8 +250,8 @@ TEST(wine_package, the_zip_carries_windows_texts_first_and_the_same_bytes_again)
 
     const built_package msi{fs::path(windows_program("talliveronska-" + zip.version + ".msi")), zip.version};
     ASSERT_TRUE(fs::exists(msi.file));
-    const std::string number = msi.version.substr(0, msi.version.find('+'));
-    const fs::path msi_again = pack_installer(unpacked, msi.version, number);
+    // The installer's ProductVersion is the build's own (ordered among builds), not the release's number.
+    const fs::path msi_again = pack_installer(unpacked, msi.version, TUTOR_MSI_VERSION);
     ASSERT_FALSE(msi_again.empty());
     EXPECT_TRUE(read_bytes(msi_again) == read_bytes(msi.file)) << "the installer packed again differs";
     fs::remove_all(unpacked);
