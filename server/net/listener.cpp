@@ -255,7 +255,7 @@ void log_line(const std::string& address, const std::string& method, const std::
 template <class Stream>
 asio::awaitable<void> send_events(server_state& state, Stream& stream, http_response& answer, unsigned version) {
     std::string head = (version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(answer.status) + " OK\r\n";
-    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : answer.headers) head.append(name).append(": ").append(value).append("\r\n");
     head += "Connection: close\r\n\r\n";
     lowest(stream).expires_after(write_time);
     if (auto [error, written] = co_await asio::async_write(stream, asio::buffer(head), no_throw); error) co_return;

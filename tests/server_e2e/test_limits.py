@@ -161,11 +161,21 @@ class Connections(LimitCase):
     extra = ("--max-connections-per-address", "3", "--max-connections", "5")
 
     def test_connections_past_the_limits_per_address_and_in_all_are_refused_503(self):
-        mine = [self.connect("127.0.0.1") for _ in range(3)]
-        # Accepted connections are counted once the server has taken them.
-        for s in mine:
-            s.sendall(b"GET /api/session HTTP/1.1\r\nHost: x\r\n\r\n")
-            self.assertIn(b" 401 ", first_line(s))
+        # The start's own probe from this address counts until the server has
+        # seen it close: take the three once every one of them is answered.
+        for _ in range(100):
+            mine = [self.connect("127.0.0.1") for _ in range(3)]
+            answers = []
+            for s in mine:
+                s.sendall(b"GET /api/session HTTP/1.1\r\nHost: x\r\n\r\n")
+                answers.append(first_line(s))
+            if all(b" 401 " in a for a in answers):
+                break
+            for s in mine:
+                s.close()
+            time.sleep(0.05)
+        for a in answers:
+            self.assertIn(b" 401 ", a)
         fourth = self.connect("127.0.0.1")
         self.assertIn(b" 503 ", first_line(fourth))
         others = [self.connect("127.0.0.2") for _ in range(2)]
