@@ -101,6 +101,25 @@ std::int64_t number(const std::optional<std::string>& field) { return field ? st
 int small(const std::optional<std::string>& field) { return static_cast<int>(number(field)); }
 std::string text(const std::optional<std::string>& field) { return field.value_or(""); }
 
+// How many of the schema's steps the database has had (none before its
+// first start). A database that a newer server has upgraded may hold what
+// this one would misread or lose: it is left as it is.
+std::size_t steps_done(sql_connection& db) {
+    const char* settings_exists = db.is_postgres()
+                                      ? "SELECT count(*) FROM information_schema.tables"
+                                        " WHERE table_schema = current_schema() AND table_name = 'settings'"
+                                      : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'";
+    if (number(db.run(settings_exists, {})[0][0]) == 0) return 0;
+    auto done = db.run("SELECT value FROM settings WHERE key = 'schema steps'", {});
+    const std::size_t steps = done.empty() ? 0 : static_cast<std::size_t>(number(done[0][0]));
+    if (steps > std::size(schema_steps))
+        throw store_error(store_error::kind::other,
+                          "the database was upgraded by a newer tutor-server (schema step " + std::to_string(steps) +
+                              ", this one knows " + std::to_string(std::size(schema_steps)) +
+                              "): start that tutor-server again, or restore a backup made before the upgrade");
+    return steps;
+}
+
 std::string accounts_json(const entry_accounts& accounts) {
     nlohmann::json list = nlohmann::json::array();
     for (const std::string& account : accounts) list.push_back(account);
@@ -122,33 +141,31 @@ class sql_class_store : public class_store {
         : pool_(std::move(open), connections) {
         if (sodium_init() < 0) throw store_error(store_error::kind::other, "libsodium cannot start");
         auto db = pool_.take();
+        // A database whose schema is current is left alone: its statements
+        // (CREATE INDEX IF NOT EXISTS among them) would lock tables that the
+        // pupils of another server write to meanwhile.
+        if (steps_done(*db) == std::size(schema_steps)) return;
         const std::string statements = schema(db->is_postgres());
         const std::string key = db->is_postgres() ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
         db->transaction([&] {
-            // Two servers may start on one PostgreSQL at once.
-            if (db->is_postgres()) db->run("SELECT pg_advisory_xact_lock(7341)", {});
+            if (db->is_postgres()) {
+                // Two servers may start on one PostgreSQL at once; an upgrade
+                // of a large database may take longer than a request may.
+                db->run("SELECT pg_advisory_xact_lock(7341)", {});
+                db->run("SET LOCAL statement_timeout = 0", {});
+            }
+            const std::size_t steps = steps_done(*db);
+            if (steps == std::size(schema_steps)) return;
             std::size_t at = 0;
             while (at < statements.size()) {
                 const std::size_t end = statements.find(';', at);
                 db->run(statements.substr(at, end - at), {});
                 at = end + 1;
             }
-            auto done = db->run("SELECT value FROM settings WHERE key = 'schema steps'", {});
-            const std::size_t steps = done.empty() ? 0 : static_cast<std::size_t>(number(done[0][0]));
-            // A database that a newer server has upgraded may hold what this
-            // one would misread or lose: it is left as it is.
-            if (steps > std::size(schema_steps))
-                throw store_error(store_error::kind::other,
-                                  "the database was upgraded by a newer tutor-server (schema step " +
-                                      std::to_string(steps) + ", this one knows " +
-                                      std::to_string(std::size(schema_steps)) +
-                                      "): start that tutor-server again, or restore a backup made before the upgrade");
             for (std::size_t k = steps; k < std::size(schema_steps); ++k) db->run(step_text(schema_steps[k], key), {});
-            if (steps < std::size(schema_steps)) {
-                db->run("DELETE FROM settings WHERE key = 'schema steps'", {});
-                db->run("INSERT INTO settings (key, value) VALUES ('schema steps', $1)",
-                        {std::to_string(std::size(schema_steps))});
-            }
+            db->run("DELETE FROM settings WHERE key = 'schema steps'", {});
+            db->run("INSERT INTO settings (key, value) VALUES ('schema steps', $1)",
+                    {std::to_string(std::size(schema_steps))});
             for (const sql_row& row : db->run("SELECT id FROM classes WHERE class_key IS NULL", {}))
                 db->run("UPDATE classes SET class_key = $1 WHERE id = $2 AND class_key IS NULL",
                         {new_class_key(), text(row[0])});

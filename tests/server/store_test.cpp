@@ -321,6 +321,20 @@ TEST_P(store_test, resets_at_once_from_several_servers_leave_one_current_table) 
     EXPECT_EQ(count(tables + " AND is_current = 1", made.id), 1);
 }
 
+TEST_P(store_test, a_server_starting_on_a_current_database_waits_for_no_writer) {
+    const class_row made = make_class();
+    // Another server's pupil is in the middle of a write: a second server
+    // that starts meanwhile neither waits for it nor stops it.
+    auto writer = connect();
+    writer->transaction([&] {
+        writer->run("UPDATE classes SET day_end = day_end WHERE id = $1", {std::to_string(made.id)});
+        writer->run("DELETE FROM records WHERE class_id = $1", {std::to_string(made.id)});
+        std::unique_ptr<class_store> second;
+        EXPECT_NO_THROW(second = open_again());
+    });
+    EXPECT_EQ(store_->read_table(made.id).version, 1);
+}
+
 TEST_P(store_test, a_database_cannot_hold_two_current_tables_of_a_class) {
     const class_row made = make_class();
     auto db = connect();
