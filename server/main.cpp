@@ -43,6 +43,7 @@ std::string seconds(std::chrono::milliseconds time) {
 std::string usage() {
     const server::listener_options fallback;
     const server::listener_limits& limits = fallback.limits;
+    const server::store_limits store;
     return std::string(
                "Usage: tutor-server [OPTION]...\n"
                "Keeps the classes' tables of the best players, their records and rosters, and serves the tutor's "
@@ -97,6 +98,15 @@ std::string usage() {
            "  --answer-timeout S   seconds for the database's answer, then 503 (default " +
            seconds(limits.answer_time) +
            ")\n"
+           "  --statement-timeout S\n"
+           "                       seconds one statement of the database may run (on SQLite: wait for the\n"
+           "                       lock), then 503 (default " +
+           seconds(store.statement_time) +
+           ")\n"
+           "  --database-wait S    seconds a request waits for one of the database's connections, then 503\n"
+           "                       (default " +
+           seconds(store.database_wait) +
+           ")\n"
            "  --threads N          threads for the connections (default " +
            std::to_string(fallback.threads) +
            ")\n"
@@ -113,6 +123,7 @@ struct options {
     std::string password_file, backup, restore;
     bool init = false, behind_proxy = false, replace = false;
     server::listener_options listener;
+    server::store_limits store;
 };
 
 // A whole number from 1 to `most`, or nullopt.
@@ -140,6 +151,8 @@ enum limit_option : int {
     idle_timeout,
     worker_wait,
     answer_timeout,
+    statement_timeout,
+    database_wait,
     threads
 };
 
@@ -210,6 +223,8 @@ int main(int argc, char** argv) {
         {"idle-timeout", required_argument, nullptr, idle_timeout},
         {"worker-wait", required_argument, nullptr, worker_wait},
         {"answer-timeout", required_argument, nullptr, answer_timeout},
+        {"statement-timeout", required_argument, nullptr, statement_timeout},
+        {"database-wait", required_argument, nullptr, database_wait},
         {"threads", required_argument, nullptr, threads},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'v'},
@@ -292,18 +307,22 @@ int main(int argc, char** argv) {
             case body_timeout:
             case idle_timeout:
             case worker_wait:
-            case answer_timeout: {
+            case answer_timeout:
+            case statement_timeout:
+            case database_wait: {
                 const std::optional<std::chrono::milliseconds> time = time_of(optarg);
                 if (!time) {
                     std::cerr << "tutor-server: not a number of seconds from 0.01 to 86400: " << optarg << "\n";
                     return 2;
                 }
                 server::listener_limits& limits = given.listener.limits;
-                (choice == header_timeout ? limits.header_time
-                 : choice == body_timeout ? limits.body_time
-                 : choice == idle_timeout ? limits.idle_time
-                 : choice == worker_wait  ? limits.worker_wait
-                                          : limits.answer_time) = *time;
+                (choice == statement_timeout ? given.store.statement_time
+                 : choice == database_wait   ? given.store.database_wait
+                 : choice == header_timeout  ? limits.header_time
+                 : choice == body_timeout    ? limits.body_time
+                 : choice == idle_timeout    ? limits.idle_time
+                 : choice == worker_wait     ? limits.worker_wait
+                                             : limits.answer_time) = *time;
                 break;
             }
             case 'h':
@@ -367,7 +386,7 @@ int main(int argc, char** argv) {
                 std::cerr << "tutor-server: the database of " << given.data << " is copied to " << given.backup << "\n";
             } else {
                 server::restore_sqlite_store(given.restore, given.data);
-                server::open_sqlite_store(given.data);  // upgrades a copy made by an earlier release
+                server::open_sqlite_store(given.data, given.store);  // upgrades a copy made by an earlier release
                 std::cerr << "tutor-server: " << given.restore << " is the database of " << given.data
                           << " now; start the server\n";
             }
@@ -383,8 +402,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<server::class_store> store;
     try {
-        store =
-            given.data.empty() ? server::open_postgres_store(given.database) : server::open_sqlite_store(given.data);
+        store = given.data.empty() ? server::open_postgres_store(given.database, given.store)
+                                   : server::open_sqlite_store(given.data, given.store);
     } catch (const std::exception& error) {
         std::cerr << "tutor-server: " << error.what() << "\n";
         return 1;

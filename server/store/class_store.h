@@ -4,6 +4,7 @@
 // merged into the table in the transaction that stores its line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -166,9 +167,19 @@ class class_store {
     virtual void delete_pupil(std::int64_t class_id, const pupil_row& pupil) = 0;
 };
 
+// How long the store lets the database take: a statement that runs longer is
+// cut off (SQLite's progress handler, PostgreSQL's statement_timeout; a writer
+// on SQLite waits as long for the lock), and a request that finds none of the
+// store's connections free within `database_wait` is not served; both are
+// answered busy (503), so a database that hangs never holds a request long.
+struct store_limits {
+    std::chrono::milliseconds statement_time{5000};
+    std::chrono::milliseconds database_wait{3000};
+};
+
 // Opens (and makes) the store: a folder for SQLite, or a postgresql:// address.
-std::unique_ptr<class_store> open_sqlite_store(const std::string& folder);
-std::unique_ptr<class_store> open_postgres_store(const std::string& address);
+std::unique_ptr<class_store> open_sqlite_store(const std::string& folder, const store_limits& limits = {});
+std::unique_ptr<class_store> open_postgres_store(const std::string& address, const store_limits& limits = {});
 
 // How many steps of upgrade the schema has had since its first form: a
 // database that has had more was upgraded by a newer server.

@@ -25,10 +25,11 @@ namespace {
 
 class postgres_connection : public sql_connection {
    public:
-    explicit postgres_connection(const std::string& address) try : connection_(address) {
+    postgres_connection(const std::string& address, std::chrono::milliseconds statement_time) try
+        : connection_(address) {
         // Through pgbouncer's transaction pooling the server connection may
         // change; its connect_query sets the same (docs/development.md).
-        connection_.set_variable("statement_timeout", std::to_string(statement_timeout.count()));
+        connection_.set_variable("statement_timeout", std::to_string(statement_time.count()));
     } catch (const std::exception& error) {
         throw store_error(store_error::kind::other, std::string("PostgreSQL: ") + error.what());
     }
@@ -104,13 +105,14 @@ class postgres_connection : public sql_connection {
 
 }  // namespace
 
-std::unique_ptr<sql_connection> open_postgres_connection(const std::string& address) {
+std::unique_ptr<sql_connection> open_postgres_connection(const std::string& address,
+                                                         std::chrono::milliseconds statement_time) {
     // A database that does not answer at all: give up connecting after a few
     // seconds unless the address says otherwise. The first connection is
     // opened when the store opens, before the server's threads start.
     static std::once_flag connect_timeout;
     std::call_once(connect_timeout, [] { setenv("PGCONNECT_TIMEOUT", "5", 0); });
-    return std::make_unique<postgres_connection>(address);
+    return std::make_unique<postgres_connection>(address, statement_time);
 }
 
 }  // namespace server

@@ -137,8 +137,9 @@ entry_accounts accounts_of(const std::string& json) {
 
 class sql_class_store : public class_store {
    public:
-    explicit sql_class_store(std::function<std::unique_ptr<sql_connection>()> open, std::size_t connections)
-        : pool_(std::move(open), connections) {
+    sql_class_store(std::function<std::unique_ptr<sql_connection>()> open, std::size_t connections,
+                    std::chrono::milliseconds database_wait)
+        : pool_(std::move(open), connections, database_wait) {
         if (sodium_init() < 0) throw store_error(store_error::kind::other, "libsodium cannot start");
         auto db = pool_.take();
         // A database whose schema is current is left alone: its statements
@@ -725,7 +726,7 @@ class sql_class_store : public class_store {
 
 std::size_t schema_step_count() { return std::size(schema_steps); }
 
-std::unique_ptr<class_store> open_sqlite_store(const std::string& folder) {
+std::unique_ptr<class_store> open_sqlite_store(const std::string& folder, const store_limits& limits) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(folder, error);
@@ -746,11 +747,16 @@ std::unique_ptr<class_store> open_sqlite_store(const std::string& folder) {
             fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
         if (error) throw store_error(store_error::kind::other, file.string() + ": " + error.message());
     }
-    return std::make_unique<sql_class_store>([path] { return open_sqlite_connection(path); }, 8);
+    const std::chrono::milliseconds statement_time = limits.statement_time;
+    return std::make_unique<sql_class_store>(
+        [path, statement_time] { return open_sqlite_connection(path, statement_time); }, 8, limits.database_wait);
 }
 
-std::unique_ptr<class_store> open_postgres_store(const std::string& address) {
-    return std::make_unique<sql_class_store>([address] { return open_postgres_connection(address); }, 8);
+std::unique_ptr<class_store> open_postgres_store(const std::string& address, const store_limits& limits) {
+    const std::chrono::milliseconds statement_time = limits.statement_time;
+    return std::make_unique<sql_class_store>(
+        [address, statement_time] { return open_postgres_connection(address, statement_time); }, 8,
+        limits.database_wait);
 }
 
 }  // namespace server

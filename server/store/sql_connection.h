@@ -19,12 +19,6 @@ namespace server {
 
 using sql_row = std::vector<std::optional<std::string>>;
 
-// A statement that runs longer is cut off, and the store answers busy (503):
-// a database that hangs never holds a request for long.
-inline constexpr std::chrono::milliseconds statement_timeout{5000};
-// How long a request waits for one of the pool's connections to come free.
-inline constexpr std::chrono::milliseconds pool_wait{3000};
-
 class sql_connection {
    public:
     virtual ~sql_connection() = default;
@@ -40,11 +34,11 @@ class sql_connection {
 };
 
 // A few connections shared by the server's threads; a thread that finds
-// none free within pool_wait is answered busy.
+// none free within `wait` is answered busy.
 class sql_pool {
    public:
-    explicit sql_pool(std::function<std::unique_ptr<sql_connection>()> open, std::size_t most)
-        : open_(std::move(open)), most_(most) {}
+    sql_pool(std::function<std::unique_ptr<sql_connection>()> open, std::size_t most, std::chrono::milliseconds wait)
+        : open_(std::move(open)), most_(most), wait_(wait) {}
 
     class lease {
        public:
@@ -63,7 +57,7 @@ class sql_pool {
 
     lease take() {
         std::unique_lock<std::mutex> hold(mutex_);
-        if (!available_.wait_for(hold, pool_wait, [&] { return !idle_.empty() || opened_ < most_; }))
+        if (!available_.wait_for(hold, wait_, [&] { return !idle_.empty() || opened_ < most_; }))
             throw store_error(store_error::kind::busy, "no connection to the database came free in time");
         if (!idle_.empty()) {
             std::unique_ptr<sql_connection> connection = std::move(idle_.back());
@@ -93,13 +87,17 @@ class sql_pool {
     }
     std::function<std::unique_ptr<sql_connection>()> open_;
     std::size_t most_;
+    std::chrono::milliseconds wait_;
     std::size_t opened_ = 0;
     std::vector<std::unique_ptr<sql_connection>> idle_;
     std::mutex mutex_;
     std::condition_variable available_;
 };
 
-std::unique_ptr<sql_connection> open_sqlite_connection(const std::string& path);
-std::unique_ptr<sql_connection> open_postgres_connection(const std::string& address);
+// Each statement cut off after `statement_time` (store_limits).
+std::unique_ptr<sql_connection> open_sqlite_connection(
+    const std::string& path, std::chrono::milliseconds statement_time = store_limits{}.statement_time);
+std::unique_ptr<sql_connection> open_postgres_connection(
+    const std::string& address, std::chrono::milliseconds statement_time = store_limits{}.statement_time);
 
 }  // namespace server

@@ -1,7 +1,7 @@
 // SQLite: one database file on local disk in WAL mode, each statement
-// prepared once per connection. A writer waits up to five seconds for the
-// lock, then the store answers busy; a statement that runs past the
-// statement timeout is interrupted and answered busy as well.
+// prepared once per connection. A writer waits as long as a statement may
+// run for the lock, then the store answers busy; a statement that runs past
+// that time is interrupted and answered busy as well.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -25,7 +25,8 @@ namespace {
 
 class sqlite_connection : public sql_connection {
    public:
-    explicit sqlite_connection(const std::string& path) {
+    sqlite_connection(const std::string& path, std::chrono::milliseconds statement_time)
+        : statement_time_(statement_time) {
         const int opened = sqlite3_open_v2(path.c_str(), &db_,
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (opened != SQLITE_OK) {
@@ -34,7 +35,7 @@ class sqlite_connection : public sql_connection {
             db_ = nullptr;
             throw store_error(store_error::kind::other, message);
         }
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_timeout(db_, static_cast<int>(statement_time_.count()));
         sqlite3_progress_handler(db_, 10000, past_deadline, this);
         sqlite3_extended_result_codes(db_, 1);
         // WAL: readers never wait for the writer; FULL: a commit is on disk
@@ -51,7 +52,7 @@ class sqlite_connection : public sql_connection {
     }
 
     std::vector<sql_row> run(const std::string& statement, const std::vector<std::string>& params) override {
-        deadline_ = std::chrono::steady_clock::now() + statement_timeout;
+        deadline_ = std::chrono::steady_clock::now() + statement_time_;
         sqlite3_stmt* prepared = prepare(statement);
         sqlite3_reset(prepared);
         sqlite3_clear_bindings(prepared);
@@ -128,6 +129,7 @@ class sqlite_connection : public sql_connection {
         return prepared;
     }
 
+    std::chrono::milliseconds statement_time_;
     std::chrono::steady_clock::time_point deadline_{};
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> prepared_;
@@ -135,8 +137,9 @@ class sqlite_connection : public sql_connection {
 
 }  // namespace
 
-std::unique_ptr<sql_connection> open_sqlite_connection(const std::string& path) {
-    return std::make_unique<sqlite_connection>(path);
+std::unique_ptr<sql_connection> open_sqlite_connection(const std::string& path,
+                                                       std::chrono::milliseconds statement_time) {
+    return std::make_unique<sqlite_connection>(path, statement_time);
 }
 
 }  // namespace server

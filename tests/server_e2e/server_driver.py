@@ -1,7 +1,9 @@
 """Drives the real tutor-server: a process on a free port, and clients that
 speak its API as the page and the teacher's pages do (a cookie, the CSRF
 token, JSON)."""
+import glob
 import http.client
+import itertools
 import json
 import os
 import signal
@@ -14,6 +16,29 @@ import uuid
 RECORD = 258
 TABLE = RECORD * 10
 PASSWORD = "correct horse battery"
+
+_databases = itertools.count()
+
+
+def psql_command(address):
+    """psql on the tests' PostgreSQL cluster, on the database of `address` (postgres_address)."""
+    psql = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))[-1]
+    return [psql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", address]
+
+
+def postgres_address():
+    """A database of its own on the tests' PostgreSQL cluster, made for the caller: the cases run
+    at once, and one case's --init, teachers or wrong passwords must not reach another's."""
+    state = os.environ.get("TUTOR_TEST_POSTGRES")
+    if not state or not os.path.exists(state):
+        return None
+    with open(state) as f:
+        folder, shared = f.read().split("\n")[:2]
+    name = "case_%d_%d" % (os.getpid(), next(_databases))
+    psql = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))[-1]
+    subprocess.run([psql, "-h", folder, "-U", "tutor", "-d", "postgres", "-q", "-c", f"CREATE DATABASE {name}"],
+                   check=True)
+    return shared.replace("/tutor?", f"/{name}?")
 
 
 def free_port():

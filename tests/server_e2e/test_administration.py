@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The class server as an admin runs it: --init's password rule and
 questions, the configuration file, --backup while pupils play and
---restore, the database of the first release upgraded in place, and a
+--restore, the database of the first release upgraded in place (SQLite and
+the tests' PostgreSQL cluster), and a
 server older than its database refused.
 
-    TUTOR_SERVER=build/server/tutor-server test_administration.py
+    TUTOR_SERVER=build/server/tutor-server TUTOR_TEST_POSTGRES=<state file> test_administration.py
 """
 import os
 import pty
+import re
 import select
 import shutil
 import sqlite3
@@ -18,10 +20,26 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, Client, Server, entries, free_port, game_line
+from server_driver import PASSWORD, Client, Server, entries, free_port, game_line, postgres_address, psql_command
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def postgres_dump(dump):
+    """The first release's SQLite dump as that release's PostgreSQL database holds the same: its key
+    columns BIGSERIAL, each sequence where SQLite's counter was."""
+    statements = []
+    for line in dump.splitlines():
+        if line.startswith(("--", "PRAGMA", "DELETE FROM sqlite_sequence")):
+            continue
+        counter = re.fullmatch(r"INSERT INTO sqlite_sequence VALUES\('(\w+)',(\d+)\);", line)
+        if counter:
+            statements.append(f"SELECT setval('{counter[1]}_id_seq', {counter[2]});")
+            continue
+        statements.append(line.replace("BEGIN TRANSACTION;", "BEGIN;")
+                          .replace("INTEGER PRIMARY KEY AUTOINCREMENT", "BIGSERIAL PRIMARY KEY"))
+    return "\n".join(statements) + "\n"
 
 
 def run(*args, stdin=""):
@@ -238,9 +256,8 @@ class Administration(unittest.TestCase):
             db.executescript(f.read())
         db.close()
 
-    def test_the_first_releases_database_is_upgraded_in_place(self):
-        self.load_first_release()
-        server = self.serve()
+    def play_on_the_first_release(self, server):
+        """The class of the first release's database served as it was, and a game sent twice under one id."""
         teacher = Client(server)
         self.assertEqual(teacher.teacher_sign_in()[0], 200)
         ada = Client(server)
@@ -257,10 +274,34 @@ class Administration(unittest.TestCase):
             status, answer, _ = ada.result(line, "upgrade-1")
             self.assertEqual(status, 200, answer)
         server.stop()
+
+    def test_the_first_releases_database_is_upgraded_in_place(self):
+        self.load_first_release()
+        self.play_on_the_first_release(self.serve())
         db = sqlite3.connect(os.path.join(self.data, "tutor-server.sqlite"))
         self.assertEqual(db.execute("SELECT count(*) FROM records WHERE line_id = 'upgrade-1'").fetchone()[0], 1)
         self.assertEqual(db.execute("SELECT count(*) FROM records WHERE line_id IS NULL").fetchone()[0], 3)
         db.close()
+
+    def test_the_first_releases_postgresql_database_is_upgraded_in_place(self):
+        address = postgres_address()
+        self.assertIsNotNone(address, "no PostgreSQL cluster (ctest's fixture starts one)")
+        with open(os.path.join(FIXTURES, "release-1.1.0.sql"), encoding="utf-8") as f:
+            dump = postgres_dump(f.read())
+        subprocess.run(psql_command(address), input=dump, text=True, check=True, capture_output=True)
+        server = Server(BINARY, ["--database", address])
+        self.servers.append(server)
+        self.play_on_the_first_release(server.start())
+
+        def count(where):
+            done = subprocess.run(psql_command(address) + ["-t", "-A", "-c", f"SELECT count(*) FROM records WHERE {where}"],
+                                  text=True, check=True, capture_output=True)
+            return int(done.stdout.strip())
+
+        self.assertEqual(count("line_id = 'upgrade-1'"), 1)
+        self.assertEqual(count("line_id IS NULL"), 3)
+        # New rows take keys past the old ones: the sequences went on from the release's.
+        self.assertEqual(count("id > 3"), 1)
 
     def test_a_server_older_than_its_database_refuses_to_start_and_to_restore_it(self):
         self.load_first_release()

@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-from server_driver import Client, Server
+from server_driver import Client, Server, postgres_address, psql_command
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 
@@ -254,6 +254,40 @@ class HungDatabase(LimitCase):
             holder.close()
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "after", "roster": "Ada"})
         self.assertEqual(status, 201, answer)
+
+
+class HungPostgres(unittest.TestCase):
+    """--statement-timeout on PostgreSQL: a table held by another's lock is answered 503 once a
+    statement has waited that long, well before the default of 5 s, and the server serves on."""
+
+    def test_a_shorter_statement_timeout_answers_503_while_the_lock_is_held(self):
+        address = postgres_address()
+        self.assertIsNotNone(address, "no PostgreSQL cluster (ctest's fixture starts one)")
+        server = Server(BINARY, ["--database", address], extra=["--statement-timeout", "1"])
+        server.init()
+        server.start()
+        holder = subprocess.Popen(psql_command(address) + ["-t", "-A"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            teacher = Client(server)
+            self.assertEqual(teacher.teacher_sign_in()[0], 200)
+            holder.stdin.write("BEGIN;\nLOCK TABLE classes IN ACCESS EXCLUSIVE MODE;\nSELECT 'held';\n")
+            holder.stdin.flush()
+            self.assertEqual(holder.stdout.readline().strip(), "held")
+            started = time.monotonic()
+            status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "held", "roster": "Ada"})
+            waited = time.monotonic() - started
+            self.assertEqual(status, 503, answer)
+            self.assertLess(waited, 4.5)  # the default statement timeout (5 s) would still be waiting
+            self.assertIsNone(holder.poll())  # answered while the lock was still held
+            holder.communicate("ROLLBACK;\n", timeout=20)
+            status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "held", "roster": "Ada"})
+            self.assertEqual(status, 201, answer)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+            holder.stdout.close()
+            server.stop()
 
 
 if __name__ == "__main__":

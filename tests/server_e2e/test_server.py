@@ -5,8 +5,6 @@ the teacher's side, two servers on one PostgreSQL.
 
     TUTOR_SERVER=build/server/tutor-server TUTOR_TEST_POSTGRES=<state file> test_server.py
 """
-import glob
-import itertools
 import json
 import os
 import shutil
@@ -18,27 +16,10 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, TABLE, Client, Server, entries, fill_disk, game_line, small_disk
+from server_driver import (PASSWORD, TABLE, Client, Server, entries, fill_disk, game_line, postgres_address,
+                           small_disk)
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
-
-
-_databases = itertools.count()
-
-
-def postgres_address():
-    """A database of its own on the tests' PostgreSQL cluster, made for the caller: the cases run
-    at once, and one case's --init, teachers or wrong passwords must not reach another's."""
-    state = os.environ.get("TUTOR_TEST_POSTGRES")
-    if not state or not os.path.exists(state):
-        return None
-    with open(state) as f:
-        folder, shared = f.read().split("\n")[:2]
-    name = "case_%d_%d" % (os.getpid(), next(_databases))
-    psql = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))[-1]
-    subprocess.run([psql, "-h", folder, "-U", "tutor", "-d", "postgres", "-q", "-c", f"CREATE DATABASE {name}"],
-                   check=True)
-    return shared.replace("/tutor?", f"/{name}?")
 
 
 class ServerCase(unittest.TestCase):
