@@ -11,29 +11,7 @@
 
 using namespace kit;
 
-namespace {
-
-constexpr std::size_t longest_answer = 7;
-
-// The plain decimal of 10^n: 1, 10 .. 100000, 0,1 .. 0,00001.
-std::string power_of_ten_text(const std::string& exponent) {
-    const int n = whole_number_of(exponent);
-    if (n >= 0) return "1" + std::string(static_cast<std::size_t>(n), '0');
-    return "0," + std::string(static_cast<std::size_t>(-n - 1), '0') + "1";
-}
-
-}  // namespace
-
-decimal1_problem make_decimal1_problem() {
-    decimal1_problem p;
-    p.exponent = draw_exponent_text('+');
-    p.expected = power_of_ten_text(p.exponent);
-    return p;
-}
-
-bool check_decimal1_answer(const std::string& exponent, const std::string& answer) {
-    return is_accepted_decimal(answer, power_of_ten_text(exponent), longest_answer);
-}
+decimal1_problem make_decimal1_problem() { return next_decimal1_problem(console.random_seed); }
 
 void draw_decimal1_question(const decimal1_problem& p, int c, int r) {
     write_at(c + 10, r, p.exponent);

@@ -16,67 +16,7 @@
 
 using namespace kit;
 
-namespace {
-
-constexpr std::size_t longest_answer = 8;
-
-char digit(int value) { return static_cast<char>('0' + value); }
-
-// The value 10a + b times 10^p written by moving the comma, both digits kept.
-std::string moved_comma_text(char a, char b, int p) {
-    std::string text;
-    if (p >= 0)
-        text = std::string{a, b} + std::string(static_cast<std::size_t>(p), '0');
-    else if (p == -1)
-        text = std::string{a, ',', b};
-    else
-        text = "0," + std::string(static_cast<std::size_t>(-p - 2), '0') + a + b;
-    if (text.size() > 1 && text[0] == '0' && text[1] != ',') text.erase(0, 1);
-    return text;
-}
-
-// The plain decimal D: no leading zeros but the one before a comma below 1,
-// no trailing zeros after the comma, no comma for a whole number.
-std::string plain_decimal(const std::string& exponent, const std::string& factor) {
-    const bool tenths = factor.size() == 3;
-    const char a = factor[0], b = factor[tenths ? 2 : 1];
-    const int p = whole_number_of(exponent) - (tenths ? 1 : 0);
-    std::string digits = std::string{a, b};
-    if (p >= 0) {
-        digits += std::string(static_cast<std::size_t>(p), '0');
-        digits.erase(0, digits.find_first_not_of('0'));
-        return digits;
-    }
-    const std::size_t decimals = static_cast<std::size_t>(-p);
-    if (digits.size() < decimals + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - decimals);
-    std::string fraction = digits.substr(digits.size() - decimals);
-    whole.erase(0, whole.find_first_not_of('0'));
-    if (whole.empty()) whole = "0";
-    fraction.erase(fraction.find_last_not_of('0') + 1);
-    return fraction.empty() ? whole : whole + ',' + fraction;
-}
-
-}  // namespace
-
-decimal2_problem make_decimal2_problem() {
-    int a = random(15) + 1;
-    int f = random(2);
-    int b = random(10);
-    if (a >= 10) a = 0;
-    if (a == 0 && b == 0) b = random(9) + 1;
-
-    decimal2_problem p;
-    p.factor = f == 1 ? std::string{digit(a), digit(b)} : std::string{digit(a), ',', digit(b)};
-    p.exponent = draw_exponent_text('+');
-    const int n = whole_number_of(p.exponent);
-    p.expected = moved_comma_text(digit(a), digit(b), f == 1 ? n : n - 1);
-    return p;
-}
-
-bool check_decimal2_answer(const std::string& exponent, const std::string& factor, const std::string& answer) {
-    return is_accepted_decimal(answer, plain_decimal(exponent, factor), longest_answer);
-}
+decimal2_problem make_decimal2_problem() { return next_decimal2_problem(console.random_seed); }
 
 void draw_decimal2_question(const decimal2_problem& p, int c, int r) {
     write_at(c + 16, r, p.exponent);

@@ -11,17 +11,7 @@
 
 using namespace kit;
 
-divide_problem make_divide_problem() {
-    divide_problem p;
-    p.a = draw_exponent_text(' ');
-    p.b = draw_exponent_text(' ');
-    p.expected = whole_number_text(whole_number_of(p.a) - whole_number_of(p.b));
-    return p;
-}
-
-bool check_divide_answer(const std::string& expected, const std::string& answer) {
-    return same_whole_number(expected, answer);
-}
+divide_problem make_divide_problem() { return next_divide_problem(console.random_seed); }
 
 void draw_divide_question(const divide_problem& p, int c, int r) {
     write_exponent(c + 10, r, p.a);

@@ -10,17 +10,7 @@
 
 using namespace kit;
 
-multiply1_problem make_multiply1_problem() {
-    multiply1_problem p;
-    p.a = draw_exponent_text(' ');
-    p.b = draw_exponent_text(' ');
-    p.expected = whole_number_text(whole_number_of(p.a) + whole_number_of(p.b));
-    return p;
-}
-
-bool check_multiply1_answer(const std::string& expected, const std::string& answer) {
-    return same_whole_number(expected, answer);
-}
+multiply1_problem make_multiply1_problem() { return next_multiply1_problem(console.random_seed); }
 
 void draw_multiply1_question(const multiply1_problem& p, int c, int r) {
     write_at(c + 8, r + 1, "10  x  10   =  10");

@@ -2,17 +2,14 @@
 // problems are powers of ten: a sign character followed by the digits.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-// Draws n = random(6), then s = random(2), and returns the sign character
+// Draws n (0..5), then s (0..1), from `seed` and returns the sign character
 // followed by the digit of n: a minus sign when s is 0, `plus_sign` when s is
 // 1, and a blank whatever s is when n is 0 (so there is no negative zero).
-std::string draw_exponent_text(char plus_sign);
-
-// Writes an exponent text (a blank or minus sign, then digits) at window-relative
-// `row` so that its first visible character, the minus sign or the first digit,
-// stands in `column`: a text starting with a blank begins one column earlier.
-void write_exponent(int column, int row, const std::string& exponent);
+std::string next_exponent_text(std::uint32_t& seed, char plus_sign);
 
 // The text read as a whole number: leading blanks skipped, an optional plus or
 // minus sign, then decimal digits to the end. Any other text counts as 0.

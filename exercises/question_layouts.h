@@ -9,6 +9,11 @@
 
 #include "exercises/problems.h"
 
+// Writes an exponent text (a blank or minus sign, then digits) at window-relative
+// `row` so that its first visible character, the minus sign or the first digit,
+// stands in `column`: a text starting with a blank begins one column earlier.
+void write_exponent(int column, int row, const std::string& exponent);
+
 // 10^n     =  ?  with the exponent on row r.
 void draw_decimal1_question(const decimal1_problem& p, int c, int r);
 // ab  x 10^n    = ?  with the exponent on row r; a whole factor's leading zero is blank.

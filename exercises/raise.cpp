@@ -11,17 +11,7 @@
 
 using namespace kit;
 
-raise_problem make_raise_problem() {
-    raise_problem p;
-    p.a = draw_exponent_text(' ');
-    p.b = draw_exponent_text(' ');
-    p.expected = whole_number_text(whole_number_of(p.a) * whole_number_of(p.b));
-    return p;
-}
-
-bool check_raise_answer(const std::string& expected, const std::string& answer) {
-    return same_whole_number(expected, answer);
-}
+raise_problem make_raise_problem() { return next_raise_problem(console.random_seed); }
 
 void draw_raise_question(const raise_problem& p, int c, int r) {
     // The bracket in the light box characters.

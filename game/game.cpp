@@ -2,8 +2,6 @@
 // order (two of every exercise), then the score, the table and the menu.
 #include "game/game.h"
 
-#include <array>
-
 #include "game/game_internal.h"
 #include "kit/activity_record.h"
 #include "kit/console.h"
@@ -12,14 +10,6 @@
 using namespace kit;
 
 namespace {
-
-// Draws the next kind until it differs from every kind already given.
-int draw_next_kind(const std::array<bool, problems_per_game + 1>& used) {
-    for (;;) {
-        const int kind = random(problems_per_game) + 1;
-        if (!used[static_cast<std::size_t>(kind)]) return kind;
-    }
-}
 
 // A game left with Esc after its first problem was shown: a line in the
 // record (left, with what was answered and no score), nothing in the table.
@@ -54,15 +44,17 @@ void play_for_high_score(std::int16_t& game_right_answers, std::int16_t& game_sc
     show_game_intro(game);
     if (console.escape_pressed) return;
 
+    // With a class server the server issues the game: its problems come
+    // from the server's seed, which it draws again to check the answers.
+    game.issued = current_device().store().issue_game();
+    if (game.issued) console.random_seed = game.issued->seed;
+
     draw_game_screen();
     read_start_time(game);
     game.right_answers = 0;
-    std::array<bool, problems_per_game + 1> used{};
-    for (int i = 1; i <= problems_per_game && !console.escape_pressed; ++i) {
-        const int kind = draw_next_kind(used);
-        used[static_cast<std::size_t>(kind)] = true;
-        run_game_problem(game, kind, i);
-    }
+    kinds_given given{};
+    for (int i = 1; i <= problems_per_game && !console.escape_pressed; ++i)
+        run_game_problem(game, next_game_problem(console.random_seed, given), i);
     if (console.escape_pressed) return note_game_left(game);
     finish_game(game);
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "game/game_check.h"
 #include "game/game_rules.h"
 #include "game/high_score_file.h"
 #include "kit/console.h"
@@ -32,6 +34,10 @@ struct game_session {
     game_start_time start{};
     long seconds_played = 0;  // at the final score
     int answered = 0;         // problems answered so far, for the record of a game left with Esc
+    // The game the class server issued (its problems drawn from its seed),
+    // and the answers as typed, in order, which go with its result.
+    std::optional<kit::issued_game> issued;
+    std::vector<typed_answer> answers;
 };
 
 struct time_played {
@@ -66,7 +72,7 @@ void read_player_name(std::string& name);
 void show_game_right_box(game_session& game, int i);
 void show_game_wrong_box(int i);
 void close_game_wrong_box();
-void run_game_problem(game_session& game, int kind, int i);
+void run_game_problem(game_session& game, const game_problem& problem, int i);
 
 // ---- game_entries.cpp
 // Each reads at the cursor and gives the typed text, or nothing after Esc.
@@ -81,10 +87,11 @@ struct judged_problem {
     bool right = false;
     std::string expected;         // the expected answer (the exponent for kinds 7 and 8)
     std::string expected_factor;  // kinds 7 and 8
+    typed_answer typed;           // the fields as typed
 };
-// Draws the problem of `kind` (1..14) in the game window, reads and judges the answer;
-// a right answer of kinds 7 and 8 is rewritten in tidy form.
-judged_problem ask_game_problem(int kind);
+// Draws the problem in the game window, reads and judges the answer; a right
+// answer of kinds 7 and 8 is rewritten in tidy form.
+judged_problem ask_game_problem(const game_problem& problem);
 // Writes the expected answer into the Wrong pop-up.
 void write_expected_answer(int kind, const judged_problem& problem);
 

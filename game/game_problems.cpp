@@ -3,6 +3,8 @@
 // and the expected answer it writes into the Wrong pop-up. Kinds 2k - 1 and
 // 2k both use exercise k.
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "exercises/answer_field.h"
 #include "exercises/power_texts.h"
@@ -21,35 +23,32 @@ judged_problem judged(const std::optional<std::string>& answer, bool right, std:
     p.answered = answer.has_value();
     p.right = p.answered && right;
     p.expected = std::move(expected);
+    if (answer) p.typed = {*answer};
     return p;
 }
 
-judged_problem ask_decimal1() {
-    const decimal1_problem p = make_decimal1_problem();
+judged_problem ask_decimal1(const decimal1_problem& p) {
     draw_decimal1_question(p, 4, 5);
     goto_xy(22, 6);
     const auto answer = read_decimal_answer(7);
     return judged(answer, answer && check_decimal1_answer(p.exponent, *answer), p.expected);
 }
 
-judged_problem ask_decimal2() {
-    const decimal2_problem p = make_decimal2_problem();
+judged_problem ask_decimal2(const decimal2_problem& p) {
     draw_decimal2_question(p, 4, 5);
     goto_xy(26, 6);
     const auto answer = read_decimal_answer(8);
     return judged(answer, answer && check_decimal2_answer(p.exponent, p.factor, *answer), p.expected);
 }
 
-judged_problem ask_multiply1() {
-    const multiply1_problem p = make_multiply1_problem();
+judged_problem ask_multiply1(const multiply1_problem& p) {
     draw_multiply1_question(p, 4, 5);
     mark_answer_place(29, 5);
     const auto answer = read_exponent_answer(true);
     return judged(answer, answer && check_multiply1_answer(p.expected, *answer), p.expected);
 }
 
-judged_problem ask_multiply2() {
-    const multiply2_problem p = make_multiply2_problem();
+judged_problem ask_multiply2(const multiply2_problem& p) {
     draw_multiply2_question(p, 10, 5);
     goto_xy(32, 6);
     const auto factor = read_factor_answer(true);
@@ -62,27 +61,25 @@ judged_problem ask_multiply2() {
     if (v.right) write_multiply2_result(*factor, *exponent, 10, 5);
     judged_problem j = judged(exponent, v.right, v.re);
     j.expected_factor = v.rf;
+    j.typed = {*factor, *exponent};
     return j;
 }
 
-judged_problem ask_root() {
-    const root_problem p = make_root_problem();
+judged_problem ask_root(const root_problem& p) {
     draw_root_question(p, 4, 5);
     mark_answer_place(29, 5);
     const auto answer = read_factor_answer(true);
     return judged(answer, answer && check_root_answer(p.expected, *answer), p.expected);
 }
 
-judged_problem ask_divide() {
-    const divide_problem p = make_divide_problem();
+judged_problem ask_divide(const divide_problem& p) {
     draw_divide_question(p, 6, 4);
     mark_answer_place(27, 5);
     const auto answer = read_exponent_answer(true);
     return judged(answer, answer && check_divide_answer(p.expected, *answer), p.expected);
 }
 
-judged_problem ask_raise() {
-    const raise_problem p = make_raise_problem();
+judged_problem ask_raise(const raise_problem& p) {
     draw_raise_question(p, 7, 5);
     mark_answer_place(28, 5);
     const auto answer = read_exponent_answer(false);
@@ -91,23 +88,26 @@ judged_problem ask_raise() {
 
 }  // namespace
 
-judged_problem ask_game_problem(int kind) {
-    switch ((kind + 1) / 2) {
-        case 1:
-            return ask_decimal1();
-        case 2:
-            return ask_decimal2();
-        case 3:
-            return ask_multiply1();
-        case 4:
-            return ask_multiply2();
-        case 5:
-            return ask_root();
-        case 6:
-            return ask_divide();
-        default:
-            return ask_raise();
-    }
+judged_problem ask_game_problem(const game_problem& problem) {
+    return std::visit(
+        [](const auto& p) -> judged_problem {
+            using kind = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<kind, decimal1_problem>)
+                return ask_decimal1(p);
+            else if constexpr (std::is_same_v<kind, decimal2_problem>)
+                return ask_decimal2(p);
+            else if constexpr (std::is_same_v<kind, multiply1_problem>)
+                return ask_multiply1(p);
+            else if constexpr (std::is_same_v<kind, multiply2_problem>)
+                return ask_multiply2(p);
+            else if constexpr (std::is_same_v<kind, root_problem>)
+                return ask_root(p);
+            else if constexpr (std::is_same_v<kind, divide_problem>)
+                return ask_divide(p);
+            else
+                return ask_raise(p);
+        },
+        problem.problem);
 }
 
 void write_expected_answer(int kind, const judged_problem& problem) {

@@ -113,7 +113,7 @@ bool store_game_result(const game_session& game, high_score_table& table) {
             // the list shown is what the file holds.
             return inserted || file_was_missing;
         },
-        show_table_busy, record);
+        show_table_busy, record, game.issued ? game.issued->id : std::string(), game.answers);
     // pfile.dat in the current folder is named in the text; a table elsewhere
     // by its path on a line of its own.
     const std::string path = shown_table_path(reason_width - 1);

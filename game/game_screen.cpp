@@ -187,11 +187,13 @@ void close_game_wrong_box() {
     select_game_window();
 }
 
-void run_game_problem(game_session& game, int kind, int i) {
+void run_game_problem(game_session& game, const game_problem& drawn, int i) {
     for (int row = 4; row <= 8; ++row) write_at(6, row, std::string(40, ' '));
-    const judged_problem problem = ask_game_problem(kind);
+    const int kind = drawn.kind;
+    const judged_problem problem = ask_game_problem(drawn);
     if (!problem.answered) return;
     ++game.answered;
+    game.answers.push_back(problem.typed);
     if (problem.right) {
         show_game_right_box(game, i);
     } else {

@@ -114,9 +114,13 @@ store_result save_high_score_table(const high_score_table& table, const std::fun
 }
 
 store_result update_high_score_table(const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
-                                     const std::function<void()>& on_busy, const std::string& record_line) {
+                                     const std::function<void()>& on_busy, const std::string& record_line,
+                                     const std::string& game_id,
+                                     const std::vector<std::vector<std::string>>& game_answers) {
     update_request request;
     request.record_line = record_line;
+    request.game_id = game_id;
+    request.game_answers = game_answers;
     request.record_header = activity_record_header;
     return change_table_waiting(
         [&](const std::optional<found_table>& current) {

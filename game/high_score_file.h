@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/device.h"
 #include "kit/store.h"
@@ -48,9 +49,12 @@ kit::store_result remove_high_score_entry(int place, score_record& removed, cons
 // to the record file beside the table under the same lock. Returns the first
 // failure, or ok. Only a whole table (exactly 2580 bytes) is merged: a
 // shorter file is too_short, a longer one refused, and either is left as it is.
+// A finished game of an issued game gives its id and answers too
+// (kit::update_request).
 kit::store_result update_high_score_table(
     const std::function<bool(high_score_table& table, bool file_was_missing)>& merge,
-    const std::function<void()>& on_busy = {}, const std::string& record_line = {});
+    const std::function<void()>& on_busy = {}, const std::string& record_line = {}, const std::string& game_id = {},
+    const std::vector<std::vector<std::string>>& game_answers = {});
 
 // A finished game's line in the record file (kit/activity_record.h): date,
 // time, the name quoted in UTF-8, right answers, score, seconds played, then

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/random_draw.h"
+
 namespace kit {
 
 console_context console;
@@ -173,11 +175,7 @@ void delay(int ms) {
     if (ms > 0) current_device().delay(ms);
 }
 
-int random(int n) {
-    console.random_seed = console.random_seed * 134775813u + 1u;
-    if (n <= 0) return 0;
-    return static_cast<int>((static_cast<std::uint64_t>(console.random_seed) * static_cast<std::uint32_t>(n)) >> 32);
-}
+int random(int n) { return draw_below(console.random_seed, n); }
 
 void randomize() {
     clock_reading t = current_device().now();

@@ -118,6 +118,18 @@ struct update_request {
     // file that does not exist yet, or is empty, starts with `record_header`.
     std::string record_line;
     std::string record_header;
+    // A finished game of a game the store issued (issue_game()): its id and
+    // the answers as typed, one list of fields a problem, in order; they go
+    // with its record line, so that the class server can count them itself.
+    std::string game_id;
+    std::vector<std::vector<std::string>> game_answers;
+};
+
+// A game a class server issued when it began: its id, used once, and the
+// seed its problems are drawn from (kit/random_draw.h).
+struct issued_game {
+    std::string id;
+    std::uint32_t seed = 0;
 };
 
 // What a store can do.
@@ -158,6 +170,11 @@ class table_store {
         (void)header;
         return {};
     }
+
+    // A game begun: a store that checks results (the class server's) issues
+    // it, with the seed of its problems; nothing from any other store, or
+    // when the server cannot be asked (the game is then played away from it).
+    virtual std::optional<issued_game> issue_game() { return std::nullopt; }
 };
 
 }  // namespace kit

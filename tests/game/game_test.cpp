@@ -691,3 +691,46 @@ TEST(best_players, names_from_the_file_are_drawn_as_glyphs_never_as_controls) {
     // Entry 1: window (14, 5), box row k + 6, the name after "1" and two blanks.
     EXPECT_TRUE(text_is_at("1  a•◘♪◙b", 17, 11)) << row_text(11);
 }
+
+// A game a class server issues is drawn from the server's seed, and what the
+// game sends with its line (the game's id and the answers as typed) counts,
+// drawn again from that seed alone, to the right answers the game counted.
+TEST_F(game_in_folder, an_issued_game_draws_from_its_seed_and_its_answers_count_as_the_game_counted) {
+    struct issuing_store : memory_store {
+        std::uint32_t seed = 0;
+        int issued = 0;
+        kit::update_request sent;
+        std::optional<kit::issued_game> issue_game() override {
+            ++issued;
+            return kit::issued_game{"game-1", seed};
+        }
+        kit::store_result update(const change_fn& change, const kit::update_request& request) override {
+            sent = request;
+            return memory_store::update(change, request);
+        }
+    };
+    for (const std::uint32_t seed : {1u, 2027u, 0xDEADBEEFu}) {
+        issuing_store store;
+        store.seed = seed;
+        pupil_device dev;
+        dev.table = &store;
+        dev.wrong_at = {2, 7, 8, 13};
+        start(dev, "Ada");
+        dev.type("\r");
+        play_on(dev);
+        EXPECT_EQ(store.issued, 1);
+        EXPECT_EQ(right_answers, 10) << seed;
+        EXPECT_EQ(store.sent.game_id, "game-1");
+        ASSERT_EQ(store.sent.game_answers.size(), 14u) << seed;
+        // The exercises shown are those the seed gives, in its order.
+        std::uint32_t again = seed;
+        kinds_given given{};
+        for (std::size_t k = 0; k < dev.exercises.size(); ++k)
+            EXPECT_EQ(dev.exercises[k], (next_game_problem(again, given).kind + 1) / 2) << seed << " problem " << k + 1;
+        const answers_count count = count_game_answers(seed, store.sent.game_answers);
+        EXPECT_EQ(count.reason, "");
+        EXPECT_EQ(count.right, 10) << seed;
+        // The same answers under another seed are other problems' answers.
+        EXPECT_LT(count_game_answers(seed + 1, store.sent.game_answers).right, 10) << seed;
+    }
+}

@@ -26,7 +26,7 @@ void show_problem(int kind, std::uint32_t seed) {
     read_start_time(game);
     console.random_seed = seed;
     try {
-        run_game_problem(game, kind, 1);
+        run_game_problem(game, game_problem_of(kind, console.random_seed), 1);
         ADD_FAILURE() << "the problem did not wait";
     } catch (const keys_exhausted&) {
     }
@@ -75,7 +75,7 @@ TEST(game_layout, closing_the_wrong_pop_up_restores_the_screen_in_yellow) {
     draw_game_screen();
     read_start_time(game);
     console.random_seed = seeds[0];
-    run_game_problem(game, 1, 1);
+    run_game_problem(game, game_problem_of(1, console.random_seed), 1);
     EXPECT_TRUE(matches_golden("game_wrong_closed"));
 }
 
@@ -137,7 +137,7 @@ TEST(game_layout, the_right_pop_up_and_its_close) {
     draw_game_screen();
     read_start_time(game);
     console.random_seed = seeds[0];
-    run_game_problem(game, 1, 1);
+    run_game_problem(game, game_problem_of(1, console.random_seed), 1);
     EXPECT_TRUE(matches_golden("game_right_closed"));
 }
 
@@ -155,7 +155,7 @@ TEST(game_layout, with_sound_off_the_pop_ups_are_silent_but_wait_as_long) {
         draw_game_screen();
         read_start_time(game);
         console.random_seed = seeds[0];
-        run_game_problem(game, 1, 1);
+        run_game_problem(game, game_problem_of(1, console.random_seed), 1);
         EXPECT_EQ(right, c.wrong ? 0 : 1);
         EXPECT_TRUE(dev.played().empty()) << c.wrong;
         EXPECT_EQ(dev.now_ms(), c.waited_ms) << c.wrong;
