@@ -88,6 +88,7 @@ struct judged_problem {
     std::string expected;         // the expected answer (the exponent for kinds 7 and 8)
     std::string expected_factor;  // kinds 7 and 8
     typed_answer typed;           // the fields as typed
+    std::string shown;            // the problem as the record has it
 };
 // Draws the problem in the game window, reads and judges the answer; a right
 // answer of kinds 7 and 8 is rewritten in tidy form.

@@ -18,11 +18,12 @@ using namespace kit;
 
 namespace {
 
-judged_problem judged(const std::optional<std::string>& answer, bool right, std::string expected) {
+judged_problem judged(std::string shown, const std::optional<std::string>& answer, bool right, std::string expected) {
     judged_problem p;
     p.answered = answer.has_value();
     p.right = p.answered && right;
     p.expected = std::move(expected);
+    p.shown = std::move(shown);
     if (answer) p.typed = {*answer};
     return p;
 }
@@ -31,21 +32,21 @@ judged_problem ask_decimal1(const decimal1_problem& p) {
     draw_decimal1_question(p, 4, 5);
     goto_xy(22, 6);
     const auto answer = read_decimal_answer(7);
-    return judged(answer, answer && check_decimal1_answer(p.exponent, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_decimal1_answer(p.exponent, *answer), p.expected);
 }
 
 judged_problem ask_decimal2(const decimal2_problem& p) {
     draw_decimal2_question(p, 4, 5);
     goto_xy(26, 6);
     const auto answer = read_decimal_answer(8);
-    return judged(answer, answer && check_decimal2_answer(p.exponent, p.factor, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_decimal2_answer(p.exponent, p.factor, *answer), p.expected);
 }
 
 judged_problem ask_multiply1(const multiply1_problem& p) {
     draw_multiply1_question(p, 4, 5);
     mark_answer_place(29, 5);
     const auto answer = read_exponent_answer(true);
-    return judged(answer, answer && check_multiply1_answer(p.expected, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_multiply1_answer(p.expected, *answer), p.expected);
 }
 
 judged_problem ask_multiply2(const multiply2_problem& p) {
@@ -59,7 +60,7 @@ judged_problem ask_multiply2(const multiply2_problem& p) {
     const multiply2_verdict v = check_multiply2_answer(p.f1, p.f2, p.e1, p.e2, *factor, *exponent);
     // The pupil's own answer stays, tidied.
     if (v.right) write_multiply2_result(*factor, *exponent, 10, 5);
-    judged_problem j = judged(exponent, v.right, v.re);
+    judged_problem j = judged(problem_text(p), exponent, v.right, v.re);
     j.expected_factor = v.rf;
     j.typed = {*factor, *exponent};
     return j;
@@ -69,21 +70,21 @@ judged_problem ask_root(const root_problem& p) {
     draw_root_question(p, 4, 5);
     mark_answer_place(29, 5);
     const auto answer = read_factor_answer(true);
-    return judged(answer, answer && check_root_answer(p.expected, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_root_answer(p.expected, *answer), p.expected);
 }
 
 judged_problem ask_divide(const divide_problem& p) {
     draw_divide_question(p, 6, 4);
     mark_answer_place(27, 5);
     const auto answer = read_exponent_answer(true);
-    return judged(answer, answer && check_divide_answer(p.expected, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_divide_answer(p.expected, *answer), p.expected);
 }
 
 judged_problem ask_raise(const raise_problem& p) {
     draw_raise_question(p, 7, 5);
     mark_answer_place(28, 5);
     const auto answer = read_exponent_answer(false);
-    return judged(answer, answer && check_raise_answer(p.expected, *answer), p.expected);
+    return judged(problem_text(p), answer, answer && check_raise_answer(p.expected, *answer), p.expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game_internal.h"
+#include "kit/activity_record.h"
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "kit/palette.h"
@@ -190,10 +191,23 @@ void close_game_wrong_box() {
 void run_game_problem(game_session& game, const game_problem& drawn, int i) {
     for (int row = 4; row <= 8; ++row) write_at(6, row, std::string(40, ' '));
     const int kind = drawn.kind;
+    const std::int64_t shown_ms = steady_ms();
     const judged_problem problem = ask_game_problem(drawn);
     if (!problem.answered) return;
     ++game.answered;
     game.answers.push_back(problem.typed);
+    answer_record answer;
+    answer.kind = activity_kind::game;
+    answer.item = (kind + 1) / 2;
+    answer.problem = i;
+    answer.shown = problem.shown;
+    // Two fields (a factor and an exponent) as the exercise's record writes them.
+    answer.typed = problem.typed.size() == 2 ? problem.typed[0] + " x 10^" + problem.typed[1]
+                   : problem.typed.empty()   ? std::string()
+                                             : problem.typed[0];
+    answer.right = problem.right;
+    answer.seconds = static_cast<long>((steady_ms() - shown_ms) / 1000);
+    note_answer(answer);
     if (problem.right) {
         show_game_right_box(game, i);
     } else {

@@ -44,7 +44,9 @@ record::row activity_row(const activity_record& record) {
 record::row answer_row(const answer_record& answer, const clock_reading& when, const std::string& account) {
     record::row row;
     stamp(row, when);
-    row.kind = "answer";
+    row.kind = answer.kind == activity_kind::game   ? record::game_answer
+               : answer.kind == activity_kind::quiz ? record::quiz_answer
+                                                    : record::exercise_answer;
     row.item = answer.item;
     row.asked = answer.problem;
     row.right = answer.right ? 1 : 0;

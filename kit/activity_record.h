@@ -1,6 +1,7 @@
 // The tutor's lines in the record beside the table (pfile.csv), for the
 // teacher: one per finished game, per exercise run and per quiz, finished
-// or left with Esc, and one per problem answered in an exercise. The line
+// or left with Esc, and one per problem answered in an exercise, in the game
+// and in the quiz. The line
 // itself, its columns and how it is read back are the record layer's
 // (record/record_line.h); here the activities say what happened and the
 // device stamps it.
@@ -32,15 +33,16 @@ struct activity_record {
     bool left = false;    // left with Esc before the end
 };
 
-// One problem answered in an exercise run.
+// One problem answered: of an exercise run, of the game or of the quiz.
 struct answer_record {
-    int item = 0;       // the exercise 1-7
-    int problem = 0;    // its number in the run, from 1
+    activity_kind kind = activity_kind::exercise;
+    int item = 0;       // the exercise 1-7 (in the game, the one its problem comes from); 0 in the quiz
+    int problem = 0;    // its number in the run, the game or the quiz, from 1
     std::string shown;  // the problem as shown, code page 437
-    std::string typed;  // the answer as typed, code page 437
+    std::string typed;  // the answer as typed, code page 437 (in the quiz the choice, 1 or 2)
     bool right = false;
     long seconds = 0;  // from the problem shown to the answer judged
-    int helps = 0;     // how often the help was opened at it
+    int helps = 0;     // how often the help was opened at it (an exercise's alone has a help)
 };
 
 // The header of a new record file, with its line end.

@@ -206,14 +206,20 @@ parsed_line parse_line(std::string_view text) {
     if (!whole_number(f[5], 0, most_seconds, r.seconds)) return fail("the seconds are 0 to a day");
     if (!f[9].empty() && !whole_number(f[9], 0, most_helps, r.helps)) return fail("the helps are 0 to 1000");
 
-    if (r.kind == "answer") {
+    if (is_answer_kind(r.kind)) {
         if (fields != 14) return fail("an answer's line has 14 fields");
         if (!r.name.empty()) return fail("an answer has no name");
         if (!f[4].empty()) return fail("an answer has no score");
-        if (!whole_number(f[7], 1, exercise_count, r.item)) return fail("an answer's exercise is 1 to 7");
         if (!whole_number(f[3], 0, 1, r.right)) return fail("an answer's right answers are 0 or 1");
-        if (!whole_number(f[8], 1, problems_per_run[r.item], r.asked))
-            return fail("an answer's problem is past the end of its run");
+        if (r.kind == quiz_answer) {
+            if (!f[7].empty()) return fail("a quiz's answer has no item");
+            if (!whole_number(f[8], 1, quiz_questions, r.asked)) return fail("a quiz's question is 1 to 11");
+        } else {
+            if (!whole_number(f[7], 1, exercise_count, r.item)) return fail("an answer's exercise is 1 to 7");
+            const int last = r.kind == game_answer ? game_problems : problems_per_run[r.item];
+            if (!whole_number(f[8], 1, last, r.asked)) return fail("an answer's problem is past the end of its run");
+        }
+        if (r.kind != exercise_answer && r.helps != 0) return fail("the game and the quiz have no help");
         r.ended = f[11];
         if (r.ended != (r.right == 1 ? "right" : "wrong")) return fail("an answer ends right (1 right) or wrong (0)");
         r.problem = unguarded(f[12]);
@@ -222,6 +228,7 @@ parsed_line parse_line(std::string_view text) {
             return fail("an answer's problem is 1 to 60 bytes of clean UTF-8");
         if (r.answer.size() > longest_problem_text || !is_clean_utf8(r.answer))
             return fail("an answer's answer is at most 60 bytes of clean UTF-8");
+        if (r.kind == quiz_answer && r.answer != "1" && r.answer != "2") return fail("a quiz's answer is 1 or 2");
         return parsed;
     }
 
@@ -246,7 +253,7 @@ parsed_line parse_line(std::string_view text) {
             most_right = quiz_questions;
         }
     } else {
-        return fail("kind is game, exercise, quiz or answer");
+        return fail("kind is game, exercise, quiz, answer, game answer or quiz answer");
     }
     if (!whole_number(f[3], 0, most_right, r.right)) return fail("the right answers are more than can be asked");
     if (fields == 6) {

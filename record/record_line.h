@@ -1,7 +1,7 @@
 // A line of the record pfile.csv, the file beside the table that tells the
 // teacher what each pupil did: one line per finished game, per exercise run
 // and per quiz, finished or left with Esc, and one line per problem answered
-// in an exercise.
+// in an exercise, in the game and in the quiz.
 //
 //   date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended,problem,answer
 //
@@ -13,7 +13,12 @@
 // An answer's line (kind answer): the exercise as item, 1 or 0 right
 // answers, the seconds the problem took, the problem's number in its run as
 // asked, the helps opened at it, right or wrong as ended, then the problem as
-// shown and the answer as typed. The first six columns are those of the
+// shown and the answer as typed. A game's problem answered (kind game
+// answer) has the same fields, the exercise its problem comes from as item
+// and its number of the fourteen as asked; a quiz's question (kind quiz
+// answer) has no item, its number of the eleven as asked and the choice
+// typed, 1 or 2, as the answer. Neither game nor quiz has a help, so their
+// answers have none. The first six columns are those of the
 // record as it always was (one line per finished game), so a line of the
 // first six alone is a finished game, and an old record goes on with new
 // lines after its header.
@@ -56,6 +61,17 @@ inline constexpr int most_helps = 1000;
 inline constexpr std::size_t longest_account = 64;       // bytes
 inline constexpr std::size_t longest_problem_text = 60;  // bytes of a problem or an answer
 
+// The kinds of an answer's line: a problem of an exercise, of the game, a
+// question of the quiz.
+inline constexpr std::string_view exercise_answer = "answer", game_answer = "game answer", quiz_answer = "quiz answer";
+inline bool is_answer_kind(std::string_view kind) {
+    return kind == exercise_answer || kind == game_answer || kind == quiz_answer;
+}
+// The activity whose line an answer's kind goes with: "exercise", "game" or "quiz".
+inline std::string_view activity_of_answer(std::string_view kind) {
+    return kind == game_answer ? "game" : kind == quiz_answer ? "quiz" : "exercise";
+}
+
 // One line. Kinds and ends are the record's words, so that a row reads as
 // its line does and the class server keeps them as they are.
 struct row {
@@ -65,7 +81,7 @@ struct row {
     int right = 0;
     int score = 0;  // a finished game's points; 0 otherwise (the line's field is then empty)
     int seconds = 0;
-    std::string kind = "game";  // game, exercise, quiz or answer
+    std::string kind = "game";  // game, exercise, quiz, or an answer's kind (answer_kinds)
     int item = 0;               // the exercise 1-7; 0 for a game or the quiz
     int asked = 0;              // an activity's problems answered; an answer's number in its run
     int helps = 0;
@@ -78,7 +94,7 @@ struct row {
     std::string problem, answer;  // an answer's problem as shown and answer as typed
     bool operator==(const row&) const = default;
 
-    bool is_answer() const { return kind == "answer"; }
+    bool is_answer() const { return is_answer_kind(kind); }
     bool is_left() const { return ended == "left"; }
 };
 

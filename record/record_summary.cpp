@@ -68,11 +68,16 @@ summary summarise(const std::vector<row>& rows, const std::vector<std::string>& 
         account_summary& account = of(line.account);
         const bool exercise = line.item >= 1 && line.item <= exercise_count;
         if (line.is_answer()) {
-            if (!exercise) continue;
+            // Counted with the activity it was asked in: a game's problem with the games.
+            const std::string_view activity = activity_of_answer(line.kind);
+            activity_summary* runs = activity == "game"   ? &account.game
+                                     : activity == "quiz" ? &account.quiz
+                                     : exercise           ? &account.exercises[static_cast<std::size_t>(line.item)]
+                                                          : nullptr;
+            if (!runs) continue;
             ++result.answers;
-            activity_summary& runs = account.exercises[static_cast<std::size_t>(line.item)];
-            ++runs.answers;
-            runs.answers_right += line.right;
+            ++runs->answers;
+            runs->answers_right += line.right;
             continue;
         }
         activity_summary* runs = nullptr;
@@ -132,8 +137,8 @@ std::vector<summary_row> rows_of(const account_summary& account) {
         const activity_summary& runs = account.exercises[static_cast<std::size_t>(k)];
         if (runs.runs > 0 || runs.answers > 0) rows.push_back({"exercise", k, &runs});
     }
-    if (account.quiz.runs > 0) rows.push_back({"quiz", 0, &account.quiz});
-    if (account.game.runs > 0) rows.push_back({"game", 0, &account.game});
+    if (account.quiz.runs > 0 || account.quiz.answers > 0) rows.push_back({"quiz", 0, &account.quiz});
+    if (account.game.runs > 0 || account.game.answers > 0) rows.push_back({"game", 0, &account.game});
     return rows;
 }
 

@@ -250,15 +250,15 @@ const screen_text question_11_after_2[] = {
 }  // namespace
 
 const std::array<quiz_question, quiz_question_count> quiz_questions{{
-    quiz_question{question_1, 1, {question_1_after_1, question_1_after_2}},
-    quiz_question{question_2, 2, {question_2_after_1, question_2_after_2}},
-    quiz_question{question_3, 2, {question_3_after_1, question_3_after_2}},
-    quiz_question{question_4, 2, {question_4_after_1, question_4_after_2}},
-    quiz_question{question_5, 1, {question_5_after_1, question_5_after_2}},
-    quiz_question{question_6, 2, {question_6_after_1, question_6_after_2}},
-    quiz_question{question_7, 2, {question_7_after_1, question_7_after_2}},
-    quiz_question{question_8, 2, {question_8_after_1, question_8_after_2}},
-    quiz_question{question_9, 1, {question_9_after_1, question_9_after_2}},
-    quiz_question{question_10, 2, {question_10_after_1, question_10_after_2}},
-    quiz_question{question_11, 1, {question_11_after_1, question_11_after_2}},
+    quiz_question{question_1, 1, {question_1_after_1, question_1_after_2}, "The power 10^4 means"},
+    quiz_question{question_2, 2, {question_2_after_1, question_2_after_2}, "10^-3 means"},
+    quiz_question{question_3, 2, {question_3_after_1, question_3_after_2}, "10^½ means"},
+    quiz_question{question_4, 2, {question_4_after_1, question_4_after_2}, "3,7.10^-1 is equal to"},
+    quiz_question{question_5, 1, {question_5_after_1, question_5_after_2}, "You multiplicate powers of ten by"},
+    quiz_question{question_6, 2, {question_6_after_1, question_6_after_2}, "10^2 x 10^3 equals"},
+    quiz_question{question_7, 2, {question_7_after_1, question_7_after_2}, "10^½ x 10^½ equals"},
+    quiz_question{question_8, 2, {question_8_after_1, question_8_after_2}, "If you divide powers of ten, you have to"},
+    quiz_question{question_9, 1, {question_9_after_1, question_9_after_2}, "10^6 / 10^2 equals"},
+    quiz_question{question_10, 2, {question_10_after_1, question_10_after_2}, "You raise a power to a power of ten by"},
+    quiz_question{question_11, 1, {question_11_after_1, question_11_after_2}, "(10^2)^3 equals"},
 }};

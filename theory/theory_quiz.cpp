@@ -6,6 +6,7 @@
 
 #include "kit/activity_record.h"
 #include "kit/console.h"
+#include "kit/cp437.h"
 #include "kit/keys.h"
 #include "kit/palette.h"
 #include "kit/screen_kit.h"
@@ -105,14 +106,28 @@ void wrong_tone() {
     tone_for(250, 400);
 }
 
-// Asks one question; false when Esc ended the quiz.
-bool ask(const quiz_question& question, quiz_score& score) {
+// The question's line in the record, from its showing to the choice.
+void note_question(const quiz_question& question, int number, int choice, std::int64_t shown_ms) {
+    answer_record answer;
+    answer.kind = activity_kind::quiz;
+    answer.problem = number;
+    answer.shown = cp437(question.asked);
+    answer.typed = std::to_string(choice);
+    answer.right = choice == question.right_choice;
+    answer.seconds = static_cast<long>((steady_ms() - shown_ms) / 1000);
+    note_answer(answer);
+}
+
+// Asks question `number` (from 1); false when Esc ended the quiz.
+bool ask(const quiz_question& question, int number, quiz_score& score) {
     draw_score_panel(score);
     draw_screen_texts(question.rows);
     hide_cursor();
+    const std::int64_t shown_ms = steady_ms();
     const std::uint8_t key = read_choice(choice_keys);
     if (console.escape_pressed) return false;
     const int choice = key - '0';
+    note_question(question, number, choice, shown_ms);
     draw_screen_texts(question.verdict[static_cast<std::size_t>(choice - 1)]);
     if (choice == question.right_choice) {
         ++score.right;
@@ -198,7 +213,7 @@ void run_theory_quiz() {
     draw_quiz_screen(quiz_footer);
     for (int q = 0; q < quiz_question_count; ++q) {
         if (q > 0) clear_window();
-        if (!ask(quiz_questions[static_cast<std::size_t>(q)], score)) return note_quiz(score, started);
+        if (!ask(quiz_questions[static_cast<std::size_t>(q)], q + 1, score)) return note_quiz(score, started);
     }
     note_quiz(score, started);
     closing_screen(score);

@@ -25,11 +25,13 @@ extern const std::span<const kit::screen_text> theory_menu_texts;
 // One quiz question: its rows in black (the last one "Make your choise"),
 // the key of the right choice, and the verdict rows after choice 1 and after
 // choice 2, already in their colours (blue for the right choice, red for the
-// other). The verdict line stands on the row of "Make your choise".
+// other). The verdict line stands on the row of "Make your choise". The
+// question on one line (powers as 10^4), UTF-8, is the record's.
 struct quiz_question {
     std::span<const kit::screen_text> rows;
     int right_choice;
     std::array<std::span<const kit::screen_text>, 2> verdict;
+    std::string_view asked;
 };
 
 constexpr int quiz_question_count = 11;

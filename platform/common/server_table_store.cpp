@@ -2,6 +2,7 @@
 
 #include "game/high_score_file.h"
 #include "platform/common/class_server_answers.h"
+#include "record/record_line.h"
 
 namespace class_server {
 
@@ -19,6 +20,10 @@ kit::table_bytes table_before(const kit::table_bytes& after, int place) {
     decode_high_score_table(after, entries);
     return remove_score_record(entries, place) ? encode_high_score_table(entries) : after;
 }
+
+// Whether a line is a result the pupil hears of (a game, a run, a quiz):
+// the lines of the problems answered go with them unannounced.
+bool is_result(const std::string& text) { return !record::parse_line(text).line.is_answer(); }
 
 }  // namespace
 
@@ -56,7 +61,7 @@ void server_table_store::keep(const record_line& line) {
 
 std::size_t server_table_store::kept_count() const {
     std::size_t count = 0;
-    for (const record_line& line : kept_.kept().lines) count += line.pupil == session_.pupil;
+    for (const record_line& line : kept_.kept().lines) count += line.pupil == session_.pupil && is_result(line.text);
     return count;
 }
 
@@ -92,7 +97,7 @@ std::optional<std::size_t> server_table_store::send_kept() {
             return std::nullopt;
         }
         // Taken, or refused for good (the server will never take it): either way it goes.
-        sent += taken;
+        sent += taken && is_result(at->text);
         at = kept.lines.erase(at);
         kept_.save_kept(kept);
     }

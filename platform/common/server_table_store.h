@@ -58,10 +58,11 @@ class server_table_store : public kit::table_store {
     kit::store_result append_record(const std::string& line, const std::string& header) override;
 
     // Sends the results kept for this pupil, line by line; how many the
-    // server took, or nothing when it was not reached. Those kept under
+    // server took (the lines of the problems answered sent with them, not
+    // counted), or nothing when it was not reached. Those kept under
     // another pupil stay, never sent as this one's.
     std::optional<std::size_t> send_kept();
-    // This pupil's results kept here.
+    // This pupil's results kept here (games, runs and quizzes; their answers' lines are not counted).
     std::size_t kept_count() const;
 
     // One line for the pupil after the run ("" when there is nothing to

@@ -378,13 +378,11 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     else {
         body +=
             "<table id=\"hardest-problems\"><thead><tr><th scope=\"col\">problem</th><th scope=\"col\">"
-            "exercise</th><th scope=\"col\">wrong</th><th scope=\"col\">pupils</th></tr></thead><tbody>\n";
+            "asked in</th><th scope=\"col\">wrong</th><th scope=\"col\">pupils</th></tr></thead><tbody>\n";
         for (const problem_difficulty& one : problems)
-            body +=
-                "<tr><td><code>" + html_escaped(one.problem) + "</code></td><td>" +
-                html_escaped(exercise_names[static_cast<std::size_t>(std::clamp(one.item, 1, exercise_count) - 1)]) +
-                "</td><td class=\"num\">" + std::to_string(one.wrong) + " of " + std::to_string(one.answers) +
-                "</td><td class=\"num\">" + std::to_string(one.pupils) + "</td></tr>\n";
+            body += "<tr><td><code>" + html_escaped(one.problem) + "</code></td><td>" + html_escaped(one.place) +
+                    "</td><td class=\"num\">" + std::to_string(one.wrong) + " of " + std::to_string(one.answers) +
+                    "</td><td class=\"num\">" + std::to_string(one.pupils) + "</td></tr>\n";
         body += "</tbody></table>\n";
     }
     const std::vector<std::string> mondays = week_mondays(day, 6);
@@ -498,22 +496,21 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
                 "</figcaption>" + exercise_chart_svg(rows, item, 300, 130) + "</figure>\n";
     body += "</div>\n";
     std::vector<record_row> activities, answers;
-    for (const record_row& row : rows) (row.kind == "answer" ? answers : activities).push_back(row);
+    for (const record_row& row : rows) (row.is_answer() ? answers : activities).push_back(row);
     if (!answers.empty()) {
         body +=
             "<h2>The last answers</h2>\n<table id=\"answers\"><thead><tr><th scope=\"col\">when</th>"
-            "<th scope=\"col\">exercise</th><th scope=\"col\">problem</th><th scope=\"col\">answer</th>"
+            "<th scope=\"col\">asked in</th><th scope=\"col\">problem</th><th scope=\"col\">answer</th>"
             "<th scope=\"col\">right</th><th scope=\"col\">helps</th><th scope=\"col\">time</th></tr></thead>"
             "<tbody>\n";
         const std::size_t first = answers.size() > 40 ? answers.size() - 40 : 0;
         for (std::size_t k = answers.size(); k-- > first;) {
             const record_row& row = answers[k];
-            body +=
-                "<tr><td>" + html_escaped(row.date + " " + row.time.substr(0, 5)) + "</td><td>" +
-                html_escaped(exercise_names[static_cast<std::size_t>(std::clamp(row.item, 1, exercise_count) - 1)]) +
-                "</td><td><code>" + html_escaped(row.problem) + "</code></td><td><code>" + html_escaped(row.answer) +
-                "</code></td><td>" + html_escaped(row.ended) + "</td><td class=\"num\">" + std::to_string(row.helps) +
-                "</td><td class=\"num\">" + duration_text(row.seconds) + "</td></tr>\n";
+            body += "<tr><td>" + html_escaped(row.date + " " + row.time.substr(0, 5)) + "</td><td>" +
+                    html_escaped(answer_place(row)) + "</td><td><code>" + html_escaped(row.problem) +
+                    "</code></td><td><code>" + html_escaped(row.answer) + "</code></td><td>" + html_escaped(row.ended) +
+                    "</td><td class=\"num\">" + std::to_string(row.helps) + "</td><td class=\"num\">" +
+                    duration_text(row.seconds) + "</td></tr>\n";
         }
         body += "</tbody></table>\n";
     }

@@ -22,6 +22,10 @@ namespace {
 
 bool is_run(const record_row& row) { return row.kind == "exercise" && row.item >= 1 && row.item <= exercise_count; }
 
+const std::string& exercise_name_of(int item) {
+    return exercise_names[static_cast<std::size_t>(std::clamp(item, 1, exercise_count) - 1)];
+}
+
 bool all_right(const record_row& row) { return row.asked > 0 && row.right == row.asked && row.ended == "finished"; }
 bool mostly_right(const record_row& row) { return row.asked > 0 && row.right * 5 >= row.asked * 4; }
 bool under_half(const record_row& row) { return row.asked > 0 && row.right * 2 < row.asked; }
@@ -71,6 +75,12 @@ std::string mark_text(const record::run_result& mark) {
 std::string stamp(const record::run_result& mark) { return mark.date + " " + mark.time.substr(0, 5); }
 
 }  // namespace
+
+std::string answer_place(const record_row& row) {
+    if (row.kind == record::quiz_answer) return "the quiz";
+    if (row.kind == record::game_answer) return "the game (" + exercise_name_of(row.item) + ")";
+    return exercise_name_of(row.item);
+}
 
 std::string days_before(const std::string& date, int days) {
     long number = 0;
@@ -169,9 +179,9 @@ std::vector<stuck_pupil> pupils_needing_help(const std::vector<record_row>& rows
     std::map<std::string, std::vector<record_row>> answers;  // answers to the exercises' problems
     for (const record_row& row : rows) {
         if (row.date <= since || row.date > today) continue;
-        if (row.kind != "exercise" && row.kind != "quiz" && row.kind != "answer") continue;
+        if (row.kind != "exercise" && row.kind != "quiz" && !row.is_answer()) continue;
         if (!recent.count(row.account) && !answers.count(row.account)) order.push_back(row.account);
-        (row.kind == "answer" ? answers : recent)[row.account].push_back(row);
+        (row.is_answer() ? answers : recent)[row.account].push_back(row);
     }
     std::vector<stuck_pupil> stuck;
     for (const std::string& account : order) {
@@ -181,12 +191,15 @@ std::vector<stuck_pupil> pupils_needing_help(const std::vector<record_row>& rows
         int wrong = 0;
         for (auto answer = given.rbegin(); answer != given.rend() && answer->ended == "wrong"; ++answer) ++wrong;
         if (wrong >= wrong_in_a_row)
-            pupil.reasons.push_back(
-                "the last " + std::to_string(wrong) + " answers wrong, the last in " +
-                exercise_names[static_cast<std::size_t>(std::clamp(given.back().item, 1, exercise_count) - 1)]);
-        if (given.size() >= 4) {
+            pupil.reasons.push_back("the last " + std::to_string(wrong) + " answers wrong, the last in " +
+                                    answer_place(given.back()));
+        // Only an exercise's problems have a help to open.
+        std::vector<const record_row*> helpable;
+        for (const record_row& row : given)
+            if (row.kind == record::exercise_answer) helpable.push_back(&row);
+        if (helpable.size() >= 4) {
             const auto helped =
-                std::count_if(given.end() - 4, given.end(), [](const record_row& row) { return row.helps > 0; });
+                std::count_if(helpable.end() - 4, helpable.end(), [](const record_row* row) { return row->helps > 0; });
             if (helped >= helps_of_last)
                 pupil.reasons.push_back("opened the help at " + std::to_string(helped) + " of the last 4 answers");
         }
@@ -237,16 +250,18 @@ std::vector<exercise_difficulty> hardest_exercises(const std::vector<record_row>
 }
 
 std::vector<problem_difficulty> hardest_problems(const std::vector<record_row>& rows, std::size_t most) {
-    std::map<std::pair<int, std::string>, problem_difficulty> all;
-    std::map<std::pair<int, std::string>, std::set<std::string>> who;
+    std::map<std::pair<std::string, std::string>, problem_difficulty> all;
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> who;
     for (const record_row& row : rows) {
-        if (row.kind != "answer" || row.problem.empty()) continue;
-        problem_difficulty& one = all[{row.item, row.problem}];
+        if (!row.is_answer() || row.problem.empty()) continue;
+        const std::pair<std::string, std::string> key{answer_place(row), row.problem};
+        problem_difficulty& one = all[key];
         one.item = row.item;
+        one.place = key.first;
         one.problem = row.problem;
         ++one.answers;
         one.wrong += row.ended == "wrong";
-        who[{row.item, row.problem}].insert(row.account);
+        who[key].insert(row.account);
     }
     std::vector<problem_difficulty> found;
     for (auto& [key, one] : all)
@@ -281,7 +296,7 @@ std::vector<pupil_time> time_per_week(const std::vector<record_row>& rows, const
     };
     for (const std::string& name : roster) of(name);
     for (const record_row& row : rows) {
-        if (row.kind == "answer") continue;  // its seconds are in its run's line
+        if (row.is_answer()) continue;  // its seconds are in its run's line
         const auto week = std::find(mondays.begin(), mondays.end(), monday_of(row.date));
         if (week == mondays.end()) {
             if (!place.count(row.account)) of(row.account);

@@ -46,10 +46,17 @@ std::vector<pupil_levels> class_levels(const std::vector<record_row>& rows, cons
 std::string class_grid_html(const std::vector<pupil_levels>& levels, const record::summary& report,
                             const std::map<std::string, std::string>& links);
 
+// Where an answer line's problem was asked, as the teacher's pages name it:
+// an exercise by its name, "the game (3 ...)" with the exercise its problem
+// comes from, "the quiz".
+std::string answer_place(const record_row& row);
+
 // A pupil who seems stuck now: within the last `recent_days` days up to
 // `today` (YYYY-MM-DD), any of
 // - the last answers wrong, `wrong_in_a_row` or more of them in a row;
-// - the help opened at `helps_of_last` or more of the last four answers;
+//   (of the exercises, the game and the quiz);
+// - the help opened at `helps_of_last` or more of the last four answers to
+//   an exercise's problems (nothing else has a help);
 // - less than half right in each of the last two runs of one exercise;
 // - the help opened for at least half of the answers in each of the last two runs;
 // - two or more of the last three runs left before their end.
@@ -70,10 +77,11 @@ struct exercise_difficulty {
 };
 std::vector<exercise_difficulty> hardest_exercises(const std::vector<record_row>& rows);
 
-// The problems of the exercises most often answered wrong (each answered at
-// least twice), the most wrong first, at most `most`.
+// The problems most often answered wrong (each answered at least twice in
+// one place: an exercise, the game, the quiz), the most wrong first, at most `most`.
 struct problem_difficulty {
     int item = 0;
+    std::string place;  // answer_place
     std::string problem;
     int wrong = 0, answers = 0, pupils = 0;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "record/record_line.h"
 #include "tests/e2e_game/game_steps.h"
 
 namespace {
@@ -52,7 +53,18 @@ TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_
     const std::string header =
         "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended,problem,answer\n";
     ASSERT_EQ(record.substr(0, header.size()), header) << record;
-    const std::string line = record.substr(header.size());
+    // A line for each of the fourteen problems answered, then the game's.
+    const std::vector<record::parsed_line> answers = record::parse_text(record.substr(header.size()));
+    ASSERT_EQ(answers.size(), 15u) << record;
+    for (std::size_t k = 0; k < 14; ++k) {
+        ASSERT_TRUE(answers[k].ok()) << answers[k].reason;
+        EXPECT_EQ(answers[k].line.kind, "game answer");
+        EXPECT_EQ(answers[k].line.asked, static_cast<int>(k) + 1);
+        EXPECT_EQ(answers[k].line.ended, "right");
+        EXPECT_FALSE(answers[k].line.problem.empty());
+        EXPECT_FALSE(answers[k].line.answer.empty());
+    }
+    const std::string line = record.substr(record.rfind('\n', record.size() - 2) + 1);
     // 2026-12-24,07:15:03,"Zoë, ""Z""",14,<score>,<seconds>,game,,14,0,"<account>",finished
     EXPECT_EQ(line.size() > 20 ? line.substr(10, 1) + line.substr(13, 1) + line.substr(16, 1) + line.substr(19, 1) : "",
               ",::,");
@@ -67,7 +79,7 @@ TEST(game_shared_table, the_option_names_the_table_and_the_game_leaves_its_line_
     const std::string ending = ",game,,14,0,\"" + std::string(account->pw_name) + "\",finished\n";
     ASSERT_GT(tail.size(), ending.size());
     EXPECT_EQ(tail.substr(tail.size() - ending.size()), ending) << "the login name of the pupil's account";
-    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2);
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 16);
 }
 
 TEST(game_shared_table, a_file_size_limit_shows_the_red_box_with_its_reason_and_keeps_the_table) {
@@ -92,7 +104,11 @@ TEST(game_shared_table, a_file_size_limit_shows_the_red_box_with_its_reason_and_
     EXPECT_EQ(tutor.wait_for_exit(), 0);
     EXPECT_TRUE(tutor.tty_is_sane());
     EXPECT_EQ(file_bytes(pfile), defaults);
-    EXPECT_FALSE(fs::exists(fs::path(tutor.folder()) / "pfile.csv")) << "a score not stored leaves no record";
+    // The problems answered have their lines (as far as the limit let them be written), the game none.
+    const fs::path record = fs::path(tutor.folder()) / "pfile.csv";
+    if (fs::exists(record)) {
+        EXPECT_EQ(file_bytes(record).find(",game,"), std::string::npos) << "a score not stored leaves no game's line";
+    }
 }
 
 TEST(game_shared_table, a_lock_held_by_another_program_shows_the_busy_line_then_gives_up_after_fifteen_seconds) {

@@ -253,11 +253,21 @@ TEST_F(game_in_folder, esc_in_the_game_neither_scores_nor_touches_the_file_and_l
         EXPECT_EQ(score, -1);
         EXPECT_EQ(file_bytes(), short_file);
         EXPECT_EQ(disk.writes, 0);
-        // The record has the game, left, with what was answered and no score.
+        // The record has a line a problem answered, then the game, left, with what was answered and no score.
         ASSERT_TRUE(disk.record);
         ASSERT_EQ(disk.record->substr(0, std::string(activity_record_header).size()), activity_record_header);
-        const std::string line = disk.record->substr(std::string(activity_record_header).size());
-        const record::parsed_line read = record::parse_line(line);
+        const std::vector<record::parsed_line> lines =
+            record::parse_text(disk.record->substr(std::string(activity_record_header).size()));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.answered) + 1);
+        for (int k = 0; k < c.answered; ++k) {
+            const record::row& given = lines[static_cast<std::size_t>(k)].line;
+            EXPECT_EQ(given.kind, "game answer");
+            EXPECT_EQ(given.asked, k + 1) << "its number of the fourteen";
+            EXPECT_EQ(given.right, c.wrong.count(k + 1) ? 0 : 1);
+            EXPECT_FALSE(given.problem.empty());
+        }
+        const std::string line = record::line_of(lines.back().line);
+        const record::parsed_line read = lines.back();
         ASSERT_EQ(read.reason, "") << line;
         EXPECT_EQ(read.line.kind, "game");
         EXPECT_EQ(read.line.name, "Ada");

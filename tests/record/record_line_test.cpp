@@ -24,8 +24,10 @@ const char* const edge_lines[] = {
     "2026-12-25,09:00:00,\"\",4,,50,exercise,7,4,2,\"bo\",finished",  // exercise 7 has four
     "2026-12-25,09:00:00,\"\",6,,50,exercise,5,6,0,\"bo\",finished",
     "2026-12-25,09:00:00,\"\",11,,60,quiz,,11,0,\"bo\",finished",
-    "2026-12-25,09:00:00,\"\",1,,9,answer,3,2,1,\"bo\",right,\"10^3 \xc2\xb7 10^4\",\"7\"",  // an answer
-    "2026-12-25,09:00:00,\"\",0,,9,answer,7,4,0,\"bo\",wrong,\"(10^2)^3\",\"\"",             // an empty answer
+    "2026-12-25,09:00:00,\"\",1,,9,answer,3,2,1,\"bo\",right,\"10^3 \xc2\xb7 10^4\",\"7\"",    // an answer
+    "2026-12-25,09:00:00,\"\",0,,9,answer,7,4,0,\"bo\",wrong,\"(10^2)^3\",\"\"",               // an empty answer
+    "2026-12-25,09:00:00,\"\",1,,3,game answer,7,14,0,\"bo\",right,\"(10^2)^3\",\"6\"",        // the game's last
+    "2026-12-25,09:00:00,\"\",0,,5,quiz answer,,11,0,\"bo\",wrong,\"(10^2)^3 equals\",\"2\"",  // the quiz's last
 };
 
 }  // namespace
@@ -102,6 +104,14 @@ TEST(record_line, a_line_the_tutor_can_never_write_is_refused_with_its_reason) {
         {"2026-12-25,09:00:00,\"\",1,,9,answer,7,5,1,\"bo\",right,\"1\",\"2\"", "past the end of its run"},
         {"2026-12-25,09:00:00,\"\",1,,9,answer,3,2,1,\"bo\",right,\"\",\"2\"", "problem"},
         {"2026-12-25,09:00:00,\"\",3,,41,exercise,1,6,0,\"\",finished,\"1\",\"2\"", "only an answer"},
+        {"2026-12-25,09:00:00,\"\",1,,3,game answer,7,15,0,\"bo\",right,\"1\",\"2\"", "past the end"},
+        {"2026-12-25,09:00:00,\"\",1,,3,game answer,,3,0,\"bo\",right,\"1\",\"2\"", "exercise is 1 to 7"},
+        {"2026-12-25,09:00:00,\"\",1,,3,game answer,2,3,1,\"bo\",right,\"1\",\"2\"", "no help"},
+        {"2026-12-25,09:00:00,\"Ada\",1,,3,game answer,2,3,0,\"bo\",right,\"1\",\"2\"", "no name"},
+        {"2026-12-25,09:00:00,\"\",1,,3,quiz answer,2,3,0,\"bo\",right,\"q\",\"1\"", "no item"},
+        {"2026-12-25,09:00:00,\"\",1,,3,quiz answer,,12,0,\"bo\",right,\"q\",\"1\"", "1 to 11"},
+        {"2026-12-25,09:00:00,\"\",1,,3,quiz answer,,2,0,\"bo\",right,\"q\",\"3\"", "1 or 2"},
+        {"2026-12-25,09:00:00,\"\",1,,3,quiz answer,,2,2,\"bo\",right,\"q\",\"1\"", "no help"},
         {std::string(600, 'x'), "512 bytes"},
         {"", "fields"},
     };

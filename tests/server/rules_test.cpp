@@ -556,6 +556,14 @@ record_row answer(int item, const std::string& problem, bool right, int helps = 
     return row;
 }
 
+// A problem of the game (from exercise `item`) or a question of the quiz (item 0), answered.
+record_row asked_in(const char* kind, int item, const std::string& problem, bool right,
+                    const std::string& account = "Ada") {
+    record_row row = answer(item, problem, right, 0, account);
+    row.kind = kind;
+    return row;
+}
+
 TEST(progress, a_level_comes_from_the_last_runs_of_an_exercise) {
     using runs = std::vector<record_row>;
     struct {
@@ -722,6 +730,14 @@ TEST(progress, wrong_answers_in_a_row_and_help_again_and_again_are_seen_as_they_
         {"help at three of the last four",
          {answer(2, "a", true, 1), answer(2, "b", true, 0), answer(2, "c", true, 2), answer(2, "d", true, 1)},
          "opened the help at 3 of the last 4 answers"},
+        {"the game's and the quiz's answers are answers too",
+         {answer(6, "a", false), asked_in("game answer", 3, "10^2 x 10^3", false),
+          asked_in("quiz answer", 0, "10^-3 means", false), asked_in("game answer", 7, "(10^2)^3", false)},
+         "the last 4 answers wrong, the last in the game (7 Raise a power of ten)"},
+        {"no help in the game and the quiz: the help at the exercise's answers alone",
+         {answer(2, "a", true, 1), asked_in("game answer", 1, "10^2", true), answer(2, "b", true, 1),
+          asked_in("quiz answer", 0, "10^4 means", true), answer(2, "c", true, 2), answer(2, "d", true, 0)},
+         "opened the help at 3 of the last 4 answers"},
         {"wrong answers a month ago",
          {answer(6, "b", false, 0, "Ada", "2026-12-01"), answer(6, "c", false, 0, "Ada", "2026-12-01"),
           answer(6, "d", false, 0, "Ada", "2026-12-01"), answer(6, "e", false, 0, "Ada", "2026-12-01")},
@@ -758,6 +774,28 @@ TEST(progress, the_hardest_problems_are_those_most_often_answered_wrong) {
     EXPECT_EQ(hardest_problems(rows, 1).size(), 1u);
     // An answer's seconds are in its run's line already.
     EXPECT_EQ(time_per_week(rows, {"Ada"}, week_mondays("2027-01-04", 1))[0].seconds, std::vector<int>{0});
+}
+
+TEST(progress, the_games_and_the_quizs_answers_are_problems_of_their_own_and_no_runs) {
+    const std::vector<record_row> rows = {asked_in("game answer", 3, "10^2 x 10^3", false),
+                                          asked_in("game answer", 3, "10^2 x 10^3", false, "Bo"),
+                                          answer(3, "10^2 x 10^3", true),
+                                          answer(3, "10^2 x 10^3", true, 0, "Bo"),
+                                          asked_in("quiz answer", 0, "10^-3 means", false),
+                                          asked_in("quiz answer", 0, "10^-3 means", true, "Bo")};
+    const std::vector<problem_difficulty> hardest = hardest_problems(rows, 10);
+    ASSERT_EQ(hardest.size(), 2u);  // the exercise's answers of the same problem, all right, are left out
+    EXPECT_EQ(hardest[0].place, "the game (3 Multiplicate (level 1))");
+    EXPECT_EQ(hardest[0].wrong, 2);
+    EXPECT_EQ(hardest[0].answers, 2);
+    EXPECT_EQ(hardest[1].place, "the quiz");
+    EXPECT_EQ(hardest[1].problem, "10^-3 means");
+    // Neither a run of an exercise nor time of its own.
+    for (const pupil_levels& pupil : class_levels(rows, {"Ada", "Bo"}))
+        EXPECT_EQ(pupil.runs, (std::array<int, exercise_count>{})) << pupil.account;
+    EXPECT_EQ(hardest_exercises(rows).size(), 0u);
+    EXPECT_EQ(time_per_week(rows, {"Ada"}, week_mondays("2027-01-04", 1))[0].seconds, std::vector<int>{0});
+    EXPECT_TRUE(pupils_needing_help(rows, "2027-01-05").empty());
 }
 
 TEST(progress, the_hardest_exercises_and_the_time_of_each_week) {

@@ -253,6 +253,14 @@ class TeacherPages(PagesCase):
             f'{1 if ended == "right" else 0},,15,answer,1,{k + 1},0,"",{ended},'
             f'"{problem}","{given}"\n' for k, (problem, given, ended) in enumerate(answers)]})
         self.assertEqual(status, 200, answer)
+        # Bo's game: one problem of exercise 3 wrong twice; a quiz's question wrong. No runs of their own.
+        status, answer, _ = bo.request("POST", "/api/records", {"lines": [
+            f'{(now - datetime.timedelta(minutes=9 - k)).strftime("%Y-%m-%d,%H:%M:%S")},"",0,,15,{kind},'
+            f'"{problem}","{given}"\n' for k, (kind, problem, given) in enumerate([
+                ("game answer,3,2,0,\"\",wrong", "10^2 x 10^-5", "10^3"),
+                ("game answer,3,5,0,\"\",wrong", "10^2 x 10^-5", "10^-7"),
+                ("quiz answer,,2,0,\"\",wrong", "10^-3 means", "1")])]})
+        self.assertEqual(status, 200, answer)
 
         b = self.browser(height=1600)
         self.sign_in(b)
@@ -266,6 +274,7 @@ class TeacherPages(PagesCase):
         self.assertEqual(cells[0].text.split("\n")[1], "last 1/6 \u00b7 best 6/6")
         bo_cells = levels.find_elements(By.CSS_SELECTOR, "tbody tr")[1].find_elements(By.TAG_NAME, "td")
         self.assertEqual(bo_cells[1].text.split("\n")[0], "secure")
+        self.assertEqual(bo_cells[2].text.split("\n")[0], "not started", "a game's answers are no run")
         stuck = b.driver.find_element(By.ID, "stuck").text
         self.assertIn("Ada Lovelace", stuck)
         self.assertIn("1 Write as a decimal number (level 1)", stuck)
@@ -273,8 +282,9 @@ class TeacherPages(PagesCase):
         self.assertIn("1 Write as a decimal number (level 1)", b.driver.find_element(By.ID, "hardest").text.split("\n")[0])
         self.assertIn("the last 4 answers wrong", stuck)
         problems = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#hardest-problems tbody tr")]
-        self.assertEqual(len(problems), 1)
+        self.assertEqual(len(problems), 2)
         self.assertTrue(problems[0].startswith("10^-3 1 Write as a decimal number (level 1) 2 of 2"), problems)
+        self.assertTrue(problems[1].startswith("10^2 x 10^-5 the game (3 Multiplicate (level 1)) 2 of 2"), problems)
         time_rows = [r.text for r in b.driver.find_elements(By.CSS_SELECTOR, "#time tbody tr")]
         # Her six runs of two minutes; her answers' seconds are in their runs'.
         self.assertTrue(time_rows[0].startswith("Ada Lovelace") and time_rows[0].endswith("12 min"), time_rows)

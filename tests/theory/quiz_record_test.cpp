@@ -1,6 +1,7 @@
-// The quiz in the record: one line when it ends, finished when all eleven
-// questions were answered, left (with the answers given) when Esc ended it
-// before.
+// The quiz in the record: a line a question answered (the question, the
+// choice typed, right or wrong), and one line when it ends, finished when
+// all eleven questions were answered, left (with the answers given) when Esc
+// ended it before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +35,27 @@ TEST(quiz_record, the_quiz_leaves_one_line_with_the_right_answers_out_of_those_a
         ASSERT_TRUE(dev.memory.record) << c.what;
         const std::string& record = *dev.memory.record;
         ASSERT_EQ(record.substr(0, std::string(activity_record_header).size()), activity_record_header);
-        const std::string line = record.substr(std::string(activity_record_header).size());
-        ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.what;
+        const std::string lines = record.substr(std::string(activity_record_header).size());
+        ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.asked + 1) << c.what << ": an answer a question";
+        // Each question answered, in its order, then the quiz.
+        const std::vector<record::parsed_line> read_all = record::parse_text(lines);
+        for (int k = 0; k < c.asked; ++k) {
+            const record::parsed_line& given = read_all[static_cast<std::size_t>(k)];
+            ASSERT_EQ(given.reason, "") << c.what;
+            EXPECT_EQ(given.line.kind, "quiz answer");
+            EXPECT_EQ(given.line.asked, k + 1);
+            EXPECT_EQ(given.line.answer, std::string(1, c.keys[static_cast<std::size_t>(2 * k)])) << c.what;
+            EXPECT_EQ(given.line.right, c.keys[static_cast<std::size_t>(2 * k)] == all_right[2 * k] ? 1 : 0);
+            EXPECT_EQ(given.line.account, "bo");
+        }
+        if (c.asked > 0) {
+            EXPECT_EQ(read_all[0].line.problem, "The power 10^4 means");
+        }
+        if (c.asked == 11) {
+            EXPECT_EQ(read_all[2].line.problem, "10^\u00bd means") << "UTF-8 in the record";
+        }
+        const std::string line = lines.substr(
+            lines.rfind('\n', lines.size() - 2) == std::string::npos ? 0 : lines.rfind('\n', lines.size() - 2) + 1);
         const record::parsed_line read = record::parse_line(line);
         ASSERT_EQ(read.reason, "") << line;
         const record::row& a = read.line;
