@@ -14,6 +14,7 @@
 #include "platform/common/run_program.h"
 #include "platform/windows/console_device.h"
 #include "platform/windows/console_screen.h"
+#include "platform/windows/machine_settings.h"
 #include "platform/windows/wave_speaker.h"
 #include "platform/windows/win_table_store.h"
 #include "platform/windows/windows_command_line.h"
@@ -92,6 +93,8 @@ bool read_windows_command_line(const program_command_line& program, int argc, wc
     if (chosen) *chosen = outcome.chosen;
     std::string variable;
     if (const wchar_t* value = _wgetenv(L"TUTOR_TABLE")) variable = utf8_of(value);
+    // Else the table folder the installer names, else the current folder.
+    if (variable.empty()) variable = utf8_of(machine_table_path(read_machine_settings()));
     line = table_choice(outcome.chosen, variable.empty() ? nullptr : variable.c_str());
     if (const std::string conflict = option_conflict(line); !conflict.empty()) {
         const command_line_outcome refused = refused_command_line(program, conflict);

@@ -21,7 +21,8 @@ int run_on_console(void (*program)(), const char* program_name, kit::table_store
 
 // Reads wmain's arguments as the terminal's programs read theirs
 // (kit/command_line.h: --help, --version, --table and the errors, with
-// TUTOR_TABLE; /? is --help) and prints what they answer. False when the
+// TUTOR_TABLE, else the installer's table folder (machine_settings.h); /? is
+// --help) and prints what they answer. False when the
 // program is not to start; `exit_code` then says how it ends.
 // `chosen`, when given, gets the options as given.
 bool read_windows_command_line(const kit::program_command_line& program, int argc, wchar_t** arguments,

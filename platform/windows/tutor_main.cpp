@@ -1,4 +1,6 @@
 // tutor.exe: the tutor in the Windows console.
+#include <algorithm>
+
 #include "kit/command_line.h"
 // The test variant (tutor_testing.exe, scoreclean_testing.exe) is this
 // program built with TUTOR_TESTING_VARIANT: it dumps the console's pictures
@@ -9,6 +11,7 @@
 #include "kit/server_option.h"
 #include "platform/windows/class_server_console.h"
 #include "platform/windows/console_program.h"
+#include "platform/windows/machine_settings.h"
 #include "platform/windows/win_table_store.h"
 #include "platform/windows/windows_command_line.h"
 #include "shell/tutor.h"
@@ -33,8 +36,19 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<chosen_option> chosen;
     int code = 0;
     if (!read_windows_command_line(windows_tutor_command_line, argc, argv, line, code, &chosen)) return code;
-    // Windows has no class tables of its own: a class is a class server's.
-    const std::string server_variable = variable(L"TUTOR_SERVER"), class_variable = variable(L"TUTOR_CLASS");
+    // Windows has no class tables of its own: a class is a class server's,
+    // named on the command line, else in the environment, else by the
+    // installer for the whole PC (machine_settings.h) unless a table is named.
+    std::string server_variable = variable(L"TUTOR_SERVER"), class_variable = variable(L"TUTOR_CLASS");
+    const bool named = server_variable.size() || variable(L"TUTOR_TABLE").size() ||
+                       std::any_of(chosen.begin(), chosen.end(), [](const chosen_option& option) {
+                           return option.id == option_server || option.id == option_table;
+                       });
+    if (!named) {
+        const machine_settings machine = read_machine_settings();
+        server_variable = machine.server;
+        if (class_variable.empty()) class_variable = machine.class_name;
+    }
     std::string problem;
     const std::optional<server_command_line> server =
         server_choice(chosen, server_variable.c_str(), class_variable.c_str(), problem);

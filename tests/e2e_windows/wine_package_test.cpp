@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,7 +277,7 @@ TEST(wine_package, help_and_slash_question_mark_speak_of_windows) {
     const command_result help =
         run_without_terminal(wine_run + shell_quote(windows_program("platform/windows/tutor.exe")) + " --help");
     // Redirected to a file, the text has Windows line ends.
-    EXPECT_NE(help.out.find("default\r\nWindows printer"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("on the\r\ndefault Windows printer"), std::string::npos) << help.out;
     // /? after the end of the options is an argument like any other.
     const command_result stray =
         run_without_terminal(wine_run + shell_quote(windows_program("platform/windows/tutor.exe")) + " -- /?");
@@ -359,4 +360,122 @@ TEST(wine_package, the_installer_makes_a_start_menu_entry_in_the_table_folder_an
     EXPECT_TRUE(start_menu_entries(prefix.path()).empty());
     EXPECT_EQ(read_bytes(local_tables / "pfile.dat"), table);
     EXPECT_TRUE(fs::exists(local_tables / "pfile.csv"));
+}
+
+namespace {
+
+// The values under HKLM\Software\Talliveronska as `reg query` prints them
+// ("    TableFolder    REG_SZ    Z:\...").
+std::string machine_value(const private_wine_prefix& prefix, const std::string& name) {
+    const command_result query = wine_in(prefix, "reg query 'HKLM\\Software\\Talliveronska' /v " + name + " /reg:64");
+    std::istringstream lines(query.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t type = line.find("REG_SZ");
+        if (line.find(name) == std::string::npos || type == std::string::npos) continue;
+        const std::size_t value = line.find_first_not_of(' ', type + 6);
+        return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return "(none)";
+}
+
+// The working folders of the Start-menu entries, by the entry's name.
+std::map<std::string, shortcut> start_menu_folder(const std::string& prefix) {
+    std::map<std::string, shortcut> found;
+    for (const fs::path& entry : start_menu_entries(prefix))
+        for (const auto& file : fs::directory_iterator(entry.parent_path()))
+            if (file.path().extension() == ".lnk")
+                found[file.path().stem().string()] = read_shortcut(read_bytes(file.path()));
+    return found;
+}
+
+}  // namespace
+
+// As a policy deploys it: the share, the class server and the class given
+// once; an upgrade with nothing given keeps them all; the programs read them
+// (the environment winning); an older build is refused over a newer one.
+TEST(wine_package, an_upgrade_keeps_the_folder_and_the_server_the_programs_read_them_and_no_older_build_goes_over) {
+    REQUIRE_WINE();
+    private_wine_prefix prefix;
+    ASSERT_TRUE(prefix.made());
+    const fs::path builds = fs::path(prefix.path()).parent_path();
+    const fs::path older = pack_installer(builds, "1.1.0+older", "1.1.7");
+    const fs::path newer = pack_installer(builds, "1.1.0+newer", "1.1.8");
+    ASSERT_FALSE(older.empty() || newer.empty());
+    const fs::path share = builds / "class4b";
+    fs::create_directories(share);
+    const fs::path program_folder = unix_path_in(prefix.path(), "C:\\Program Files\\Talliveronska");
+    const std::string share_folder = windows_path_of(share) + "\\";
+
+    command_result done = msiexec(prefix, "/i " + shell_quote(windows_path_of(older)) + " " +
+                                              shell_quote("TABLEFOLDER=" + windows_path_of(share)) +
+                                              " SERVER=http://127.0.0.1:9 CLASS=c4b-K3Y9ABCDEF");
+    ASSERT_EQ(done.exit_code, 0) << done.out << done.err;
+    // An upgrade as a policy or a script runs it: nothing given.
+    done = msiexec(prefix, "/i " + shell_quote(windows_path_of(newer)));
+    ASSERT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_EQ(machine_value(prefix, "TableFolder"), share_folder);
+    EXPECT_EQ(machine_value(prefix, "Server"), "http://127.0.0.1:9");
+    EXPECT_EQ(machine_value(prefix, "Class"), "c4b-K3Y9ABCDEF");
+    const std::map<std::string, shortcut> menu = start_menu_folder(prefix.path());
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : menu) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Reset the table of the best players", "Sign out of the class server",
+                                               "Talliveronska", "Talliveronska manual", "scoreclean manual"}));
+    const auto entry_of = [&](const std::string& name) { return menu.count(name) ? menu.at(name) : shortcut{}; };
+    for (const char* started : {"Talliveronska", "Reset the table of the best players", "Sign out of the class server"})
+        EXPECT_EQ(entry_of(started).working_folder, share_folder) << started;
+    EXPECT_EQ(entry_of("Reset the table of the best players").target,
+              "C:\\Program Files\\Talliveronska\\scoreclean.exe");
+    EXPECT_EQ(entry_of("scoreclean manual").target, "C:\\Program Files\\Talliveronska\\scoreclean.txt");
+    EXPECT_FALSE(fs::exists(unix_path_in(prefix.path(), "C:\\ProgramData\\Talliveronska")));
+
+    // Started in their own folder, the programs take the registry's table
+    // and server; the environment wins over them.
+    const std::string in_programs = "cd " + shell_quote(program_folder.string()) + " && ";
+    const auto run = [&](const std::string& environment, const std::string& program) {
+        return run_without_terminal(
+            in_programs + "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix.path()) +
+            " WINEDEBUG=-all " + environment + " WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine " + program);
+    };
+    done = run("", "scoreclean.exe --yes");
+    EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_EQ(read_bytes(share / "pfile.dat").size(), 2580u) << done.out << done.err;
+    EXPECT_FALSE(fs::exists(program_folder / "pfile.dat"));
+    done = run("", "tutor.exe --sign-out");
+    EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_NE(done.err.find("nobody is signed in to class c4b on http://127.0.0.1:9"), std::string::npos) << done.err;
+    // A server of the environment takes its class from there too.
+    done = run("TUTOR_SERVER=http://127.0.0.1:10", "tutor.exe --sign-out");
+    EXPECT_EQ(done.exit_code, 2) << done.err;
+    done = run("TUTOR_SERVER=http://127.0.0.1:10 TUTOR_CLASS=c5a-K3Y9ABCDEF", "tutor.exe --sign-out");
+    EXPECT_NE(done.err.find("class c5a on http://127.0.0.1:10"), std::string::npos) << done.err;
+    done = run("TUTOR_TABLE=" + shell_quote("C:\\mine.dat"), "tutor.exe --sign-out");
+    EXPECT_EQ(done.exit_code, 2) << "a table named: no class server" << done.err;
+
+    // An older build over the newer one: refused, the newer one stays.
+    const std::string before = wine_in(prefix, "uninstaller --list").out;
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 1) << "the upgrade replaced the older one: " << before;
+    done = msiexec(prefix, "/i " + shell_quote(windows_path_of(older)));
+    EXPECT_NE(done.exit_code, 0) << done.out << done.err;
+    EXPECT_EQ(wine_in(prefix, "uninstaller --list").out, before);
+    EXPECT_TRUE(fs::exists(program_folder / "tutor.exe"));
+    EXPECT_EQ(machine_value(prefix, "Server"), "http://127.0.0.1:9");
+
+    // Gone with the newer one: the values and the entries; the table stays.
+    done = msiexec(prefix, "/x " + shell_quote(windows_path_of(newer)));
+    ASSERT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_EQ(machine_value(prefix, "TableFolder"), "(none)");
+    EXPECT_TRUE(start_menu_entries(prefix.path()).empty());
+    EXPECT_EQ(read_bytes(share / "pfile.dat").size(), 2580u);
+
+    // Without a share or a server, the upgrade keeps the local folder, which
+    // it makes as the first install did, and no class server.
+    for (const fs::path& build : {older, newer})
+        ASSERT_EQ(msiexec(prefix, "/i " + shell_quote(windows_path_of(build))).exit_code, 0) << build;
+    EXPECT_TRUE(fs::is_directory(unix_path_in(prefix.path(), "C:\\ProgramData\\Talliveronska\\Tables")));
+    EXPECT_EQ(machine_value(prefix, "TableFolder"), "C:\\ProgramData\\Talliveronska\\Tables\\");
+    EXPECT_EQ(machine_value(prefix, "Server"), "(none)");
+    EXPECT_EQ(start_menu_folder(prefix.path()).count("Sign out of the class server"), 0u);
+    ASSERT_EQ(msiexec(prefix, "/x " + shell_quote(windows_path_of(newer))).exit_code, 0);
 }
