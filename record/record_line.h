@@ -92,6 +92,13 @@ struct row {
     // of the line.
     std::string line_id;
     std::string problem, answer;  // an answer's problem as shown and answer as typed
+    // Kept by the class server beside the line, neither a field of it: when
+    // the server took the line in (its local "YYYY-MM-DD HH:MM:SS"; empty for
+    // lines of before and everywhere else), and whether date and time are
+    // that arrival, put in for the teacher because the line's own were not
+    // plausible (server/rules/progress.h).
+    std::string arrived;
+    bool by_arrival = false;
     bool operator==(const row&) const = default;
 
     bool is_answer() const { return is_answer_kind(kind); }

@@ -23,6 +23,10 @@ constexpr std::array<const char*, exercise_count + 1> exercise_names{
     "Raise a power of ten",
 };
 
+run_result run_of(const row& line) {
+    return {line.right, line.asked, line.score, line.is_left(), line.date, line.time, line.by_arrival};
+}
+
 bool later_or_same(const run_result& a, const run_result& b) {
     return a.date > b.date || (a.date == b.date && a.time >= b.time);
 }
@@ -35,7 +39,7 @@ bool better(const run_result& a, const run_result& b) {
 }
 
 void add_run(activity_summary& summary, const row& line) {
-    const run_result result{line.right, line.asked, line.score, line.is_left(), line.date, line.time};
+    const run_result result = run_of(line);
     if (!result.left && (!summary.has_best || better(result, summary.best))) {
         summary.best = result;
         summary.has_best = true;
@@ -92,7 +96,7 @@ summary summarise(const std::vector<row>& rows, const std::vector<std::string>& 
         add_run(*runs, line);
         account.helps += line.helps;
         account.seconds += line.seconds;
-        const run_result stamp{line.right, line.asked, line.score, line.is_left(), line.date, line.time};
+        const run_result stamp = run_of(line);
         if (!account.any || later_or_same(stamp, account.last)) {
             account.last = stamp;
             account.last_kind = line.kind;

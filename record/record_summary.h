@@ -26,6 +26,7 @@ struct run_result {
     int score = 0;  // a finished game's
     bool left = false;
     std::string date, time;
+    bool by_arrival = false;  // the date is when the class server took the line in (row::by_arrival)
 };
 
 // The runs of one activity (an exercise, the quiz or the game) of one account.

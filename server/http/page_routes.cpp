@@ -314,7 +314,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
     const std::vector<pupil_row> pupils = store_.pupils(found->id);
-    const std::vector<record_row> rows = store_.records(found->id, std::nullopt);
+    const std::vector<record_row> rows = dated_rows(store_.records(found->id, std::nullopt));
     std::vector<std::string> roster;
     roster.reserve(pupils.size());
     for (const pupil_row& pupil : pupils) roster.push_back(pupil.name);
@@ -391,6 +391,7 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     body +=
         "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
         "<p>Dots: each game, in the order played, under the day it was played on; line: the best of each day.</p>\n";
+    if (any_by_arrival(rows)) body += "<p id=\"received-note\">" + std::string(received_note) + "</p>\n";
     body += "</div>\n";
 
     body += "<h2 id=\"pupils-title\">Pupils</h2>\n";
@@ -475,7 +476,7 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
     if (!found) return;
     std::optional<pupil_row> pupil = pupil_of(*found, request, response);
     if (!pupil) return;
-    const std::vector<record_row> rows = store_.records(found->id, pupil->name);
+    const std::vector<record_row> rows = dated_rows(store_.records(found->id, pupil->name));
     const std::string day = today();
     std::string body = nav(teacher->teacher) + "<main><p><a href=\"/teacher/" + found->name + "\">Class " +
                        html_escaped(found->name) + "</a></p>\n<h1>" + html_escaped(pupil->name) + "</h1>\n";
@@ -506,7 +507,7 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
         const std::size_t first = answers.size() > 40 ? answers.size() - 40 : 0;
         for (std::size_t k = answers.size(); k-- > first;) {
             const record_row& row = answers[k];
-            body += "<tr><td>" + html_escaped(row.date + " " + row.time.substr(0, 5)) + "</td><td>" +
+            body += "<tr><td>" + html_escaped(when_text(row.date, row.time, row.by_arrival)) + "</td><td>" +
                     html_escaped(answer_place(row)) + "</td><td><code>" + html_escaped(row.problem) +
                     "</code></td><td><code>" + html_escaped(row.answer) + "</code></td><td>" + html_escaped(row.ended) +
                     "</td><td class=\"num\">" + std::to_string(row.helps) + "</td><td class=\"num\">" +
@@ -526,7 +527,7 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
             const std::string what = row->kind == "exercise" && row->item >= 1 && row->item <= exercise_count
                                          ? exercise_names[static_cast<std::size_t>(row->item - 1)]
                                          : row->kind;
-            body += "<tr><td>" + html_escaped(row->date + " " + row->time.substr(0, 5)) + "</td><td>" +
+            body += "<tr><td>" + html_escaped(when_text(row->date, row->time, row->by_arrival)) + "</td><td>" +
                     html_escaped(what) + "</td><td class=\"num\">" + std::to_string(row->right) +
                     (row->kind == "game" ? std::string() : " of " + std::to_string(row->asked)) +
                     "</td><td class=\"num\">" + (row->kind == "game" ? std::string() : std::to_string(row->helps)) +
@@ -536,6 +537,7 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
         }
         body += "</tbody></table>\n";
     }
+    if (any_by_arrival(rows)) body += "<p id=\"received-note\">" + std::string(received_note) + "</p>\n";
     send_page(response, page(pupil->name + " in " + found->name, teacher->session.csrf, body + "</main>\n"));
 }
 

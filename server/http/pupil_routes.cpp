@@ -73,6 +73,7 @@ std::optional<std::vector<record_row>> record_rows(const nlohmann::json& body, c
         }
         parsed.line.account = context.account;
         parsed.line.line_id = id.value_or("");
+        parsed.line.arrived = context.arrived;
         rows.push_back(parsed.line);
     }
     return rows;
@@ -92,12 +93,16 @@ result_context result_context_of(class_store& store, const session_row& session)
         context.class_pupils.push_back(pupil.name);
     }
     // The record's dates are the pupils' local time; the server's is the school's.
-    const std::time_t latest = std::time(nullptr) + clock_skew_seconds;
-    std::tm local{};
-    localtime_r(&latest, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    context.latest = stamp;
+    const std::time_t now = std::time(nullptr);
+    auto stamp = [](std::time_t at) {
+        std::tm local{};
+        localtime_r(&at, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+        return std::string(text);
+    };
+    context.latest = stamp(now + clock_skew_seconds);
+    context.arrived = stamp(now);
     return context;
 }
 
@@ -225,6 +230,7 @@ void server_app::pupil_result(request_t request, response_t response) {
         return fail(response, 400, "the result's line: " + reason);
     parsed.line.account = context.account;
     parsed.line.line_id = *id;
+    parsed.line.arrived = context.arrived;
     const class_store::result_stored stored = store_.record_result(pupil->session.class_id, parsed.line);
     send_json(response, {{"table", table_json(stored.table)}, {"place", stored.place}, {"already", !stored.stored}});
 }

@@ -8,6 +8,7 @@
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
 #include "server/rules/class_rules.h"
+#include "server/rules/progress.h"
 #include "server/rules/report.h"
 
 namespace server {
@@ -223,12 +224,12 @@ void server_app::teacher_report(request_t request, response_t response) {
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
     nlohmann::json list = nlohmann::json::array();
-    const record::summary report = build_report(store_.records(found->id, std::nullopt), roster);
+    const record::summary report = build_report(dated_rows(store_.records(found->id, std::nullopt)), roster);
     // A result as [right, asked]; [-1, 0] for none (no run finished yet).
     auto mark = [](const record::activity_summary& runs, const record::run_result& result, bool shown) {
         return runs.runs > 0 && shown ? nlohmann::json{result.right, result.asked} : nlohmann::json{-1, 0};
     };
-    auto when = [](const record::run_result& result) { return result.date + " " + result.time.substr(0, 5); };
+    auto when = [](const record::run_result& result) { return when_text(result.date, result.time, result.by_arrival); };
     for (const record::account_summary& pupil : report.accounts) {
         nlohmann::json exercises = nlohmann::json::array();
         for (int k = 1; k <= record::exercise_count; ++k) {
@@ -261,7 +262,7 @@ void server_app::teacher_report_csv(request_t request, response_t response) {
     if (!found) return;
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
-    download(response, report_csv(build_report(store_.records(found->id, std::nullopt), roster)),
+    download(response, report_csv(build_report(dated_rows(store_.records(found->id, std::nullopt)), roster)),
              "text/csv; charset=utf-8", sheet_name(found->name, "report"));
 }
 

@@ -72,7 +72,18 @@ std::string mark_text(const record::run_result& mark) {
     return mark.left ? std::string("left") : std::to_string(mark.right) + "/" + std::to_string(mark.asked);
 }
 
-std::string stamp(const record::run_result& mark) { return mark.date + " " + mark.time.substr(0, 5); }
+std::string stamp(const record::run_result& mark) { return when_text(mark.date, mark.time, mark.by_arrival); }
+
+// Seconds since 1970 of a local date and time, as both the pupil's line and
+// the server's arrival are; false when they are none.
+bool moment_of(const std::string& date, const std::string& time, long long& at) {
+    long days = 0;
+    int h = 0, m = 0, s = 0;
+    if (!day_number(date, days) || time.size() != 8 || std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &m, &s) != 3)
+        return false;
+    at = days * 86400LL + h * 3600LL + m * 60LL + s;
+    return true;
+}
 
 }  // namespace
 
@@ -80,6 +91,38 @@ std::string answer_place(const record_row& row) {
     if (row.kind == record::quiz_answer) return "the quiz";
     if (row.kind == record::game_answer) return "the game (" + exercise_name_of(row.item) + ")";
     return exercise_name_of(row.item);
+}
+
+const char* const received_note =
+    "A time marked (received) is when the server received the result: the clock of the pupil's device was wrong.";
+
+bool plausibly_dated(const record_row& row) {
+    long long own = 0, arrived = 0;
+    if (row.arrived.size() != 19 || !moment_of(row.arrived.substr(0, 10), row.arrived.substr(11), arrived))
+        return true;  // a line of before: its own date is all there is
+    if (!moment_of(row.date, row.time, own)) return false;
+    return own <= arrived + clock_skew_seconds && own >= arrived - plausible_days * 86400LL;
+}
+
+std::vector<record_row> dated_rows(std::vector<record_row> rows) {
+    for (record_row& row : rows)
+        if (!plausibly_dated(row)) {
+            row.date = row.arrived.substr(0, 10);
+            row.time = row.arrived.substr(11);
+            row.by_arrival = true;
+        }
+    std::stable_sort(rows.begin(), rows.end(), [](const record_row& a, const record_row& b) {
+        return a.date != b.date ? a.date < b.date : a.time < b.time;
+    });
+    return rows;
+}
+
+bool any_by_arrival(const std::vector<record_row>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const record_row& row) { return row.by_arrival; });
+}
+
+std::string when_text(const std::string& date, const std::string& time, bool by_arrival) {
+    return date + " " + time.substr(0, 5) + (by_arrival ? " (received)" : "");
 }
 
 std::string days_before(const std::string& date, int days) {
@@ -354,10 +397,10 @@ std::string exercise_chart_svg(const std::vector<record_row>& rows, int item, in
         const double share = static_cast<double>(runs[k]->right) / runs[k]->asked;
         std::snprintf(buffer, sizeof buffer, "%.1f,%.1f ", x_of(k), y_of(share));
         line += buffer;
-        std::snprintf(buffer, sizeof buffer,
-                      "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"%s\"><title>%s %s: %d of %d", x_of(k),
-                      y_of(share), runs[k]->ended == "left" ? "#fff\" stroke=\"#36c" : "#36c", runs[k]->date.c_str(),
-                      runs[k]->time.substr(0, 5).c_str(), runs[k]->right, runs[k]->asked);
+        std::snprintf(
+            buffer, sizeof buffer, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"%s\"><title>%s: %d of %d", x_of(k),
+            y_of(share), runs[k]->ended == "left" ? "#fff\" stroke=\"#36c" : "#36c",
+            when_text(runs[k]->date, runs[k]->time, runs[k]->by_arrival).c_str(), runs[k]->right, runs[k]->asked);
         dots += buffer;
         dots += runs[k]->ended == "left" ? ", left</title></circle>\n" : "</title></circle>\n";
     }

@@ -13,8 +13,28 @@
 
 #include "server/rules/record_rules.h"
 #include "server/rules/report.h"
+#include "server/rules/result_rules.h"
 
 namespace server {
+
+// When the teacher's pages say a line was made: at its own date and time
+// (the pupil's device's clock), unless that is not plausible beside when the
+// server took the line in: later than the arrival by more than the clock's
+// skew the checks allow, or earlier by more than `plausible_days` (results
+// kept while the server was away come in days later, at the next start; a
+// device whose clock was reset says 2002). Then it is the arrival, and the
+// pages mark it "(received)". A line stored before arrivals were kept has
+// its own date.
+inline constexpr int plausible_days = 28;
+bool plausibly_dated(const record_row& row);
+// The rows with those dates (by_arrival where it is the arrival), oldest
+// first by them; rows of one moment stay in their order. Everything below
+// takes its rows so.
+std::vector<record_row> dated_rows(std::vector<record_row> rows);
+bool any_by_arrival(const std::vector<record_row>& rows);
+// "YYYY-MM-DD HH:MM", then " (received)" for an arrival; and what the mark means.
+std::string when_text(const std::string& date, const std::string& time, bool by_arrival);
+extern const char* const received_note;
 
 // The exercises' names as the teacher's pages give them, 1 to 7: the number
 // and the practice menu's name (record::exercise_name).

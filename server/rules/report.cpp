@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "server/rules/progress.h"
+
 namespace server {
 
 record::summary build_report(const std::vector<record_row>& rows, const std::vector<std::string>& roster) {
@@ -88,10 +90,10 @@ std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int
     }
     for (std::size_t k = 0; k < games.size(); ++k) {
         std::snprintf(buffer, sizeof buffer,
-                      "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"#36c\" fill-opacity=\"0.6\"><title>%s %s: "
+                      "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"#36c\" fill-opacity=\"0.6\"><title>%s: "
                       "%d</title></circle>\n",
-                      x_of(k), y_of(games[k]->score), games[k]->date.c_str(), games[k]->time.substr(0, 5).c_str(),
-                      games[k]->score);
+                      x_of(k), y_of(games[k]->score),
+                      when_text(games[k]->date, games[k]->time, games[k]->by_arrival).c_str(), games[k]->score);
         dots += buffer;
     }
     return svg + line + "\"/>\n" + dots + labels + "</svg>\n";

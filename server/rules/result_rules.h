@@ -20,6 +20,7 @@ struct result_context {
     std::string account;                    // the signed-in pupil
     std::vector<std::string> class_pupils;  // every pupil of the class, the account too
     std::string latest;                     // "YYYY-MM-DD HH:MM:SS": the server's local time plus the skew
+    std::string arrived;                    // the same without the skew: when the line came in
 };
 
 // Empty when the row may be stored, else the one-line reason for a 400.

@@ -158,7 +158,8 @@ class class_store {
     // The number of rows stored: a row whose line id (with its account) is
     // stored already is left out.
     virtual std::size_t append_records(std::int64_t class_id, const std::vector<record_row>& rows) = 0;
-    // Oldest first; of one account when `account` is given.
+    // Oldest first by their own dates, each with when it came in (record_row::arrived);
+    // of one account when `account` is given.
     virtual std::vector<record_row> records(std::int64_t class_id, const std::optional<std::string>& account) = 0;
     // Removes the pupil, their sessions, their records and their entries in
     // the table and in the tables kept for undo (those below move up), in one

@@ -82,6 +82,8 @@ const char* const schema_steps[] = {
     "ALTER TABLE records ADD COLUMN answer TEXT NOT NULL DEFAULT ''",
     // The newest record line of a class, found at once for the teacher's live page.
     "CREATE INDEX IF NOT EXISTS records_class_newest ON records (class_id, id)",
+    // When the server took a pupil's line in (its local time), beside the line's own date.
+    "ALTER TABLE records ADD COLUMN arrived TEXT NOT NULL DEFAULT ''",
 };
 
 std::string new_class_key() {
@@ -575,7 +577,7 @@ class sql_class_store : public class_store {
         auto db = pool_.take();
         const std::string columns =
             "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended, line_id,"
-            " problem, answer"
+            " problem, answer, arrived"
             " FROM records WHERE class_id = $1";
         auto rows = account ? db->run(columns + " AND account = $2 ORDER BY date, time, id",
                                       {std::to_string(class_id), *account})
@@ -585,7 +587,7 @@ class sql_class_store : public class_store {
         for (const sql_row& row : rows)
             found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
                              text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11]),
-                             text(row[12]), text(row[13]), text(row[14])});
+                             text(row[12]), text(row[13]), text(row[14]), text(row[15])});
         return found;
     }
 
@@ -703,18 +705,19 @@ class sql_class_store : public class_store {
                                                std::to_string(row.helps),
                                                row.ended,
                                                row.problem,
-                                               row.answer};
+                                               row.answer,
+                                               row.arrived};
             const std::string insert =
                 "INSERT INTO records (class_id, account, date, time, name, right_answers, score, seconds, kind,"
-                " item, asked, helps, ended, problem, answer, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9,"
-                " $10, $11, $12, $13, $14, $15, ";
+                " item, asked, helps, ended, problem, answer, arrived, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7,"
+                " $8, $9, $10, $11, $12, $13, $14, $15, $16, ";
             if (row.line_id.empty()) {
                 db.run(insert + "NULL)", fields);
                 ++added;
                 continue;
             }
             fields.push_back(row.line_id);
-            added += db.run(insert + "$16) ON CONFLICT DO NOTHING RETURNING id", fields).size();
+            added += db.run(insert + "$17) ON CONFLICT DO NOTHING RETURNING id", fields).size();
         }
         return added;
     }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!server::is_line_id(*id)) return 0;
     const server::parsed_record parsed = server::parse_record_line(*line);
     if (!parsed.ok()) return 0;
-    const server::result_context context{"Ada", {"Ada", "Bo"}, "2027-01-05 10:15:00"};
+    const server::result_context context{"Ada", {"Ada", "Bo"}, "2027-01-05 10:15:00", "2027-01-05 10:00:00"};
     if (!server::check_result(parsed.line, context).empty()) return 0;
     if (parsed.line.kind != "game" || parsed.line.ended != "finished") return 0;
     server::class_table table = server::default_class_table();

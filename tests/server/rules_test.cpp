@@ -180,7 +180,7 @@ std::string refusal(const std::string& line, const result_context& context) {
 }  // namespace
 
 TEST(result_rules, a_line_is_checked_as_the_games_own_rules_would) {
-    const result_context context{"Ada", {"Ada", "Bo"}, "2027-01-05 10:15:00"};
+    const result_context context{"Ada", {"Ada", "Bo"}, "2027-01-05 10:15:00", "2027-01-05 10:00:00"};
     struct {
         std::string line;
         std::string reason;  // a part of it; "" for a good line
@@ -820,6 +820,56 @@ TEST(progress, the_hardest_exercises_and_the_time_of_each_week) {
     EXPECT_EQ(duration_text(0), "");
     EXPECT_EQ(duration_text(45), "45 s");
     EXPECT_EQ(duration_text(3900), "1 h 05 min");
+}
+
+TEST(progress, a_line_whose_clock_is_not_plausible_is_dated_by_its_arrival_and_marked) {
+    auto sent = [](const char* date, const char* time, const char* arrived) {
+        record_row row = run(2, 6, 6, date);
+        row.time = time;
+        row.arrived = arrived;
+        return row;
+    };
+    struct {
+        const char* what;
+        record_row row;
+        bool plausible;
+    } cases[] = {
+        {"a line of before, no arrival kept", sent("2002-01-01", "08:00:00", ""), true},
+        {"sent at once", sent("2027-01-05", "09:14:00", "2027-01-05 09:14:03"), true},
+        {"a clock 15 minutes ahead", sent("2027-01-05", "09:29:03", "2027-01-05 09:14:03"), true},
+        {"a clock more ahead than that", sent("2027-01-05", "09:29:04", "2027-01-05 09:14:03"), false},
+        {"kept while the server was away, 28 days", sent("2026-12-08", "09:14:03", "2027-01-05 09:14:03"), true},
+        {"older than that", sent("2026-12-08", "09:14:02", "2027-01-05 09:14:03"), false},
+        {"a clock reset to 2002", sent("2002-01-01", "00:01:00", "2027-01-05 09:14:03"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plausibly_dated(c.row), c.plausible) << c.what;
+        const std::vector<record_row> dated = dated_rows({c.row});
+        EXPECT_EQ(dated[0].by_arrival, !c.plausible) << c.what;
+        EXPECT_EQ(dated[0].date + " " + dated[0].time, c.plausible ? c.row.date + " " + c.row.time : c.row.arrived)
+            << c.what;
+    }
+    // Ordered by those dates: the run of a reset clock, played last, is the last run and not the first, so
+    // the level is that of the last three runs as played; the grid and the chart say when it came in, marked.
+    record_row reset = sent("2002-01-01", "00:01:00", "2027-01-05 10:00:00");
+    reset.right = 1;
+    const std::vector<record_row> sent_rows = {reset, sent("2027-01-05", "09:00:00", ""),
+                                               sent("2027-01-05", "09:10:00", "2027-01-05 09:10:01"),
+                                               sent("2027-01-05", "09:20:00", "2027-01-05 09:20:02")};
+    EXPECT_EQ(class_levels(sent_rows, {"Ada"})[0].levels[1], level::mastered);  // by the lines' own dates
+    const std::vector<record_row> rows = dated_rows(sent_rows);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].date + " " + rows[3].time, "2027-01-05 10:00:00");
+    EXPECT_TRUE(rows[3].by_arrival);
+    EXPECT_TRUE(any_by_arrival(rows));
+    EXPECT_FALSE(any_by_arrival({rows[0], rows[1], rows[2]}));
+    EXPECT_EQ(class_levels(rows, {"Ada"})[0].levels[1], level::practising);
+    const std::string grid = class_grid_html(class_levels(rows, {"Ada"}), build_report(rows, {"Ada"}), {});
+    EXPECT_NE(grid.find("<td>2027-01-05 10:00 (received)</td>"), std::string::npos) << grid;
+    const std::string chart = exercise_chart_svg(rows, 2, 300, 120);
+    EXPECT_NE(chart.find("<title>2027-01-05 10:00 (received): 1 of 6</title>"), std::string::npos) << chart;
+    EXPECT_NE(chart.find("<title>2027-01-05 09:10: 6 of 6</title>"), std::string::npos) << chart;
+    EXPECT_EQ(chart.find("2002"), std::string::npos);
 }
 
 TEST(progress, a_pupils_chart_has_a_dot_a_run_none_on_another) {

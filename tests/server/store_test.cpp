@@ -122,6 +122,27 @@ TEST_P(store_test, the_table_is_written_only_over_the_version_read) {
     EXPECT_EQ(store_->records(made.id, std::nullopt).size(), 1u);
 }
 
+TEST_P(store_test, each_line_keeps_when_it_came_in_beside_its_own_date) {
+    const class_row made = make_class();
+    record_row sent = game_row("Ada", 950);
+    sent.date = "2002-01-01";  // a device whose clock was reset
+    sent.arrived = "2027-01-05 09:14:03";
+    sent.line_id = "a1";
+    EXPECT_TRUE(store_->record_result(made.id, sent).stored);
+    record_row run = game_row("Bo", 0);
+    run.kind = "exercise";
+    run.item = 3;
+    run.arrived = "2026-12-25 10:00:30";
+    record_row imported = game_row("Bo", 0);  // of another server's file: no arrival
+    imported.kind = "quiz";
+    EXPECT_EQ(store_->append_records(made.id, {run, imported}), 2u);
+    const std::vector<record_row> rows = store_->records(made.id, std::nullopt);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], sent);  // oldest first by the line's own date, the arrival as it was
+    EXPECT_EQ(rows[1].arrived, "2026-12-25 10:00:30");
+    EXPECT_EQ(rows[2].arrived, "");
+}
+
 TEST_P(store_test, writers_at_once_that_read_again_on_a_conflict_lose_no_entry) {
     const class_row made = make_class();
     constexpr int writers = 8, games = 5;
