@@ -42,9 +42,10 @@ Module.page = (function () {
 
   // ---- the screen, as large as the window lets it be
   // A whole multiple of 640x400 device pixels where one comes within 10 % of
-  // the largest fit, drawn as it is; otherwise the largest fit, drawn at the
-  // next whole multiple and scaled down smoothly by the browser, so that
-  // every stroke keeps one width. Placed on whole device pixels.
+  // the largest fit, drawn as it is; otherwise (and always on a phone, whose
+  // screen takes the whole width) the largest fit, drawn at the next whole
+  // multiple and scaled down smoothly by the browser, so that every stroke
+  // keeps one width. Placed on whole device pixels.
   const fit = { scale: 1, whole: true, ratio: 0 };
   const keysRow = byId('keys');
   let keysWidth = 0;
@@ -59,7 +60,7 @@ Module.page = (function () {
     const across = (box.clientWidth * ratio - room) / width, down = (box.clientHeight * ratio - room) / height;
     const largest = Math.max(0.25, Math.min(across, down));
     const whole = Math.floor(largest);
-    const scale = whole >= 1 && whole >= 0.9 * largest ? whole : largest;
+    const scale = whole >= 1 && whole >= 0.9 * largest && !phone.matches ? whole : largest;
     const w = Math.floor(width * scale), h = Math.floor(height * scale);
     frame.style.width = w / ratio + 'px';
     frame.style.height = h / ratio + 'px';
@@ -91,7 +92,7 @@ Module.page = (function () {
   }
   // On a phone the credits start folded.
   const phone = window.matchMedia('(orientation: portrait) and (max-width: 600px), ' +
-                                  '(orientation: landscape) and (max-height: 500px)');
+                                  '(orientation: landscape) and (max-height: 500px) and (pointer: coarse)');
   const foldCredits = () => { byId('credits').open = !phone.matches; };
   phone.addEventListener('change', foldCredits);
   foldCredits();
@@ -320,10 +321,10 @@ Module.page = (function () {
     startAudio();
     if (onlyEnter()) give('Enter');
     else if (freeText() && !keysRow.hidden) typeIn.focus();
-    else canvas.focus();
+    else canvas.focus({ preventScroll: true });
   });
-  window.addEventListener('load', () => { window.focus(); canvas.focus(); });
-  canvas.focus();
+  window.addEventListener('load', () => { window.focus(); canvas.focus({ preventScroll: true }); });
+  canvas.focus({ preventScroll: true });
 
   // ---- the screen's text, for screen readers
   let codePoints = null;
@@ -380,7 +381,7 @@ Module.page = (function () {
     if ((window.devicePixelRatio || 1) !== fit.ratio) fitScreen();
     // The name's field gives the focus back once the name is in: a problem
     // waits for the on-screen keys, no soft keyboard over them.
-    if (document.activeElement === typeIn && !freeText()) canvas.focus();
+    if (document.activeElement === typeIn && !freeText()) canvas.focus({ preventScroll: true });
     showKeys();
     tellScreen();
   };
@@ -468,7 +469,7 @@ Module.page = (function () {
     sheet.focus();
     sheet.print();
     page.printed.push({ text: text, dialog: shown });
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
     return shown;
   };
   page.printed = [];

@@ -5,6 +5,7 @@ page installed and started offline.
 
     TUTOR_WEB_BUILD=build-web python3 -m unittest test_classroom     (in tests/web_e2e)
 """
+import base64
 import os
 import random
 import re
@@ -235,7 +236,7 @@ class Fit(OnePage):
                 self.assertTrue(b.js("const l = document.getElementById('links');"
                                      "return l.scrollWidth <= l.clientWidth"))
 
-    def test_a_phone_asks_to_be_turned_and_on_its_side_shows_the_screen_large(self):
+    def test_a_phone_asks_to_be_turned_and_on_its_side_shows_the_screen_across(self):
         b = self.browser
         b.touch_screen()
         self.open()
@@ -255,27 +256,33 @@ class Fit(OnePage):
                 with self.subTest(window=f"{w}x{h}"):
                     b.viewport(w, h, 3, mobile=True)
                     b.wait(lambda: b.js("return window.innerWidth") == w, "the new window")
+                    b.js("window.scrollTo(0, 0)")
                     time.sleep(0.3)
                     r = b.rect("screen")
                     self.assertFalse(b.js("return document.getElementById('credits').open"), "the credits folded")
                     self.assertLess(abs(r["width"] / r["height"] - 1.6), 0.01)
+                    # The whole width, upright and on its side alike.
+                    self.assertGreaterEqual(r["width"], w - 8)
+                    self.assertLessEqual(r["x"] + r["width"], w)
                     if w < h:
                         self.assertTrue(b.js(shown, "turn"))
                         self.assertIn("Turn the phone", b.js("return document.getElementById('turn').textContent"))
                         self.assertLess(r["y"], b.rect("turn")["height"] + 8, "the screen at the top")
-                        self.assertGreaterEqual(r["width"], w - 8)
+                        self.assertLessEqual(r["y"] + r["height"], h)
                     else:
                         self.assertFalse(b.js(shown, "turn"))
                         self.assertGreaterEqual(r["height"] / 25, 12, "glyphs at least 12 px tall")
-                        side = b.rect("side")
-                        # The screen as large as the height lets it be, the keys beside it, all of it in the window.
-                        self.assertGreaterEqual(r["height"], h - 14)
-                        self.assertGreaterEqual(side["x"], r["x"] + r["width"])
-                        self.assertLessEqual(side["x"] + side["width"], w)
+                        self.assertLessEqual(r["y"], 8, "the screen at the top")
+                        # The keys under the screen, reached by scrolling the page down.
                         keys = b.rect("keys")
-                        self.assertLessEqual(keys["y"] + keys["height"], h, "every key in the window")
-                    self.assertLessEqual(r["y"] + r["height"], h)
-                    b.driver.save_screenshot(os.path.join(SHOTS, f"phone-{w}x{h}.png"))
+                        self.assertGreaterEqual(keys["y"], r["y"] + r["height"])
+                        self.assertLessEqual(keys["x"] + keys["width"], w)
+                        b.js("window.scrollTo(0, document.documentElement.scrollHeight)")
+                        b.wait(lambda: b.rect("keys")["y"] + b.rect("keys")["height"] <= h, "the keys scrolled in")
+                        b.js("window.scrollTo(0, 0)")
+                    self.assertEqual(b.js("return document.documentElement.scrollWidth"), w, "nothing across")
+                    with open(os.path.join(SHOTS, f"phone-{w}x{h}.png"), "wb") as f:
+                        f.write(base64.b64decode(b.cdp("Page.captureScreenshot", {"format": "png"})["data"]))
 
     def assertEvenStrokes(self, r, scale):
         """The main menu's frame: the double lines down columns 12 and 68
