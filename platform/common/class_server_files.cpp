@@ -2,9 +2,18 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #endif
 
 #include <fstream>
@@ -17,11 +26,119 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
 std::optional<std::string> file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The account a SID names, as "DOMAIN\name", else the SID itself.
+std::string account_of(PSID sid) {
+    wchar_t name[256], domain[256];
+    DWORD name_size = 256, domain_size = 256;
+    SID_NAME_USE use{};
+    if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use)) {
+        const std::wstring whole = (domain_size > 0 ? std::wstring(domain) + L"\\" : std::wstring()) + name;
+        return fs::path(whole).string();
+    }
+    LPSTR text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "an unknown account";
+    std::string named = text;
+    LocalFree(text);
+    return named;
+}
+
+// Whether `sid` is one that may write in every folder of the user's
+// anyway: the user, the system, the administrators.
+bool trusted(PSID sid, PSID user) {
+    return EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinCreatorOwnerSid);
+}
+
+// Why the folder is not the user's own and closed to other accounts: its
+// owner, and every entry of its access list that lets another account add,
+// replace or remove a file in it or change the list.
+std::string access_problem(const fs::path& folder) {
+    const std::string shown = folder.string();
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "the folder " + shown + " cannot be checked (error " + std::to_string(GetLastError()) + ")";
+    alignas(TOKEN_USER) unsigned char user_buffer[512];
+    DWORD size = 0;
+    const bool got_user = GetTokenInformation(token, TokenUser, user_buffer, sizeof user_buffer, &size) != 0;
+    CloseHandle(token);
+    if (!got_user) return "the folder " + shown + " cannot be checked (error " + std::to_string(GetLastError()) + ")";
+    const PSID user = reinterpret_cast<TOKEN_USER*>(user_buffer)->User.Sid;
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &access, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return "the folder " + shown + " cannot be checked (error " + std::to_string(error) + ")";
+    std::string problem;
+    constexpr ACCESS_MASK writes = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER |
+                                   DELETE | GENERIC_WRITE | GENERIC_ALL;
+    if (owner && !trusted(owner, user)) {
+        problem = "the folder " + shown + " belongs to the account " + account_of(owner) +
+                  ", not to this one: results and the session are kept only in a folder of the pupil's own";
+    } else if (!access) {
+        problem = "the folder " + shown + " can be written by every account (it has no access list)";
+    } else {
+        for (DWORD k = 0; k < access->AceCount && problem.empty(); ++k) {
+            void* entry = nullptr;
+            if (!GetAce(access, k, &entry)) continue;
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+            // An entry only for what is made inside grants nothing on the folder itself.
+            if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERIT_ONLY_ACE))
+                continue;
+            const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+            if ((allowed->Mask & writes) != 0 && !trusted(sid, user))
+                problem = "the folder " + shown + " can be written by " + account_of(sid) +
+                          ", so what is kept there could be anybody's: make it the pupil's alone";
+        }
+    }
+    LocalFree(descriptor);
+    return problem;
+}
+#else
+// The text of a file of the account's own that no other account may write;
+// a link, another's file or one open to others' writing is nothing.
+std::optional<std::string> file_text(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        text.emplace();
+        char part[4096];
+        for (ssize_t n; (n = ::read(fd, part, sizeof part)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                text.reset();
+                break;
+            }
+            text->append(part, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string mode_text(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string account_name(uid_t uid) {
+    const passwd* account = ::getpwuid(uid);
+    return account ? account->pw_name : std::to_string(uid);
+}
+#endif
 
 // Flushes the file at `path` to the disk, so that a rename of it over the
 // old one never leaves an empty file after a power cut.
@@ -121,6 +238,39 @@ state_files::state_files(fs::path folder, const kit::server_address& address, co
     const std::string name = state_name(address, class_name);
     session_path_ = folder_ / (name + ".session");
     kept_path_ = folder_ / (name + ".kept");
+}
+
+std::string state_files::folder_problem() const {
+#ifdef _WIN32
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) return "the folder " + folder_.string() + " cannot be made (" + error.message() + ")";
+    return access_problem(folder_);
+#else
+    const std::string shown = folder_.string();
+    std::error_code error;
+    fs::create_directories(folder_.parent_path(), error);
+    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST)
+        return "the folder " + shown + " cannot be made (" + std::strerror(errno) + ")";
+    // The folder at the end of a link there, as every file in it is found.
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return "the folder " + shown + " cannot be opened (" + std::strerror(errno) + ")";
+    struct stat status {};
+    std::string problem;
+    if (::fstat(fd, &status) != 0) {
+        problem = "the folder " + shown + " cannot be looked at (" + std::strerror(errno) + ")";
+    } else if (status.st_uid != ::geteuid()) {
+        problem = "the folder " + shown + " belongs to the account " + account_name(status.st_uid) +
+                  ", not to this one: results and the session are kept only in a folder of the pupil's own";
+    } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        problem = "the folder " + shown + " can be written by other accounts (mode " + mode_text(status.st_mode) +
+                  "), so what is kept there could be anybody's: make it the pupil's alone (chmod 700 " + shown + ")";
+    } else if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        problem = "the folder " + shown + " cannot be closed to other accounts (" + std::strerror(errno) + ")";
+    }
+    ::close(fd);
+    return problem;
+#endif
 }
 
 std::optional<saved_session> state_files::session() const {

@@ -3,7 +3,9 @@
 // ~/.local/state/talliveronska, %LOCALAPPDATA%\Talliveronska), which only
 // the pupil's account may enter: for each class on each server the
 // session (its token, CSRF token and the pupil's name) and the results
-// that could not be sent yet.
+// that could not be sent yet. A folder another account could write in (a
+// classmate's line planted there would go as this pupil's) is refused, and
+// a file in it that is not the pupil's own is read as nothing.
 #pragma once
 
 #include <filesystem>
@@ -42,6 +44,12 @@ std::string state_name(const kit::server_address& address, const std::string& cl
 class state_files {
    public:
     state_files(std::filesystem::path folder, const kit::server_address& address, const std::string& class_name);
+
+    // Makes the folder where it is missing, for the owner alone, and says
+    // why it cannot be used: empty when it is the account's own and no other
+    // account may write in it (one that others could only read or enter is
+    // closed to them first).
+    std::string folder_problem() const;
 
     std::optional<saved_session> session() const;
     // Writes it (the folder made first, for the owner alone); false when

@@ -115,8 +115,12 @@ int sign_out(const kit::server_command_line& line, link& server, plain_console& 
 int run_on_class_server(const kit::server_command_line& line, link& server, plain_console& console,
                         const state_files& files, const char* program_name,
                         const std::function<int(kit::table_store&)>& program) {
-    if (line.sign_out) return sign_out(line, server, console, files, program_name);
     const std::string tell = std::string(program_name) + ": ";
+    if (const std::string problem = files.folder_problem(); !problem.empty()) {
+        console.say(tell + problem);
+        return exit_state_folder_refused;
+    }
+    if (line.sign_out) return sign_out(line, server, console, files, program_name);
     std::string unreachable;
     signed_in found = kept_session(line, server, files, unreachable);
     if (!found.session) {

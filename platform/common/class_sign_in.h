@@ -31,8 +31,12 @@ class plain_console {
 
 // Exit codes of the run besides the program's own.
 inline constexpr int exit_not_signed_in = 1;
+// The state folder is not the pupil's own and closed to others (the
+// run-time error "access denied").
+inline constexpr int exit_state_folder_refused = 5;
 
-// Signs in (or takes the kept session), sends the kept results, runs
+// Refuses a state folder that is not the pupil's own (its reason on the
+// console), signs in (or takes the kept session), sends the kept results, runs
 // `program` on the class's table and gives its exit code; with --sign-out
 // signs out instead. `program_name` starts the lines that tell a problem.
 int run_on_class_server(const kit::server_command_line& line, link& server, plain_console& console,

@@ -2,9 +2,17 @@
 // store reads them, and the files kept in the pupil's state folder.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 
 #include "game/high_score_file.h"
 #include "platform/common/class_server_answers.h"
@@ -150,3 +158,129 @@ TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone
     EXPECT_FALSE(files.session());
     fs::remove_all(folder);
 }
+
+#ifndef _WIN32
+// A state folder another account may write in, or another's, is refused
+// with its reason, and nothing in it is read; one that others could only
+// read is closed to them; a missing one is made for the owner alone.
+TEST(class_server_files, a_state_folder_not_the_pupils_own_and_closed_is_refused_and_nothing_in_it_read) {
+    const fs::path top = fs::temp_directory_path() / ("class-server-folder-" + std::to_string(std::random_device{}()));
+    std::string problem;
+    const kit::server_address address = *kit::parse_server_address("http://127.0.0.1:8080", problem);
+    const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();  // only root can give a folder away
+    struct row {
+        const char* name;
+        mode_t mode;  // 0: the folder is missing
+        bool others;  // the folder belongs to another account
+        const char* refusal;
+        mode_t after;
+    };
+    const row rows[] = {
+        {"missing", 0, false, nullptr, 0700},
+        {"closed", 0700, false, nullptr, 0700},
+        {"readable", 0755, false, nullptr, 0700},
+        {"group-writable", 0770, false, "can be written by other accounts (mode 0770)", 0770},
+        {"everyone's", 0777, false, "can be written by other accounts (mode 0777)", 0777},
+        {"sticky", 01733, false, "can be written by other accounts (mode 1733)", 01733},
+        {"another's", 0700, true, "belongs to the account ", 0700},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.others && other == ::geteuid()) continue;
+        const fs::path folder = top / r.name / "talliveronska";
+        fs::create_directories(folder.parent_path());
+        const state_files files(folder, address, "4b");
+        if (r.mode != 0) {
+            // Made by the pupil, then opened up: a classmate's lines could be planted in it.
+            ASSERT_TRUE(files.save_session({"tok", "csrf", "Ada"}));
+            ASSERT_TRUE(files.save_kept({{{"1", "one\n", "Ada"}}}));
+            ASSERT_EQ(::chmod(folder.c_str(), r.mode), 0);
+            if (r.others) {
+                ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+            }
+        }
+        const std::string said = files.folder_problem();
+        if (r.refusal) {
+            EXPECT_NE(said.find("the folder " + folder.string() + " " + r.refusal), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, r.after);
+    }
+    // A file in the folder that another account may write, another's, or a
+    // link, is nothing: never sent as the pupil's.
+    const fs::path folder = top / "files" / "talliveronska";
+    fs::create_directories(folder.parent_path());
+    const state_files files(folder, address, "4b");
+    ASSERT_EQ(files.folder_problem(), "");
+    ASSERT_TRUE(files.save_session({"tok", "csrf", "Ada"}));
+    ASSERT_TRUE(files.save_kept({{{"1", "one\n", "Ada"}}}));
+    ASSERT_TRUE(files.session());
+    ASSERT_EQ(files.kept().lines.size(), 1u);
+    const fs::path kept = folder / "4b@127.0.0.1_8080.kept", session = folder / "4b@127.0.0.1_8080.session";
+    ASSERT_EQ(::chmod(kept.c_str(), 0622), 0);
+    ASSERT_EQ(::chmod(session.c_str(), 0660), 0);
+    EXPECT_TRUE(files.kept().lines.empty());
+    EXPECT_FALSE(files.session());
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    fs::rename(kept, folder / "elsewhere");
+    fs::create_symlink(folder / "elsewhere", kept);
+    EXPECT_TRUE(files.kept().lines.empty());
+    if (other != ::geteuid()) {
+        ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(session.c_str(), other, other), 0);
+        EXPECT_FALSE(files.session());
+    }
+    fs::remove_all(top);
+}
+#endif
+
+#ifndef _WIN32
+// The kept results (and the session) reach the disk before their rename,
+// so that a power cut never leaves an empty file in their place: the calls
+// of a save, as strace sees them, flush the new file after its last write
+// and before the rename puts it over the old one.
+TEST(class_server_files, the_kept_results_are_flushed_before_their_rename) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace a program here (not installed, or tracing is not allowed)";
+    const fs::path log = fs::temp_directory_path() / ("kept-calls-" + std::to_string(std::random_device{}()));
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // The save of a session and of kept results, in a test of its own, traced.
+    const int traced =
+        std::system(("strace -f -e trace=openat,write,fsync,fdatasync,close,rename,renameat,renameat2 -o " +
+                     log.string() + " " + self +
+                     " --gtest_filter=class_server_files.the_files_are_per_class_and_server_and_the_pupils_alone"
+                     " >/dev/null 2>&1")
+                        .c_str());
+    ASSERT_EQ(traced, 0);
+    std::ifstream calls(log);
+    const std::regex opened(R"re(^\d+ +openat\(AT_FDCWD, "([^"]+)", [^)]*\) = (\d+))re");
+    const std::regex wrote(R"re(^\d+ +write\((\d+),)re"), flushed(R"re(^\d+ +f(?:data)?sync\((\d+)\) += 0)re"),
+        closed(R"re(^\d+ +close\((\d+)\))re"),
+        renamed(R"re(^\d+ +rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]+)", (?:AT_FDCWD, )?"([^"]+)")re");
+    std::map<int, std::string> open_files;
+    std::map<std::string, bool> on_disk;  // a new file's path: flushed since its last write
+    int kept_renames = 0;
+    for (std::string line; std::getline(calls, line);) {
+        std::smatch got;
+        if (std::regex_search(line, got, opened)) {
+            open_files[std::stoi(got[2])] = got[1];
+        } else if (std::regex_search(line, got, wrote) && open_files.count(std::stoi(got[1]))) {
+            on_disk[open_files[std::stoi(got[1])]] = false;
+        } else if (std::regex_search(line, got, flushed) && open_files.count(std::stoi(got[1]))) {
+            on_disk[open_files[std::stoi(got[1])]] = true;
+        } else if (std::regex_search(line, got, closed)) {
+            open_files.erase(std::stoi(got[1]));
+        } else if (std::regex_search(line, got, renamed)) {
+            const std::string from = got[1], to = got[2];
+            if (!from.ends_with(".new")) continue;
+            EXPECT_TRUE(on_disk.count(from) && on_disk[from]) << from << " is renamed before it is on the disk";
+            if (to.ends_with(".kept")) ++kept_renames;
+        }
+    }
+    EXPECT_EQ(kept_renames, 1) << "the traced test saves kept results once";
+    fs::remove(log);
+}
+#endif

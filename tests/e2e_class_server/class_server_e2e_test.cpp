@@ -4,8 +4,10 @@
 // next time, and signs out; two saves at once both land; a game finished
 // while the server is stopped is kept and sent when it is back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "game/game_rules.h"
@@ -300,6 +302,35 @@ TEST(class_server_tutor, https_checks_the_servers_certificate_and_name_and_takes
         run("https://localhost:" + port, " --ca-file " + (folder / "localhost.pem").string());
     EXPECT_NE(trusted.err.find("Signed in as Ada."), std::string::npos) << trusted.err;
     EXPECT_TRUE(fs::exists(folder / ("state/talliveronska/t1@localhost_" + port + ".session")));
+    server.stop();
+    fs::remove_all(folder);
+}
+
+// A state folder that other accounts may write in: the tutor says why and
+// ends before it reads, signs in or sends anything planted there.
+TEST(class_server_tutor, a_state_folder_others_may_write_in_is_refused_with_its_reason) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("4c", {"Ada"});
+    char pattern[] = "/tmp/class-server-open-state-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const fs::path state = folder / "state" / "talliveronska";
+    fs::create_directories(state);
+    const std::string name = "4c@127.0.0.1_" + std::to_string(server.port());
+    const std::string planted = "pupil Ada\n1 2026-12-24,07:15:03,\"Ada\",14,980,0,game,,14,0,\"\",finished\n";
+    std::ofstream(state / (name + ".kept"), std::ios::binary) << planted;
+    ::chmod(state.c_str(), 0777);
+    const command_result refused = run_without_terminal("printf 'Ada\\n" + codes.at("Ada") +
+                                                            "\\n' | env XDG_STATE_HOME=" + (folder / "state").string() +
+                                                            " " + tutor_command(server, "4c"),
+                                                        folder.string());
+    EXPECT_EQ(refused.exit_code, 5) << refused.err;
+    EXPECT_NE(refused.err.find("the folder " + state.string() + " can be written by other accounts (mode 0777)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Name: "), std::string::npos) << "nobody is asked to sign in there: " << refused.err;
+    EXPECT_FALSE(fs::exists(state / (name + ".session")));
+    EXPECT_EQ(file_bytes(state / (name + ".kept")), planted);
     server.stop();
     fs::remove_all(folder);
 }

@@ -1,18 +1,28 @@
-// The record beside a table on a disk that fills up, and after a program
-// killed inside its append: no cut line ever swallows the next pupil's, and
+// The record beside a table on a disk that fills up, after a program
+// killed inside its append, and after a loop of saves killed at random: no
+// cut line ever swallows the next pupil's, the table stays whole, and
 // scoreclean --report reads every whole line afterwards. The full disk is a
 // small tmpfs that the test mounts (as root; otherwise it skips).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e_game/game_steps.h"
 
@@ -125,4 +135,142 @@ TEST(record_after_a_kill, a_line_left_cut_by_a_killed_program_is_ended_and_the_r
     EXPECT_NE(report.out.find("quiz"), std::string::npos) << report.out;
     EXPECT_NE(report.err.find("1 line was skipped"), std::string::npos)
         << "the cut line is told, not hidden: " << report.err;
+}
+
+namespace {
+
+// Whether `segment` is a line the save loop writes: game n's, whole.
+bool loop_line(const std::string& segment) {
+    static const std::regex line(R"(2026-12-\d\d,\d\d:\d\d:\d\d,"L\d+",14,\d+,\d+,game,,14,0,"loop",finished)");
+    return std::regex_match(segment, line);
+}
+
+// Whether `segment` is such a line cut short: a start that no whole line
+// could follow.
+bool cut_loop_line(const std::string& segment) {
+    static const std::string shape = "2026-12-01,00:00:00,\"L0\",14,980,0,game,,14,0,\"loop\",finished";
+    static const std::regex start(R"(2026-12-[\d,:]*(,("(L\d*("(,.*)?)?)?)?)?)");
+    return !segment.empty() && segment.size() < shape.size() + 8 && std::regex_match(segment, start) &&
+           segment.find("2026", 1) == std::string::npos;
+}
+
+// Starts the save loop; its standard output (the games it saved) in `out`.
+pid_t start_save_loop(const std::string& mode, const std::string& table, long first, int& out) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        const std::string number = std::to_string(first);
+        ::execl(SAVE_LOOP_BINARY, "save_loop", mode.c_str(), table.c_str(), number.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ::close(pipe_ends[1]);
+    out = pipe_ends[0];
+    return pid;
+}
+
+}  // namespace
+
+// A program that saves games one after another, killed with SIGKILL again
+// and again at random moments of its saves: the table is still a whole table
+// the programs read, every game it said it saved has its line, no line is
+// glued to another, and scoreclean --report reads every whole line (and
+// tells the cut ones as skipped). For a table of its own, replaced by a
+// rename, and for a class's, written in place through the open files.
+TEST(record_after_a_kill, saves_killed_at_random_leave_a_whole_table_and_every_whole_line_to_the_report) {
+    std::mt19937 random(std::random_device{}());
+    // A kill inside an append cuts its line about once in 3 000 kills.
+    constexpr int kills = 500;
+    for (const char* mode : {"own", "class"}) {
+        SCOPED_TRACE(mode);
+        char pattern[] = "/tmp/talliveronska-kills-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path folder = pattern;
+        const command_result made = run_without_terminal(std::string(SCORECLEAN_BINARY) + " --yes", folder.string());
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+        std::ofstream(folder / "pfile.csv", std::ios::binary) << header;
+        const std::string table = (folder / "pfile.dat").string();
+
+        std::set<long> said_saved;
+        int killed = 0;
+        for (int round = 0; round < kills; ++round) {
+            int out = -1;
+            // Each round's games at seconds of the day of their own.
+            const long first = round * 400L;
+            const pid_t loop = start_save_loop(mode, table, first, out);
+            ASSERT_GT(loop, 0);
+            // Once it has saved its first game it is inside its saves for good;
+            // then the kill comes at a moment of its own.
+            std::string printed;
+            char part[256];
+            ssize_t n = 0;
+            while (printed.find('\n') == std::string::npos && (n = ::read(out, part, sizeof part)) > 0)
+                printed.append(part, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+            if (::kill(loop, SIGKILL) == 0) ++killed;
+            int status = 0;
+            ASSERT_EQ(::waitpid(loop, &status, 0), loop);
+            while ((n = ::read(out, part, sizeof part)) > 0) printed.append(part, static_cast<std::size_t>(n));
+            ::close(out);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the loop ended on its own: " << printed;
+            std::istringstream numbers(printed);
+            for (long game; numbers >> game;) {
+                ASSERT_LT(game, first + 400) << "a round saved more games than it has seconds";
+                said_saved.insert(game);
+            }
+        }
+        EXPECT_EQ(killed, kills);
+
+        // The table: a whole one, as scoreclean lists it.
+        const command_result listed =
+            run_without_terminal(std::string(SCORECLEAN_BINARY) + " --table " + table + " --list", folder.string());
+        EXPECT_EQ(listed.exit_code, 0) << listed.err;
+        EXPECT_NE(listed.out.find("10  "), std::string::npos) << listed.out;
+        EXPECT_EQ(fs::file_size(table), 2580u);
+
+        // The record: its header, then whole lines and lines cut short, each on its own.
+        const std::string record = file_bytes(folder / "pfile.csv");
+        ASSERT_EQ(record.substr(0, header.size()), header);
+        std::set<std::string> whole;
+        int cut = 0;
+        std::istringstream lines(record.substr(header.size()));
+        for (std::string segment; std::getline(lines, segment);) {
+            if (loop_line(segment)) {
+                EXPECT_TRUE(whole.insert(segment).second) << "written twice: " << segment;
+            } else {
+                EXPECT_TRUE(cut_loop_line(segment)) << "glued or foreign: " << segment;
+                ++cut;
+            }
+        }
+        EXPECT_GE(whole.size(), said_saved.size()) << "every game said saved has its line";
+        for (const long game : said_saved) {
+            const std::string at = ",\"L" + std::to_string(game % 40) + "\",14," +
+                                   std::to_string(70 * 14 - 2 * (game % 300) < 630 ? 630 : 70 * 14 - 2 * (game % 300)) +
+                                   "," + std::to_string(game % 300) + ",game";
+            char time[32];
+            std::snprintf(time, sizeof time, "2026-12-%02ld,%02ld:%02ld:%02ld", 1 + game / 86400 % 28, game / 3600 % 24,
+                          game / 60 % 60, game % 60);
+            EXPECT_EQ(whole.count(std::string(time) + at + ",,14,0,\"loop\",finished"), 1u) << game;
+        }
+
+        // The report reads every whole line: as many runs of the game as there are.
+        const command_result report = run_without_terminal(
+            "cd " + shell_quote(folder.string()) + " && " + SCORECLEAN_BINARY + " --report --csv", folder.string());
+        EXPECT_EQ(report.exit_code, 0) << report.err;
+        EXPECT_NE(report.out.find("\"loop\",game,,\"Game\"," + std::to_string(whole.size()) + ","), std::string::npos)
+            << report.out;
+        if (cut == 0) {
+            EXPECT_EQ(report.err.find("skipped"), std::string::npos) << report.err;
+        } else {
+            EXPECT_NE(report.err.find(std::to_string(cut) + (cut == 1 ? " line was skipped" : " lines were skipped")),
+                      std::string::npos)
+                << report.err;
+        }
+        std::printf("%s: %d kills, %zu games said saved, %zu whole lines, %d cut\n", mode, killed, said_saved.size(),
+                    whole.size(), cut);
+        fs::remove_all(folder);
+    }
 }
