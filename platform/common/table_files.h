@@ -86,6 +86,8 @@ class os_calls {
     // The file's bytes from its start (of a file far larger than a table, only
     // the start) and its whole size.
     virtual maybe_failure read_all(file_ref file, kit::found_table& found) = 0;
+    // The file's bytes from its start to its end, however many (a record's).
+    virtual maybe_failure read_whole(file_ref file, std::string& text) = 0;
 
     // A new, empty temporary file beside `where` for its replacement: with
     // the mode of `like` and, with `same_owner`, its owner and group too (or,

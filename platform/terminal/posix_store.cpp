@@ -309,6 +309,19 @@ class posix_calls : public os_calls {
         return {};
     }
 
+    maybe_failure read_whole(file_ref file, std::string& text) override {
+        if (::lseek(fd_of(file), 0, SEEK_SET) < 0) return failed_with(errno);
+        text.clear();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd_of(file), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failed_with(errno);
+            if (n == 0) return {};
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
     put create_temporary(const place& where, file_ref like, bool same_owner, file_ref& temporary) override {
         const std::string folder = folder_of(where.path);
         struct stat old {};

@@ -17,6 +17,7 @@
 #include "kit/table_option.h"
 #include "kit/utf8.h"
 #include "platform/common/read_command_line.h"
+#include "platform/common/record_file.h"
 #include "platform/common/run_program.h"
 #include "platform/terminal/batch_device.h"
 #include "platform/terminal/class_start.h"
@@ -57,32 +58,11 @@ int run_without_screen(const table_command_line& line, kit::table_store* store) 
 }
 
 // --report: the record beside the table (at the end of its links, where the
-// game appends it), read whole (never through a link planted in the
-// record's place, never waiting on a FIFO).
+// game appends it), read whole as every system reads it (record_file.h).
 int print_report(const table_command_line& line) {
     const std::string path = table_record_path(line.table);
-    std::string text, failure;
-    bool found = true, denied = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        found = errno != ENOENT;
-        denied = errno == EACCES || errno == EPERM;
-        failure = std::strerror(errno);
-    } else {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failure = std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(fd);
-    }
-    const report_run run = run_record_report(path, found, text, failure, denied, line.csv);
+    const table_files::record_text record = table_files::read_record_file(*posix_file_calls(), path);
+    const report_run run = run_record_report(path, record.found, record.text, record.failure, record.denied, line.csv);
     std::fputs(run.out.c_str(), stdout);
     std::fputs(run.err.c_str(), stderr);
     return run.exit_code;

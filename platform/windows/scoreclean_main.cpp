@@ -23,6 +23,7 @@
 #endif
 #include "kit/device.h"
 #include "platform/common/dated_copies.h"
+#include "platform/common/record_file.h"
 #include "platform/common/run_program.h"
 #include "platform/windows/console_batch_device.h"
 #include "platform/windows/console_program.h"
@@ -53,23 +54,11 @@ int run_without_screen(const table_command_line& line) {
     return run.exit_code;
 }
 
-// --report: the record beside the table, read whole.
+// --report: the record beside the table, read whole as every system reads it (record_file.h).
 int print_report(const table_command_line& line) {
-    const std::wstring path = record_file_path(wide_of(line.table));
-    std::string text, failure;
-    bool found = true, denied = false;
-    if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char buffer[65536];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        if (std::ferror(file)) failure = std::strerror(errno);
-        std::fclose(file);
-    } else {
-        found = errno != ENOENT;
-        denied = errno == EACCES;
-        failure = std::strerror(errno);
-    }
-    const report_run run = run_record_report(utf8_of(path), found, text, failure, denied, line.csv);
+    const std::string path = utf8_of(record_file_path(wide_of(line.table)));
+    const table_files::record_text record = table_files::read_record_file(*win_file_calls(), path);
+    const report_run run = run_record_report(path, record.found, record.text, record.failure, record.denied, line.csv);
     write_stream_text(run.out, false);
     if (!run.err.empty()) write_stream_text(run.err, true);
     return run.exit_code;

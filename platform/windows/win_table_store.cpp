@@ -409,6 +409,20 @@ class win_calls : public os_calls {
         return {};
     }
 
+    maybe_failure read_whole(file_ref file, std::string& text) override {
+        const HANDLE h = handle_of(file);
+        const LARGE_INTEGER start{};
+        if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return failed_with(GetLastError());
+        text.clear();
+        char buffer[65536];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) return failed_with(GetLastError());
+            if (n == 0) return {};
+            text.append(buffer, n);
+        }
+    }
+
     // The folder's own rights go to a new file; there is no owner to carry over.
     put create_temporary(const place& where, file_ref, bool, file_ref& temporary) override {
         const std::wstring table = wide_of(where.path);

@@ -1,7 +1,12 @@
 // The teacher's record beside the table: one line a finished game, appended
 // under the table's lock, a header when it starts; a record that cannot be
 // written changes nothing for the game, and resetting the table leaves it.
+#include "platform/common/record_file.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "kit/activity_record.h"
 #include "platform/terminal/posix_store.h"
@@ -172,4 +177,37 @@ TEST_F(record_file, a_linked_table_s_record_and_backups_are_read_where_the_game_
         EXPECT_EQ(table_backups(table_file_place(c.table)), std::vector<std::string>{c.backup}) << c.table;
     }
     EXPECT_EQ(table_record_path("nothing/pfile.dat"), "nothing/pfile.csv") << "no table: beside its name";
+}
+
+TEST_F(record_file, scoreclean_reads_the_record_whole_and_never_through_a_link_a_fifo_or_a_folder) {
+    const std::string big =
+        std::string(activity_record_header) + std::string(200000, 'x');  // past what a table's read takes
+    write_file(big, "pfile.csv");
+    ASSERT_EQ(::symlink("pfile.csv", "linked.csv"), 0);
+    ASSERT_EQ(::mkfifo("fifo.csv", 0600), 0);
+    ASSERT_EQ(::mkdir("folder.csv", 0700), 0);
+    const std::unique_ptr<table_files::os_calls> os = posix_file_calls();
+    struct {
+        const char* path;
+        bool found;
+        const char* failure;  // empty: read whole
+    } cases[] = {
+        {"pfile.csv", true, ""},
+        {"missing.csv", false, ""},
+        {"linked.csv", true, "it is a symbolic link"},
+        {"fifo.csv", true, "it is a FIFO"},
+        {"folder.csv", true, "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        const table_files::record_text record = table_files::read_record_file(*os, c.path);
+        EXPECT_EQ(record.found, c.found) << c.path;
+        EXPECT_EQ(record.failure, c.failure) << c.path;
+        EXPECT_EQ(record.text, std::string(c.path) == "pfile.csv" ? big : "") << c.path;
+    }
+    if (::geteuid() != 0) {  // root reads it all the same
+        ASSERT_EQ(::chmod("pfile.csv", 0200), 0);
+        const table_files::record_text record = table_files::read_record_file(*os, "pfile.csv");
+        EXPECT_TRUE(record.denied);
+        EXPECT_NE(record.failure, "");
+    }
 }

@@ -123,6 +123,12 @@ class scripted_calls : public table_files::os_calls {
         found.size = found.bytes.size();
         return done("read_all", table_files::maybe_failure{});
     }
+    table_files::maybe_failure read_whole(file_ref file, std::string& text) override {
+        if (fails("read_whole")) return done("read_whole", scripted_failure());
+        const auto& bytes = handles_.at(file).file->bytes;
+        text.assign(bytes.begin(), bytes.end());
+        return done("read_whole", table_files::maybe_failure{});
+    }
     table_files::put create_temporary(const table_files::place&, file_ref, bool same_owner,
                                       file_ref& temporary) override {
         if (fails("create_temporary"))
