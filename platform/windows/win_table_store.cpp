@@ -2,7 +2,8 @@
 // platform/common/file_table_store.
 //
 // Replacing never writes into the file itself: the bytes go to a temporary
-// file beside it (pfile.dat.<computer>.<process>.<n>.tmp), which is flushed and
+// file beside it (pfile.dat.<computer>.<process>.<n>.tmp, made only where no
+// file is, the next n where one is), which is flushed and
 // then moved over pfile.dat with MoveFileExW (write-through, so the folder
 // needs no flush of its own), so that a reader sees the old file or the new
 // one, never a torn one.
@@ -34,7 +35,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -167,13 +167,26 @@ std::wstring computer_name() {
     return name;
 }
 
-// pfile.dat.<computer>.<process>.<n>.<kind>: a name no other save uses,
-// on this machine or another (a file aside that its save deleted keeps its
-// name until the save closes it).
-std::wstring beside(const std::wstring& path, const wchar_t* kind) {
-    static std::atomic<unsigned long> made{0};
-    return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
-           std::to_wstring(++made) + L"." + kind;
+// pfile.dat.<computer>.<process>.<n>.<kind>, the n-th try at a name beside
+// the table. A name is taken only where no file is (CREATE_NEW, a move that
+// replaces nothing), and the next n tried where one is: PCs cloned from one
+// image may share the computer's name and a process number, and a file
+// aside that its save deleted keeps its name until the save closes it.
+std::wstring beside(const std::wstring& path, const wchar_t* kind, int n) {
+    return path + L"." + computer_name() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(n) +
+           L"." + kind;
+}
+constexpr int most_names_beside = 1000;
+
+// Whether `error`, making `name`, says that the name is taken: by a file, or
+// by a file deleted that is still open, which the system answers as access
+// denied (as it answers a folder where nobody may make a file, at every name).
+bool name_taken(const std::wstring& name, DWORD error) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD looked = GetLastError();
+    return looked != ERROR_FILE_NOT_FOUND && looked != ERROR_PATH_NOT_FOUND;
 }
 
 // The files pfile.dat.*.<kind> beside the table, with their last write times.
@@ -426,10 +439,16 @@ class win_calls : public os_calls {
     // The folder's own rights go to a new file; there is no owner to carry over.
     put create_temporary(const place& where, file_ref, bool, file_ref& temporary) override {
         const std::wstring table = wide_of(where.path);
-        const std::wstring name = beside(table, L"tmp");
-        const HANDLE h =
-            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {put::failed, failure_of(GetLastError())};
+        std::wstring name;
+        HANDLE h = INVALID_HANDLE_VALUE;
+        DWORD error = 0;
+        for (int n = 1; h == INVALID_HANDLE_VALUE && n <= most_names_beside; ++n) {
+            name = beside(table, L"tmp", n);
+            h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+            if (h == INVALID_HANDLE_VALUE && !name_taken(name, error)) break;
+        }
+        if (h == INVALID_HANDLE_VALUE) return {put::failed, failure_of(error)};
         temporary = reinterpret_cast<file_ref>(h);
         temporaries_[temporary] = {name, table};
         return {put::done, {}};
@@ -464,8 +483,14 @@ class win_calls : public os_calls {
             return {put::failed, failure_of(error)};
         }
         // The system will not replace a file that is open: move it aside first.
-        const std::wstring aside = beside(target, L"old");
-        if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        std::wstring aside;
+        bool moved = false;
+        for (int n = 1; !moved && n <= most_names_beside; ++n) {
+            aside = beside(target, L"old", n);
+            moved = MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH);
+            if (!moved && !name_taken(aside, GetLastError())) break;
+        }
+        if (!moved) {
             DeleteFileW(made.name.c_str());
             return {put::failed, failure_of(error)};
         }

@@ -183,19 +183,22 @@ TEST(wine_play, a_whole_game_writes_the_terminals_table_and_prints_its_sheet) {
     // for the spreadsheets of Windows; past those, the terminal's lines.
     const std::string windows_text = file_bytes(fs::path(w.folder()) / "pfile.csv");
     EXPECT_EQ(windows_text.rfind("\xEF\xBB\xBF", 0), 0u);
-    EXPECT_EQ(std::count(windows_text.begin(), windows_text.end(), '\n'), 2);
     for (std::size_t end = windows_text.find('\n'); end != std::string::npos; end = windows_text.find('\n', end + 1))
         EXPECT_TRUE(end > 0 && windows_text[end - 1] == '\r') << "a line end at " << end << " without its CR";
     EXPECT_EQ(windows_text.back(), '\n');
     const auto windows_record = fields_of(windows_text.substr(windows_text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
     const auto linux_record = fields_of(file_bytes(fs::path(t.folder()) / "pfile.csv"));
-    ASSERT_EQ(windows_record.size(), 2u);
-    ASSERT_EQ(linux_record.size(), 2u);
+    // The header, a line for each problem answered, and the game's line last.
+    ASSERT_EQ(windows_record.size(), linux_record.size());
+    ASSERT_GE(windows_record.size(), 2u);
+    EXPECT_EQ(std::count(windows_text.begin(), windows_text.end(), '\n'), static_cast<long>(linux_record.size()));
     EXPECT_EQ(windows_record[0], linux_record[0]);
-    ASSERT_EQ(windows_record[1].size(), linux_record[1].size());
-    EXPECT_EQ(windows_record[1][2], linux_record[1][2]);  // the name
-    EXPECT_EQ(windows_record[1][3], linux_record[1][3]);  // the right answers
-    EXPECT_EQ(windows_record[1][4], std::to_string(score_of(windows_file)));
+    const std::vector<std::string>& windows_game = windows_record.back();
+    const std::vector<std::string>& linux_game = linux_record.back();
+    ASSERT_EQ(windows_game.size(), linux_game.size());
+    EXPECT_EQ(windows_game[2], linux_game[2]);  // the name
+    EXPECT_EQ(windows_game[3], linux_game[3]);  // the right answers
+    EXPECT_EQ(windows_game[4], std::to_string(score_of(windows_file)));
 
     // The score sheet through wine's spooler to the scheduler's default printer.
     w.type("2");

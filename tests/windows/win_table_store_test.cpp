@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,33 @@ TEST_F(store_folder, faults_are_the_systems_own) {
         EXPECT_TRUE(bytes_of("pfile.dat") == std::string(first.begin(), first.end()));
         EXPECT_TRUE(store.update(replace_with(table_bytes(2580, 1))).ok()) << "let go, it is the table again";
     }
+}
+
+// A PC cloned from the same image may have this PC's name and a process of
+// this number saving into the same folder: its temporary files and files
+// aside are never opened over or replaced, the save takes other names.
+TEST_F(store_folder, files_of_another_save_under_this_pcs_and_processs_names_are_left_alone) {
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(GetComputerNameW(computer, &size));
+    const std::string own = "pfile.dat." + utf8_of(computer) + "." + std::to_string(GetCurrentProcessId()) + ".";
+    const std::vector<std::string> planted = {own + "1.tmp", own + "2.tmp", own + "1.old", own + "2.old"};
+    // Its first table: the temporary a new name, put where no table is.
+    std::ofstream(folder / planted[0], std::ios::binary) << "another save's";
+    win_table_store store(path("pfile.dat"));
+    ASSERT_TRUE(store.update(replace_with(every_byte())).ok()) << "the first table";
+    // (Beside no table, a file aside is a stopped save's table, put back.)
+    for (const std::string& name : planted) std::ofstream(folder / name, std::ios::binary) << "another save's";
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(store.update(replace_with(table_bytes(2580, static_cast<std::uint8_t>(k)))).ok()) << k;
+    EXPECT_EQ(bytes_of("pfile.dat"), std::string(2580, '\3'));
+    for (const std::string& name : planted) EXPECT_EQ(bytes_of(name.c_str()), "another save's") << name;
+    std::vector<std::string> expected = planted;
+    expected.push_back("pfile.dat");
+    std::vector<std::string> found = names();
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected) << "no file of its own left";
 }
 
 TEST_F(store_folder, a_read_only_table_is_refused_with_the_reason_and_left_as_it_was) {
