@@ -38,7 +38,7 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "server_e2e"))
-from server_driver import PASSWORD, Client, Server  # noqa: E402
+from server_driver import PASSWORD, Client, Server, allow_away_results  # noqa: E402
 
 CLASS_SIZE = 30
 CLIENTS = 8  # client processes: one event loop alone cannot keep up with 10,000 pupils
@@ -295,6 +295,8 @@ def make_classes(server, pupils, prefix):
         klass = f"{prefix}{c}"
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "\n".join(names)})
         assert status == 201, answer
+        # The made-up games of the simulated pupils are played without a game the server issued.
+        allow_away_results(teacher, klass)
         link = server.link(klass)  # NAME-KEY: the pupils sign in at the class's link
         people += [{"class": link, "name": p["name"], "code": p["code"], "class_index": c} for p in answer["pupils"]]
     return people

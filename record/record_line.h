@@ -99,6 +99,9 @@ struct row {
     // plausible (server/rules/progress.h).
     std::string arrived;
     bool by_arrival = false;
+    // The class server's mark of a game played away from it (no game it
+    // issued); not a field of the line.
+    bool away = false;
     bool operator==(const row&) const = default;
 
     bool is_answer() const { return is_answer_kind(kind); }

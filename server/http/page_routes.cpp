@@ -435,7 +435,15 @@ void server_app::teacher_class_page(request_t request, response_t response) {
                        "name=\"day_end\" type=\"time\" required value=\"" + day_end_text(found->day_end) + "\""),
                  "Keep") +
             "\n<p class=\"noprint\"><button data-post=\"" + api +
-            "/signout\" data-confirm=\"Sign every pupil of the class out now?\">Sign every pupil out</button></p>\n";
+            "/signout\" data-confirm=\"Sign every pupil of the class out now?\">Sign every pupil out</button></p>\n" +
+            "<h3>Games played away from the server</h3>\n<p>A game the server did not issue (played while it was "
+            "away, or sent by a program) is recorded and marked so; it enters the class's table only when you "
+            "allow it here.</p>\n" +
+            form("away-results", api + "/away-results",
+                 field("away-results-allowed", "Games played away from the server enter the table",
+                       std::string("name=\"allowed\" type=\"checkbox\"") + (found->away_results ? " checked" : "")),
+                 "Keep") +
+            "\n";
     if (open)
         body += "<h3>A new pupil</h3>\n" +
                 form("add-pupil", api + "/pupils",
@@ -526,7 +534,8 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
         for (auto row = activities.rbegin(); row != activities.rend(); ++row) {
             const std::string what = row->kind == "exercise" && row->item >= 1 && row->item <= exercise_count
                                          ? exercise_names[static_cast<std::size_t>(row->item - 1)]
-                                         : row->kind;
+                                     : row->away ? row->kind + " (played away from the server)"
+                                                 : row->kind;
             body += "<tr><td>" + html_escaped(when_text(row->date, row->time, row->by_arrival)) + "</td><td>" +
                     html_escaped(what) + "</td><td class=\"num\">" + std::to_string(row->right) +
                     (row->kind == "game" ? std::string() : " of " + std::to_string(row->asked)) +

@@ -10,6 +10,7 @@
 #include "server/http/server_app.h"
 #include "server/rules/class_rules.h"
 #include "server/rules/result_rules.h"
+#include "game/game_check.h"
 
 namespace server {
 
@@ -207,11 +208,59 @@ void server_app::pupil_table(request_t request, response_t response) {
     send_json(response, table_json(store_.read_table(pupil->session.class_id)));
 }
 
+// A game begins: the server issues it, its id (used by one result) and the
+// seed its problems are drawn from, and notes when by its own clock.
+void server_app::pupil_game(request_t request, response_t response) {
+    std::optional<signed_in> pupil = require(request, response, "pupil", true);
+    if (!pupil) return;
+    game_row game;
+    game.id = random_token().substr(0, 32);
+    game.class_id = pupil->session.class_id;
+    game.pupil_id = pupil->session.pupil_id;
+    game.seed = random_below(0xFFFFFFFFu);
+    game.issued_ms = now_ms();
+    store_.add_game(game);
+    send_json(response, {{"game", game.id}, {"seed", game.seed}});
+}
+
+namespace {
+
+// The answers of an issued game as sent: a list of fourteen lists of texts.
+std::optional<std::vector<typed_answer>> answers_of(json_fields& fields) {
+    const nlohmann::json* list = fields.list("answers", problems_per_game, false);
+    if (!list) return std::nullopt;
+    std::vector<typed_answer> answers;
+    for (std::size_t k = 0; k < list->size(); ++k) {
+        const nlohmann::json& item = (*list)[k];
+        if (!item.is_array() || item.size() > 2) {
+            fields.refuse("the field " + fields.item("answers", k) + " is not a list of one or two texts");
+            return std::nullopt;
+        }
+        typed_answer typed;
+        for (const nlohmann::json& field : item) {
+            if (!field.is_string()) {
+                fields.refuse("the field " + fields.item("answers", k) + " is not a list of one or two texts");
+                return std::nullopt;
+            }
+            typed.push_back(field.get<std::string>());
+        }
+        answers.push_back(std::move(typed));
+    }
+    return answers;
+}
+
+}  // namespace
+
 // One result: {"id": ID, "line": TEXT}, the id made once with the line and
-// sent with it every time. A finished game goes into the table here; the
-// answer is the table after it and the place the game got (0: not in).
-// Sent again after an answer that was lost, it is stored once and answered
-// as "already".
+// sent with it every time; a finished game of a game the server issued
+// with "game": ID and "answers": the answers as typed, in order, which the
+// server counts itself on the problems drawn again from the game's seed,
+// and whose seconds it checks against its own clock. A finished game
+// without one was played away from the server: it is stored so marked, and
+// goes into the table only where the class allows it. A finished game goes
+// into the table here; the answer is the table after it and the place the
+// game got (0: not in). Sent again after an answer that was lost, it is
+// stored once and answered as "already".
 void server_app::pupil_result(request_t request, response_t response) {
     std::optional<signed_in> pupil = require(request, response, "pupil", true);
     if (!pupil) return;
@@ -220,6 +269,12 @@ void server_app::pupil_result(request_t request, response_t response) {
     json_fields fields(*body);
     std::optional<std::string> id = fields.text("id", 64);
     std::optional<std::string> line = fields.text("line", longest_record_line);
+    std::optional<std::string> game_id;
+    std::optional<std::vector<typed_answer>> answers;
+    if (fields.has("game")) {
+        game_id = fields.text("game", 64);
+        answers = answers_of(fields);
+    }
     if (refuse_fields(fields, response)) return;
     if (!is_line_id(*id)) return fail(response, 400, "a result's id is 1 to 64 letters, digits or . _ : -");
     parsed_record parsed = parse_record_line(*line);
@@ -228,11 +283,33 @@ void server_app::pupil_result(request_t request, response_t response) {
     if (context.account.empty()) return fail(response, 401, "not signed in");
     if (std::string reason = check_result(parsed.line, context); !reason.empty())
         return fail(response, 400, "the result's line: " + reason);
+    const bool finished_game = parsed.line.kind == "game" && parsed.line.ended == "finished";
+    if (game_id) {
+        if (!finished_game) return fail(response, 400, "only a finished game is sent with its game");
+        const std::optional<game_row> game = store_.find_game(*game_id);
+        if (!game || game->class_id != pupil->session.class_id || game->pupil_id != pupil->session.pupil_id)
+            return fail(response, 400, "the server issued this pupil no such game");
+        const answers_count count = count_game_answers(game->seed, *answers);
+        if (!count.reason.empty()) return fail(response, 400, "the game's answers: " + count.reason);
+        if (count.right != parsed.line.right)
+            return fail(response, 400,
+                        "the line says " + std::to_string(parsed.line.right) + " right answers, the answers give " +
+                            std::to_string(count.right));
+        const long since_issued = static_cast<long>((now_ms() - game->issued_ms) / 1000);
+        if (std::string reason = check_game_seconds(parsed.line.seconds, since_issued); !reason.empty())
+            return fail(response, 400, "the game's time: " + reason);
+    }
     parsed.line.account = context.account;
     parsed.line.line_id = *id;
     parsed.line.arrived = context.arrived;
-    const class_store::result_stored stored = store_.record_result(pupil->session.class_id, parsed.line);
-    send_json(response, {{"table", table_json(stored.table)}, {"place", stored.place}, {"already", !stored.stored}});
+    parsed.line.away = finished_game && !game_id;
+    const class_store::result_stored stored =
+        store_.record_result(pupil->session.class_id, parsed.line, game_id.value_or(""));
+    if (stored.game_used) return fail(response, 400, "this game was sent before: a game counts once");
+    send_json(response, {{"table", table_json(stored.table)},
+                         {"place", stored.place},
+                         {"already", !stored.stored},
+                         {"away", parsed.line.away}});
 }
 
 // Record lines of no table entry (exercise runs, quizzes, games left), each
@@ -257,6 +334,7 @@ std::vector<route> server_app::pupil_routes() {
         {"GET", "/api/session", handler_of(&server_app::session_state)},
         {"POST", "/api/signout", handler_of(&server_app::sign_out)},
         {"GET", "/api/table", handler_of(&server_app::pupil_table)},
+        {"POST", "/api/games", handler_of(&server_app::pupil_game)},
         {"POST", "/api/results", handler_of(&server_app::pupil_result)},
         {"POST", "/api/records", handler_of(&server_app::pupil_records)},
     };

@@ -73,6 +73,7 @@ class server_app {
     void session_state(request_t request, response_t response);
     void sign_out(request_t request, response_t response);
     void pupil_table(request_t request, response_t response);
+    void pupil_game(request_t request, response_t response);
     void pupil_result(request_t request, response_t response);
     void pupil_records(request_t request, response_t response);
 
@@ -94,6 +95,7 @@ class server_app {
     void teacher_import_class(request_t request, response_t response);
     void teacher_sign_pupils_out(request_t request, response_t response);
     void teacher_set_day_end(request_t request, response_t response);
+    void teacher_set_away_results(request_t request, response_t response);
     void teacher_unlock_pupil(request_t request, response_t response);
 
     std::vector<route> class_routes();

@@ -35,10 +35,22 @@ nlohmann::json pupils_json(const std::vector<pupil_row>& pupils) {
 }
 
 // The record as a sheet: its lines, after the byte-order mark that tells a
-// spreadsheet the text is UTF-8.
+// spreadsheet the text is UTF-8, and a last column "played" that says
+// "away" for a game played away from the server (the record's columns
+// before it, so that every other line is the record's line as it is).
 std::string records_csv(const std::vector<record_row>& rows) {
-    std::string sheet = std::string(record::utf8_bom) + record_header;
-    for (const record_row& row : rows) sheet += record_line(row);
+    std::string header = record_header;
+    header.insert(header.size() - 1, ",played");
+    std::string sheet = std::string(record::utf8_bom) + header;
+    for (const record_row& row : rows) {
+        std::string line = record_line(row);
+        if (row.away) {
+            line.pop_back();
+            if (!row.is_answer()) line += ",,";
+            line += ",away\n";
+        }
+        sheet += line;
+    }
     return sheet;
 }
 
@@ -131,6 +143,7 @@ void server_app::teacher_class(request_t request, response_t response) {
                          {"key", found->key},
                          {"link", pupils_path(*found)},
                          {"day_end", day_end_text(found->day_end)},
+                         {"away_results", found->away_results},
                          {"pupils", pupils_json(pupils)},
                          {"locked", locked}});
 }
@@ -158,6 +171,22 @@ void server_app::teacher_set_day_end(request_t request, response_t response) {
     if (!found) return;
     store_.set_day_end(found->id, *day_end);
     send_json(response, {{"day_end", day_end_text(*day_end)}});
+}
+
+// Whether games played away from the server (no game it issued: offline,
+// or sent by a script) enter the class's table; they are recorded either way.
+void server_app::teacher_set_away_results(request_t request, response_t response) {
+    std::optional<signed_in> teacher = require(request, response, "teacher", true);
+    if (!teacher) return;
+    std::optional<nlohmann::json> body = json_body(request, response);
+    if (!body) return;
+    json_fields fields(*body);
+    std::optional<bool> allowed = fields.flag("allowed", false);
+    if (refuse_fields(fields, response)) return;
+    std::optional<class_row> found = own_class(*teacher, request, response, true);
+    if (!found) return;
+    store_.set_away_results(found->id, *allowed);
+    send_json(response, {{"away_results", *allowed}});
 }
 
 // A name locked by wrong codes may sign in again at once.
@@ -361,6 +390,7 @@ std::vector<route> server_app::teacher_routes() {
         {"GET", "/api/teacher/classes/{class}/export", handler_of(&server_app::teacher_export_class)},
         {"POST", "/api/teacher/classes/{class}/signout", handler_of(&server_app::teacher_sign_pupils_out)},
         {"POST", "/api/teacher/classes/{class}/day-end", handler_of(&server_app::teacher_set_day_end)},
+        {"POST", "/api/teacher/classes/{class}/away-results", handler_of(&server_app::teacher_set_away_results)},
         {"POST", "/api/teacher/classes/{class}/pupils/{pupil:int}/unlock",
          handler_of(&server_app::teacher_unlock_pupil)},
         {"POST", "/api/teacher/import", handler_of(&server_app::teacher_import_class), server_body_limit},

@@ -37,6 +37,20 @@ struct class_row {
     int day_end = default_day_end;  // when the pupils' sessions end, minutes after local midnight
     std::int64_t teacher_id = 0;    // the teacher whose class it is
     bool archived = false;          // kept, read-only, out of the lists
+    // Games played away from the server (no game it issued) enter the
+    // class's table too; off unless the teacher allows them.
+    bool away_results = false;
+};
+
+// A game issued to a pupil when it began: the seed its problems are drawn
+// from and when, by the server's clock; used by one result only.
+struct game_row {
+    std::string id;
+    std::int64_t class_id = 0;
+    std::int64_t pupil_id = 0;
+    std::uint32_t seed = 0;
+    std::int64_t issued_ms = 0;  // ms since 1970
+    bool used = false;
 };
 
 struct teacher_row {
@@ -112,6 +126,13 @@ class class_store {
     virtual std::size_t remove_pupil_sessions(std::int64_t class_id) = 0;
     // The end of the pupils' day (minutes after local midnight) for the sessions begun from now on.
     virtual void set_day_end(std::int64_t class_id, int day_end) = 0;
+    // Whether games played away from the server enter the class's table.
+    virtual void set_away_results(std::int64_t class_id, bool allowed) = 0;
+
+    // A game issued: kept until its result uses it (the games issued more
+    // than a day before are forgotten meanwhile).
+    virtual void add_game(const game_row& game) = 0;
+    virtual std::optional<game_row> find_game(const std::string& id) = 0;
 
     // Failed sign-ins, kept here so that every server on one database (and a
     // server started again) counts the same ones. The times (ms since 1970)
@@ -142,14 +163,19 @@ class class_store {
     // What storing a pupil's result did.
     struct result_stored {
         bool stored = false;  // false: a line of this id was stored before, and nothing is now
+        bool game_used = false;  // the game it names was used by another result: nothing stored
         int place = 0;        // where the game got into the table (1-10); 0 when it did not
         class_table table;    // the class's table after it
     };
     // Stores the row and, for a finished game, merges its player into the
     // current table by the game's own merge, in one transaction with the
     // table's row locked: a line whose id (with its account) is stored
-    // already changes nothing, however often it comes.
-    virtual result_stored record_result(std::int64_t class_id, const record_row& row) = 0;
+    // already changes nothing, however often it comes. With `game_id` the
+    // game it names is used in the same transaction (once: a game used
+    // before stores nothing). A row played away from the server
+    // (`row.away`) enters the table only where the class allows it.
+    virtual result_stored record_result(std::int64_t class_id, const record_row& row,
+                                        const std::string& game_id = {}) = 0;
     // Starts the class's table anew, keeping the old one; undo brings back the
     // one before the last reset (false when there is none).
     virtual void reset_table(std::int64_t class_id, const class_table& fresh) = 0;

@@ -84,6 +84,13 @@ const char* const schema_steps[] = {
     "CREATE INDEX IF NOT EXISTS records_class_newest ON records (class_id, id)",
     // When the server took a pupil's line in (its local time), beside the line's own date.
     "ALTER TABLE records ADD COLUMN arrived TEXT NOT NULL DEFAULT ''",
+    // The games the server issued (their problems' seed, when, by its clock; used by one result), a
+    // line of a game played away from the server, and whether a class's table takes such games.
+    ("CREATE TABLE games (id TEXT PRIMARY KEY, class_id BIGINT NOT NULL, pupil_id BIGINT NOT NULL,"
+     " seed BIGINT NOT NULL, issued_ms BIGINT NOT NULL, used INTEGER NOT NULL DEFAULT 0)"),
+    "CREATE INDEX IF NOT EXISTS games_issued ON games (issued_ms)",
+    "ALTER TABLE records ADD COLUMN away INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE classes ADD COLUMN away_results INTEGER NOT NULL DEFAULT 0",
 };
 
 std::string new_class_key() {
@@ -271,7 +278,7 @@ class sql_class_store : public class_store {
             const std::string key = new_class_key();
             auto id = db->run("INSERT INTO classes (name, class_key, teacher_id) VALUES ($1, $2, $3) RETURNING id",
                               {name, key, std::to_string(teacher_id)});
-            made = class_row{number(id[0][0]), name, key, default_day_end, teacher_id, false};
+            made = class_row{number(id[0][0]), name, key, default_day_end, teacher_id, false, false};
             const std::string class_id = std::to_string(made->id);
             for (const pupil_entry& pupil : pupils)
                 db->run("INSERT INTO pupils (class_id, name, code) VALUES ($1, $2, $3)",
@@ -324,6 +331,7 @@ class sql_class_store : public class_store {
             lock_class(*db, id);
             db->run("DELETE FROM sessions WHERE kind = 'pupil' AND class_id = $1", {id});
             db->run("DELETE FROM records WHERE class_id = $1", {id});
+            db->run("DELETE FROM games WHERE class_id = $1", {id});
             db->run("DELETE FROM score_tables WHERE class_id = $1", {id});
             db->run("DELETE FROM pupils WHERE class_id = $1", {id});
             db->run("DELETE FROM classes WHERE id = $1", {id});
@@ -423,6 +431,34 @@ class sql_class_store : public class_store {
             .size();
     }
 
+    void set_away_results(std::int64_t class_id, bool allowed) override {
+        auto db = pool_.take();
+        db->run("UPDATE classes SET away_results = $1 WHERE id = $2",
+                {allowed ? "1" : "0", std::to_string(class_id)});
+    }
+
+    void add_game(const game_row& game) override {
+        auto db = pool_.take();
+        db->transaction([&] {
+            db->run("DELETE FROM games WHERE issued_ms < $1", {std::to_string(game.issued_ms - 24 * 3600 * 1000LL)});
+            db->run("INSERT INTO games (id, class_id, pupil_id, seed, issued_ms, used) VALUES ($1, $2, $3, $4, $5, 0)",
+                    {game.id, std::to_string(game.class_id), std::to_string(game.pupil_id), std::to_string(game.seed),
+                     std::to_string(game.issued_ms)});
+        });
+    }
+
+    std::optional<game_row> find_game(const std::string& id) override {
+        auto db = pool_.take();
+        auto rows = db->run("SELECT id, class_id, pupil_id, seed, issued_ms, used FROM games WHERE id = $1", {id});
+        if (rows.empty()) return std::nullopt;
+        return game_row{text(rows[0][0]),
+                        number(rows[0][1]),
+                        number(rows[0][2]),
+                        static_cast<std::uint32_t>(number(rows[0][3])),
+                        number(rows[0][4]),
+                        number(rows[0][5]) != 0};
+    }
+
     void set_day_end(std::int64_t class_id, int day_end) override {
         auto db = pool_.take();
         db->run("UPDATE classes SET day_end = $1 WHERE id = $2", {std::to_string(day_end), std::to_string(class_id)});
@@ -498,7 +534,7 @@ class sql_class_store : public class_store {
         return result;
     }
 
-    result_stored record_result(std::int64_t class_id, const record_row& row) override {
+    result_stored record_result(std::int64_t class_id, const record_row& row, const std::string& game_id) override {
         auto db = pool_.take();
         result_stored result;
         const std::string id = std::to_string(class_id);
@@ -510,7 +546,16 @@ class sql_class_store : public class_store {
             result = {};
             result.table = current_table(*db, class_id);
             if (stored(*db, class_id, row)) return;
-            if (row.kind == "game" && row.ended == "finished") {
+            if (!game_id.empty() &&
+                db->run("UPDATE games SET used = 1 WHERE id = $1 AND class_id = $2 AND used = 0 RETURNING id",
+                        {game_id, id})
+                    .empty()) {
+                result.game_used = true;
+                return;
+            }
+            const bool enters = !row.away || number(db->run("SELECT away_results FROM classes WHERE id = $1", {id})
+                                                         .at(0)[0]) != 0;
+            if (row.kind == "game" && row.ended == "finished" && enters) {
                 result.place = merge_game(result.table, table_name_of(row), row.score, row.account);
                 if (result.place > 0) {
                     db->run(
@@ -577,7 +622,7 @@ class sql_class_store : public class_store {
         auto db = pool_.take();
         const std::string columns =
             "SELECT date, time, name, right_answers, score, seconds, kind, item, asked, helps, account, ended, line_id,"
-            " problem, answer, arrived"
+            " problem, answer, arrived, away"
             " FROM records WHERE class_id = $1";
         auto rows = account ? db->run(columns + " AND account = $2 ORDER BY date, time, id",
                                       {std::to_string(class_id), *account})
@@ -587,7 +632,8 @@ class sql_class_store : public class_store {
         for (const sql_row& row : rows)
             found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
                              text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11]),
-                             text(row[12]), text(row[13]), text(row[14]), text(row[15])});
+                             text(row[12]), text(row[13]), text(row[14]), text(row[15]), false,
+                             number(row[16]) != 0});
         return found;
     }
 
@@ -612,6 +658,7 @@ class sql_class_store : public class_store {
                             {hex_of(kept.bytes), accounts_json(kept.accounts), text(row[0])});
             }
             db->run("DELETE FROM records WHERE class_id = $1 AND account = $2", {id, pupil.name});
+            db->run("DELETE FROM games WHERE class_id = $1 AND pupil_id = $2", {id, std::to_string(pupil.id)});
             db->run("DELETE FROM sessions WHERE class_id = $1 AND pupil_id = $2", {id, std::to_string(pupil.id)});
             db->run("DELETE FROM pupils WHERE class_id = $1 AND id = $2", {id, std::to_string(pupil.id)});
         });
@@ -620,7 +667,7 @@ class sql_class_store : public class_store {
 
    private:
     static constexpr const char* class_columns =
-        "SELECT id, name, class_key, day_end, teacher_id, archived FROM classes";
+        "SELECT id, name, class_key, day_end, teacher_id, archived, away_results FROM classes";
     static teacher_row teacher_of(const sql_row& row) {
         return {number(row[0]), text(row[1]), text(row[2]), number(row[3]) != 0};
     }
@@ -676,8 +723,8 @@ class sql_class_store : public class_store {
     }
 
     static class_row class_of(const sql_row& row) {
-        return {number(row[0]), text(row[1]),       text(row[2]), row[3] ? small(row[3]) : default_day_end,
-                number(row[4]), number(row[5]) != 0};
+        return {number(row[0]), text(row[1]),        text(row[2]),          row[3] ? small(row[3]) : default_day_end,
+                number(row[4]), number(row[5]) != 0, number(row[6]) != 0};
     }
 
     static bool stored(sql_connection& db, std::int64_t class_id, const record_row& row) {
@@ -706,18 +753,19 @@ class sql_class_store : public class_store {
                                                row.ended,
                                                row.problem,
                                                row.answer,
-                                               row.arrived};
+                                               row.arrived,
+                                               row.away ? "1" : "0"};
             const std::string insert =
                 "INSERT INTO records (class_id, account, date, time, name, right_answers, score, seconds, kind,"
-                " item, asked, helps, ended, problem, answer, arrived, line_id) VALUES ($1, $2, $3, $4, $5, $6, $7,"
-                " $8, $9, $10, $11, $12, $13, $14, $15, $16, ";
+                " item, asked, helps, ended, problem, answer, arrived, away, line_id) VALUES ($1, $2, $3, $4, $5, $6,"
+                " $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, ";
             if (row.line_id.empty()) {
                 db.run(insert + "NULL)", fields);
                 ++added;
                 continue;
             }
             fields.push_back(row.line_id);
-            added += db.run(insert + "$17) ON CONFLICT DO NOTHING RETURNING id", fields).size();
+            added += db.run(insert + "$18) ON CONFLICT DO NOTHING RETURNING id", fields).size();
         }
         return added;
     }

@@ -1,36 +1,14 @@
 // The class server's side of an issued game, on the game's own rules: the
 // answers counted from the seed, and the seconds a game may claim.
 #include "game/game_check.h"
+#include "tests/support/game_answers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace {
-
-// The right answers of the game drawn from `seed`, as the pupil would type them.
-std::vector<typed_answer> right_answers_of(std::uint32_t seed) {
-    std::vector<typed_answer> answers;
-    kinds_given given{};
-    for (int k = 0; k < problems_per_game; ++k) {
-        const game_problem drawn = next_game_problem(seed, given);
-        std::visit(
-            [&](const auto& p) {
-                using kind = std::decay_t<decltype(p)>;
-                if constexpr (std::is_same_v<kind, multiply2_problem>) {
-                    const multiply2_verdict v = judge_multiply2_answer(p.f1, p.f2, p.e1, p.e2, "0", "0");
-                    answers.push_back({v.rf, v.re});
-                } else {
-                    answers.push_back({p.expected});
-                }
-            },
-            drawn.problem);
-    }
-    return answers;
-}
-
-}  // namespace
+std::vector<typed_answer> right_answers_of(std::uint32_t seed) { return right_game_answers(seed); }
 
 TEST(game_check, the_answers_are_counted_on_the_problems_of_the_seed) {
     for (const std::uint32_t seed : {7u, 4242u, 0xFFFFFFFFu}) {

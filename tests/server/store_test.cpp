@@ -228,6 +228,48 @@ TEST_P(store_test, a_result_is_stored_and_merged_in_one_step_and_once_under_its_
     EXPECT_EQ(store_->records(made.id, std::string("Bo")).size(), 3u);
 }
 
+TEST_P(store_test, an_issued_game_is_used_once_and_a_game_played_away_enters_the_table_where_allowed) {
+    const class_row made = make_class();
+    const std::int64_t ada_id = store_->pupils(made.id)[0].id;
+    store_->add_game({"g1", made.id, ada_id, 0xFFFFFFF0u, 1'000'000, false});
+    const std::optional<server::game_row> found = store_->find_game("g1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->seed, 0xFFFFFFF0u);  // all 32 bits
+    EXPECT_EQ(found->pupil_id, ada_id);
+    EXPECT_FALSE(found->used);
+    EXPECT_FALSE(store_->find_game("g2"));
+    record_row ada = game_row("Ada", 950);
+    ada.line_id = "a1";
+    EXPECT_EQ(store_->record_result(made.id, ada, "g1").place, 1);
+    EXPECT_TRUE(store_->find_game("g1")->used);
+    // The same line again is stored once; another line of the same game stores nothing.
+    EXPECT_FALSE(store_->record_result(made.id, ada, "g1").stored);
+    ada.line_id = "a2";
+    const class_store::result_stored twice = store_->record_result(made.id, ada, "g1");
+    EXPECT_TRUE(twice.game_used);
+    EXPECT_FALSE(twice.stored);
+    // Away from the server: recorded and marked, in the table only once the class allows it.
+    record_row away = game_row("Bo", 960);
+    away.line_id = "b1";
+    away.away = true;
+    const class_store::result_stored kept_out = store_->record_result(made.id, away);
+    EXPECT_TRUE(kept_out.stored);
+    EXPECT_EQ(kept_out.place, 0);
+    store_->set_away_results(made.id, true);
+    EXPECT_TRUE(store_->class_by_id(made.id)->away_results);
+    away.line_id = "b2";
+    EXPECT_EQ(store_->record_result(made.id, away).place, 1);
+    const std::vector<record_row> bo = store_->records(made.id, std::string("Bo"));
+    ASSERT_EQ(bo.size(), 2u);
+    EXPECT_TRUE(bo[0].away && bo[1].away);
+    EXPECT_FALSE(store_->records(made.id, std::string("Ada"))[0].away);
+    // A game issued a day before another is forgotten when that one is issued.
+    store_->add_game({"g3", made.id, ada_id, 1, 1'000'000 + 24 * 3600 * 1000LL + 1, false});
+    EXPECT_FALSE(store_->find_game("g1"));
+    store_->delete_class(made.id);
+    EXPECT_FALSE(store_->find_game("g3"));
+}
+
 TEST_P(store_test, results_sent_at_once_lose_no_entry_and_none_twice) {
     const class_row made = make_class();
     constexpr int pupils = 8, games = 5;

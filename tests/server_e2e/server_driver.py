@@ -206,6 +206,13 @@ class Client:
         return status
 
 
+def allow_away_results(teacher, klass, allowed=True):
+    """Lets the class's table take games the server did not issue, such as
+    the made-up lines of the tests that are about the table, not the games."""
+    status, answer, _ = teacher.request("POST", f"/api/teacher/classes/{klass}/away-results", {"allowed": allowed})
+    assert status == 200, answer
+
+
 def game_line(name, score, when="2026-12-25,10:00:00"):
     """A finished game's record line as the game writes it: right answers and
     seconds that the game's formula (70 a right answer, 2 less a second,

@@ -20,7 +20,8 @@ import threading
 import time
 import unittest
 
-from server_driver import PASSWORD, Client, Server, entries, free_port, game_line, postgres_address, psql_command
+from server_driver import (PASSWORD, Client, Server, allow_away_results, entries, free_port, game_line, postgres_address,
+                           psql_command)
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
@@ -177,6 +178,7 @@ class Administration(unittest.TestCase):
         names = [f"Pupil {k}" for k in range(6)]
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "7b", "roster": "\n".join(names)})
         self.assertEqual(status, 201, answer)
+        allow_away_results(teacher, "7b")
         codes = {p["name"]: p["code"] for p in answer["pupils"]}
         stop = threading.Event()
         played, failures = [], []

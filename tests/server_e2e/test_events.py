@@ -14,7 +14,7 @@ import subprocess
 import threading
 import unittest
 
-from server_driver import Client, Server
+from server_driver import Client, Server, allow_away_results
 from test_server import BINARY, ServerCase, postgres_address
 
 
@@ -118,6 +118,7 @@ class LiveEventsTwoServers(unittest.TestCase):
         klass = "live_two_%d" % id(self)
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "Ada"})
         self.assertEqual(status, 201, answer)
+        allow_away_results(teacher, klass)
         code = answer["pupils"][0]["code"]
         stream = EventStream(teacher, f"/api/teacher/classes/{klass}/events")
         self.addCleanup(stream.close)

@@ -27,7 +27,7 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
 
 from chromium_contexts import Chromium  # noqa: E402
-from server_driver import PASSWORD, Client, Server, entries, fill_disk, small_disk  # noqa: E402
+from server_driver import PASSWORD, Client, Server, allow_away_results, entries, fill_disk, small_disk  # noqa: E402
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 AXE = os.environ.get("TUTOR_AXE", os.path.join(HERE, "..", "..", "node_modules", "axe-core", "axe.min.js"))
@@ -92,6 +92,9 @@ class PagesCase(unittest.TestCase):
     def make_class(self, name, pupils):
         status, answer, _ = self.teacher.request("POST", "/api/teacher/classes", {"name": name, "roster": "\n".join(pupils)})
         self.assertEqual(status, 201, answer)
+        # The page's games and the made-up ones of these tests are played
+        # without a game the server issued.
+        allow_away_results(self.teacher, name)
         return {p["name"]: p["code"] for p in answer["pupils"]}
 
 

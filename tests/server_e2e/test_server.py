@@ -15,9 +15,10 @@ import tempfile
 import threading
 import time
 import unittest
+import uuid
 
-from server_driver import (PASSWORD, TABLE, Client, Server, entries, fill_disk, game_line, postgres_address,
-                           small_disk)
+from server_driver import (PASSWORD, TABLE, Client, Server, allow_away_results, entries, fill_disk, game_line,
+                           postgres_address, small_disk)
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 
@@ -44,10 +45,13 @@ class ServerCase(unittest.TestCase):
         self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def make_class(self, names, klass=None):
+    def make_class(self, names, klass=None, away=True):
+        """A class; with `away` its table takes the made-up games of these tests."""
         status, answer, _ = self.teacher.request("POST", "/api/teacher/classes",
                                                  {"name": klass or self.klass, "roster": "\n".join(names)})
         self.assertEqual(status, 201, answer)
+        if away:
+            allow_away_results(self.teacher, klass or self.klass)
         return {p["name"]: p["code"] for p in answer["pupils"]}
 
     def pupil(self, name, codes, server=None, klass=None):
@@ -346,6 +350,98 @@ class SignInLimits(ServerCase):
                          self.names[:10])
 
 
+class IssuedGames(ServerCase):
+    """A game the server issued: its answers counted on the problems drawn
+    again from its seed, its time against the server's clock, used once; and
+    a game without one, recorded as played away from the server."""
+
+    @staticmethod
+    def answers(seed, wrong=()):
+        done = subprocess.run([os.environ["TUTOR_GAME_ANSWERS"], str(seed), *map(str, wrong)], capture_output=True,
+                              text=True, check=True, timeout=30)
+        return json.loads(done.stdout)["answers"]
+
+    @staticmethod
+    def line(name, right, seconds):
+        score = max(70 * right - 2 * seconds, 45 * right)
+        return f'2026-12-25,10:00:00,"{name}",{right},{score},{seconds},game,,14,0,"",finished\n'
+
+    def issue(self, pupil):
+        status, answer, _ = pupil.request("POST", "/api/games", {})
+        self.assertEqual(status, 200, answer)
+        return answer["game"], answer["seed"]
+
+    def send(self, pupil, game, answers, line, line_id=None):
+        return pupil.request("POST", "/api/results", {"id": line_id or uuid.uuid4().hex, "line": line, "game": game,
+                                                      "answers": answers})
+
+    def test_a_game_counts_only_as_issued_played_and_sent_once(self):
+        codes = self.make_class(["Ada", "Bo"], away=False)
+        ada, bo = self.pupil("Ada", codes), self.pupil("Bo", codes)
+        # The game to be played: issued first, sent when its time has passed.
+        played, played_seed = self.issue(ada)
+        issued_at = time.monotonic()
+        self.assertEqual(ada.request("POST", "/api/games", {}, csrf=False)[0], 403)  # a change needs the CSRF token
+        game, seed = self.issue(ada)
+        right = self.answers(seed, wrong=(2, 9))
+        refusals = [
+            ("a forged count", ada, game, right, self.line("Ada", 14, 30), "the line says 14 right answers, the answers give 12"),
+            ("answers missing", ada, game, right[:13], self.line("Ada", 12, 30), "a finished game has 14 answers, not 13"),
+            ("forged answers", ada, game, [["1"]] * 14, self.line("Ada", 12, 30), "answer"),
+            ("a game faster than it could be played", ada, game, right, self.line("Ada", 12, 20), "at least 21 seconds"),
+            ("seconds the server's clock did not see pass", ada, game, right, self.line("Ada", 12, 30),
+             "seconds, but it was issued"),
+            ("another pupil's game", bo, game, right, self.line("Bo", 12, 30), "the server issued this pupil no such game"),
+            ("a game never issued", ada, "0" * 32, right, self.line("Ada", 12, 30), "no such game"),
+        ]
+        for what, pupil, game_id, answers, line, reason in refusals:
+            status, answer, _ = self.send(pupil, game_id, answers, line)
+            self.assertEqual(status, 400, what)
+            self.assertIn(reason, answer["error"], what)
+        # A result without a game: recorded, marked as away, not in the table.
+        status, answer, _ = ada.result(self.line("Ada", 14, 40))
+        self.assertEqual((status, answer["place"], answer["away"]), (200, 0, True), answer)
+        self.assertNotIn("Ada", [name for name, _ in entries(ada.table()[1])])
+        sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
+        self.assertIn("problem,answer,played\n", sheet)
+        self.assertIn('"Ada",14,900,40,game,,14,0,"Ada",finished,,,away\n', sheet)
+        page = self.teacher.request("GET", f"/teacher/{self.klass}/pupils/" + str(
+            self.teacher.request("GET", f"/api/teacher/classes/{self.klass}")[1]["pupils"][0]["id"]))[1].decode()
+        self.assertIn("game (played away from the server)", page)
+        # The game played: 12 right in the time that passed since it was issued.
+        time.sleep(max(0.0, 22 - (time.monotonic() - issued_at)))
+        line_id = uuid.uuid4().hex
+        status, answer, _ = self.send(ada, played, self.answers(played_seed, wrong=(1, 14)), self.line("Ada", 12, 22),
+                                      line_id)
+        self.assertEqual((status, answer["away"], answer["already"]), (200, False, False), answer)
+        self.assertGreater(answer["place"], 0, answer)
+        self.assertIn(("Ada", 12 * 70 - 44), entries(ada.table()[1]))
+        # The same result again (its answer lost) is stored once; another result of the same game is refused.
+        status, answer, _ = self.send(ada, played, self.answers(played_seed, wrong=(1, 14)), self.line("Ada", 12, 22),
+                                      line_id)
+        self.assertEqual((status, answer["already"]), (200, True), answer)
+        status, answer, _ = self.send(ada, played, self.answers(played_seed), self.line("Ada", 14, 22))
+        self.assertEqual(status, 400, answer)
+        self.assertIn("sent before", answer["error"])
+        # Exercise runs keep today's checks and make no table entry.
+        status, answer, _ = ada.result('2026-12-25,10:09:00,"",4,,80,exercise,1,6,0,"",finished\n')
+        self.assertEqual((status, answer["place"], answer["away"]), (200, 0, False), answer)
+
+    def test_the_teacher_lets_games_played_away_enter_the_table(self):
+        codes = self.make_class(["Ada"], away=False)
+        ada = self.pupil("Ada", codes)
+        api = f"/api/teacher/classes/{self.klass}"
+        self.assertFalse(self.teacher.request("GET", api)[1]["away_results"])  # off by default
+        self.assertEqual(ada.result(game_line("Ada", 950))[1]["place"], 0)
+        self.assertEqual(ada.request("POST", api + "/away-results", {"allowed": True})[0], 401)  # the teacher's alone
+        allow_away_results(self.teacher, self.klass)
+        self.assertTrue(self.teacher.request("GET", api)[1]["away_results"])
+        status, answer, _ = ada.result(game_line("Ada", 940))
+        self.assertEqual((status, answer["place"], answer["away"]), (200, 1, True), answer)
+        self.assertIn('name="allowed" type="checkbox" checked', self.teacher.request("GET", f"/teacher/{self.klass}")[1]
+                      .decode())
+
+
 class ManyAtOnce(ServerCase):
     def check_thirty_pupils_at_once(self):
         names = [f"Pupil {k:02d}" for k in range(30)]
@@ -458,6 +554,7 @@ class Durability(ServerCase):
         teacher = Client(server)
         teacher.teacher_sign_in()
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "4b", "roster": "Ada"})
+        allow_away_results(teacher, "4b")
         ada = Client(server)
         self.assertEqual(ada.pupil_sign_in("4b", "Ada", answer["pupils"][0]["code"])[0], 200)
         self.assertEqual(ada.play("Ada", 700), 200)
@@ -829,6 +926,7 @@ class TwoServersOnePostgres(unittest.TestCase):
             klass = f"two{os.getpid()}"
             names = [f"P{k}" for k in range(10)]
             status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": klass, "roster": "\n".join(names)})
+            allow_away_results(teacher, klass)
             codes = {p["name"]: p["code"] for p in answer["pupils"]}
             clients = []
             for k, name in enumerate(names):

@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
-from server_driver import Client, Server
+from server_driver import Client, Server, allow_away_results
 
 SERVER = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 SCORECLEAN = os.environ.get("TUTOR_SCORECLEAN", "build/platform/terminal/scoreclean")
@@ -88,6 +88,7 @@ class Sheets(unittest.TestCase):
         self.assertEqual(teacher.teacher_sign_in()[0], 200)
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "7b", "roster": "Zo\u00eb\nAda"})
         self.assertEqual(status, 201, answer)
+        allow_away_results(teacher, "7b")
         code = {p["name"]: p["code"] for p in answer["pupils"]}["Zo\u00eb"]
         pupil = Client(self.server)
         self.assertEqual(pupil.pupil_sign_in("7b", "Zo\u00eb", code)[0], 200)
@@ -151,7 +152,7 @@ class Sheets(unittest.TestCase):
 
         # The record as lines: the name as typed, the counts numbers, the answer's problem text.
         lines = spreadsheet_cells(paths[records_name], self.work)
-        self.assertEqual([v for _, v in lines[0]][-2:], ["problem", "answer"])
+        self.assertEqual([v for _, v in lines[0]][-3:], ["problem", "answer", "played"])
         game_line = [row for row in lines[1:] if ("string", "game") in row][0]
         self.assertEqual(game_line[2], ("string", "Zo\u00eb"))
         self.assertEqual(game_line[3], ("float", "12"))
