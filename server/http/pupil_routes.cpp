@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "game/game_check.h"
 #include "kit/cp437.h"
 #include "server/http/respond.h"
 #include "server/http/secrets.h"
 #include "server/http/server_app.h"
 #include "server/rules/class_rules.h"
 #include "server/rules/result_rules.h"
-#include "game/game_check.h"
 
 namespace server {
 

@@ -162,10 +162,10 @@ class class_store {
                                      const std::vector<record_row>& rows) = 0;
     // What storing a pupil's result did.
     struct result_stored {
-        bool stored = false;  // false: a line of this id was stored before, and nothing is now
+        bool stored = false;     // false: a line of this id was stored before, and nothing is now
         bool game_used = false;  // the game it names was used by another result: nothing stored
-        int place = 0;        // where the game got into the table (1-10); 0 when it did not
-        class_table table;    // the class's table after it
+        int place = 0;           // where the game got into the table (1-10); 0 when it did not
+        class_table table;       // the class's table after it
     };
     // Stores the row and, for a finished game, merges its player into the
     // current table by the game's own merge, in one transaction with the

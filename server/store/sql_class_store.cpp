@@ -433,8 +433,7 @@ class sql_class_store : public class_store {
 
     void set_away_results(std::int64_t class_id, bool allowed) override {
         auto db = pool_.take();
-        db->run("UPDATE classes SET away_results = $1 WHERE id = $2",
-                {allowed ? "1" : "0", std::to_string(class_id)});
+        db->run("UPDATE classes SET away_results = $1 WHERE id = $2", {allowed ? "1" : "0", std::to_string(class_id)});
     }
 
     void add_game(const game_row& game) override {
@@ -451,12 +450,9 @@ class sql_class_store : public class_store {
         auto db = pool_.take();
         auto rows = db->run("SELECT id, class_id, pupil_id, seed, issued_ms, used FROM games WHERE id = $1", {id});
         if (rows.empty()) return std::nullopt;
-        return game_row{text(rows[0][0]),
-                        number(rows[0][1]),
-                        number(rows[0][2]),
-                        static_cast<std::uint32_t>(number(rows[0][3])),
-                        number(rows[0][4]),
-                        number(rows[0][5]) != 0};
+        return game_row{text(rows[0][0]),   number(rows[0][1]),
+                        number(rows[0][2]), static_cast<std::uint32_t>(number(rows[0][3])),
+                        number(rows[0][4]), number(rows[0][5]) != 0};
     }
 
     void set_day_end(std::int64_t class_id, int day_end) override {
@@ -553,8 +549,8 @@ class sql_class_store : public class_store {
                 result.game_used = true;
                 return;
             }
-            const bool enters = !row.away || number(db->run("SELECT away_results FROM classes WHERE id = $1", {id})
-                                                         .at(0)[0]) != 0;
+            const bool enters =
+                !row.away || number(db->run("SELECT away_results FROM classes WHERE id = $1", {id}).at(0)[0]) != 0;
             if (row.kind == "game" && row.ended == "finished" && enters) {
                 result.place = merge_game(result.table, table_name_of(row), row.score, row.account);
                 if (result.place > 0) {
@@ -632,8 +628,7 @@ class sql_class_store : public class_store {
         for (const sql_row& row : rows)
             found.push_back({text(row[0]), text(row[1]), text(row[2]), small(row[3]), small(row[4]), small(row[5]),
                              text(row[6]), small(row[7]), small(row[8]), small(row[9]), text(row[10]), text(row[11]),
-                             text(row[12]), text(row[13]), text(row[14]), text(row[15]), false,
-                             number(row[16]) != 0});
+                             text(row[12]), text(row[13]), text(row[14]), text(row[15]), false, number(row[16]) != 0});
         return found;
     }
 
@@ -723,7 +718,7 @@ class sql_class_store : public class_store {
     }
 
     static class_row class_of(const sql_row& row) {
-        return {number(row[0]), text(row[1]),        text(row[2]),          row[3] ? small(row[3]) : default_day_end,
+        return {number(row[0]), text(row[1]),        text(row[2]),       row[3] ? small(row[3]) : default_day_end,
                 number(row[4]), number(row[5]) != 0, number(row[6]) != 0};
     }
 

@@ -1,12 +1,13 @@
 // The class server's side of an issued game, on the game's own rules: the
 // answers counted from the seed, and the seconds a game may claim.
 #include "game/game_check.h"
-#include "tests/support/game_answers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/support/game_answers.h"
 
 std::vector<typed_answer> right_answers_of(std::uint32_t seed) { return right_game_answers(seed); }
 
