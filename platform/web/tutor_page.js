@@ -622,8 +622,10 @@ Module.page = (function () {
     await page.lockTable();
     try { return await work(); } finally { page.unlockTable(); }
   }
-  // The table's bytes as kept now, or null when there is none.
-  const storedTable = () => storedFile(tablePath);
+  // The table's bytes as kept now; where the browser keeps none yet, the
+  // default one, which the program's first use of the table stores
+  // (web_store.cpp).
+  const storedTable = async () => (await storedFile(tablePath)) || defaultTable();
   async function storeTable(bytes) {
     FS.writeFile(tablePath, bytes);
     const error = await page.syncTable(false);
@@ -669,7 +671,6 @@ Module.page = (function () {
     const bytes = await (classServer ? classTable() : underTableLock(storedTable))
       .catch(error => { say('The table cannot be read: ' + (error.message || error)); return undefined; });
     if (bytes === undefined) return;
-    if (!bytes) { say('There is no table yet.'); return; }
     offer(bytes, 'pfile.dat', 'application/octet-stream');
   });
   // The record of every game, exercise run and quiz played in this browser

@@ -109,6 +109,17 @@ void note_record(const kit::update_request& request, kit::store_result& result) 
     if (!result.record_written) result.record_failure = "not written";
 }
 
+// The page comes with the table of the best players: where the browser
+// keeps none yet, the first use of the table stores the default one, as
+// scoreclean writes it, and reads that. (Not before the program's first
+// screen, which would then wait for IndexedDB to open.) Where the browser
+// refuses to keep it, the default is read all the same, and the next save
+// meets the refusal.
+void deliver_default_table(kit::table_bytes& bytes) {
+    bytes = encode_high_score_table(default_high_score_table());
+    if (write_file(bytes).ok()) take_reason(page_sync_table(0));
+}
+
 }  // namespace
 
 std::string open_table_folder() { return take_reason(page_mount_table()); }
@@ -126,12 +137,12 @@ kit::store_result web_store::update(const change_fn& change, const kit::update_r
     if (request.read_first) {
         kit::table_bytes bytes;
         kit::store_result got = read_file(bytes);
-        if (got.ok())
-            current = kit::found_table{bytes, bytes.size()};
-        else if (got.outcome != kit::file_outcome::missing)
-            return got;
-        else
-            result.table = kit::table_state::absent;
+        if (got.outcome == kit::file_outcome::missing) {
+            deliver_default_table(bytes);
+            got = {};
+        }
+        if (!got.ok()) return got;
+        current = kit::found_table{bytes, bytes.size()};
     }
     const kit::table_change decided = change(current);
     if (decided.verdict != kit::file_outcome::ok) {

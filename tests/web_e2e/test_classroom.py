@@ -388,6 +388,48 @@ class Storage(unittest.TestCase):
         pupil.title_to_menu(b)
         self.assertEqual(note(b), "")
 
+    def test_the_first_screens_do_not_wait_for_indexeddb(self):
+        # Every opening of a database is held until the test lets it go.
+        self.before_the_page("""
+            const open = IDBFactory.prototype.open, held = [];
+            window.letIndexedDBOpen = () => { IDBFactory.prototype.open = open; held.splice(0).forEach(go => go()); };
+            IDBFactory.prototype.open = function (...args) {
+              const factory = this, handlers = {};
+              let real = null;
+              const request = {};
+              for (const name of ['onsuccess', 'onerror', 'onupgradeneeded', 'onblocked'])
+                Object.defineProperty(request, name, { get: () => handlers[name], set: f => { handlers[name] = f; } });
+              for (const name of ['result', 'error', 'readyState', 'transaction'])
+                Object.defineProperty(request, name, { get: () => real ? real[name] : undefined });
+              held.push(() => {
+                real = open.apply(factory, args);
+                for (const name of Object.keys(handlers).concat(['onsuccess', 'onerror', 'onupgradeneeded', 'onblocked']))
+                  real[name] = event => handlers[name] && handlers[name].call(request, event);
+              });
+              return request;
+            };""")
+        b = self.browser
+        b.open(self.server.url("tutor.html"))
+        pupil.title_to_menu(b)
+        self.assertEqual(note(b), "")
+        self.assertTrue(b.js("return typeof window.letIndexedDBOpen === 'function'"))
+        b.js("window.letIndexedDBOpen()")
+        # The table's first use waits for the folder, and the browser keeps it.
+        b.press("3")
+        b.wait_for_text("Choose an exercise:")
+        b.press("1")
+        b.wait(lambda: "Please answer" in b.text(), "the first question")
+        b.press("Escape")  # the run's record line is saved
+        b.wait_for_text("Choose an exercise:")
+        kept = """const done = arguments[arguments.length - 1];
+            const request = indexedDB.open('/tutor');
+            request.onsuccess = () => {
+              const got = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/tutor/pfile.csv');
+              got.onsuccess = () => done(got.result ? got.result.contents.length : 0);
+            };"""
+        b.wait(lambda: b.driver.execute_async_script(kept) > 0, "the record line kept")
+        self.assertEqual(note(b), "")
+
     def test_a_save_that_is_not_kept_is_told_and_play_goes_on(self):
         b = self.browser
         b.open(self.server.url("tutor.html"))
