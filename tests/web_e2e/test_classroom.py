@@ -6,6 +6,7 @@ page installed and started offline.
     TUTOR_WEB_BUILD=build-web python3 -m unittest test_classroom     (in tests/web_e2e)
 """
 import base64
+import csv
 import os
 import random
 import re
@@ -723,11 +724,18 @@ class Record(WithDownloads):
         lines = self.record().splitlines()
         self.assertEqual(lines[0], "date,time,name,right answers,score,seconds,kind,item,asked,helps,account,ended,"
                                    "problem,answer")
-        self.assertEqual(len(lines), 3, lines)
-        run, game = lines[1].split(","), lines[2].split(",")
+        # The run, a line for each of the game's fourteen answers, then the game.
+        self.assertEqual(len(lines), 17, lines)
+        run, game = lines[1].split(","), lines[16].split(",")
         self.assertRegex(run[0], r"^\d{4}-\d\d-\d\d$")
         self.assertEqual(run[2:5] + run[6:], ['""', "0", "", "exercise", "1", "0", "0", '""', "left"])
         self.assertEqual(game[2:4] + game[6:], ['"\'=Eva"', "14", "game", "", "14", "0", '""', "finished"])
+        answers = list(csv.reader(lines[2:16]))
+        self.assertEqual([a[8] for a in answers], [str(n) for n in range(1, 15)])
+        for a in answers:
+            self.assertEqual((a[3], a[6], a[11]), ("1", "game answer", "right"), a)
+            self.assertIn(a[7], list("1234567"))
+            self.assertTrue(a[12] and a[13], a)
         self.assertIn(("=Eva"), [name for _, name in table_records(self.table())])
 
     def test_a_record_the_browser_refuses_changes_nothing_the_pupil_sees(self):
