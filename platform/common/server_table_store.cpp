@@ -21,11 +21,15 @@ kit::table_bytes table_before(const kit::table_bytes& after, int place) {
     return remove_score_record(entries, place) ? encode_high_score_table(entries) : after;
 }
 
-// Whether a line is a result the pupil hears of (a game, a run, a quiz):
-// the lines of the problems answered go with them unannounced.
+}  // namespace
+
 bool is_result(const std::string& text) { return !record::parse_line(text).line.is_answer(); }
 
-}  // namespace
+std::size_t results_kept_for(const kept_results& kept, const std::string& pupil) {
+    std::size_t count = 0;
+    for (const record_line& line : kept.lines) count += line.pupil == pupil && is_result(line.text);
+    return count;
+}
 
 server_table_store::server_table_store(link& server, const kept_store& kept, saved_session session)
     : server_(server), kept_(kept), session_(std::move(session)) {}
@@ -53,19 +57,19 @@ server_table_store::reach server_table_store::judge(const link_answer& answer, c
 }
 
 void server_table_store::keep(const record_line& line) {
-    if (line.text.empty()) return;
+    if (line.text.empty() || session_.pupil.empty()) return;
     kept_results kept = kept_.kept();
     kept.lines.push_back({line.id, line.text, session_.pupil});
     if (!kept_.save_kept(kept)) refusal_ = "a result could not be kept on this computer (" + kept_.where() + ")";
 }
 
-std::size_t server_table_store::kept_count() const {
-    std::size_t count = 0;
-    for (const record_line& line : kept_.kept().lines) count += line.pupil == session_.pupil && is_result(line.text);
-    return count;
-}
+std::size_t server_table_store::kept_count() const { return results_kept_for(kept_.kept(), session_.pupil); }
 
 std::optional<result_answer> server_table_store::send_result(const record_line& line, reach& judged) {
+    if (session_.pupil.empty()) {
+        judged = reach::signed_out;
+        return std::nullopt;
+    }
     const link_answer answer = server_.send("POST", "/api/results", result_body(line), {session_.token, session_.csrf});
     judged = judge(answer, "a result");
     if (judged != reach::answered) return std::nullopt;
@@ -112,9 +116,11 @@ kit::store_result server_table_store::update(const change_fn& change, const kit:
     bool answered = false;
     if (line.text.empty()) {
         // Only a result changes the class's table: without one the table is read and shown.
-        const link_answer read = server_.send("GET", "/api/table", {}, {session_.token, session_.csrf});
-        if (judge(read, "to show the table") == reach::answered)
-            if (std::optional<table_answer> table = parse_table_answer(read.body)) last_seen_ = table->bytes;
+        if (!session_.pupil.empty()) {
+            const link_answer read = server_.send("GET", "/api/table", {}, {session_.token, session_.csrf});
+            if (judge(read, "to show the table") == reach::answered)
+                if (std::optional<table_answer> table = parse_table_answer(read.body)) last_seen_ = table->bytes;
+        }
     } else {
         reach judged = reach::answered;
         const std::optional<result_answer> taken = send_result(line, judged);
@@ -160,7 +166,7 @@ kit::store_result server_table_store::append_record(const std::string& text, con
 
 std::string server_table_store::notice() const {
     if (const std::size_t count = kept_count())
-        return std::to_string(count) + (count == 1 ? " result" : " results") + " kept here " +
+        return std::to_string(count) + (count == 1 ? " result" : " results") + " kept " + kept_.here() + " " +
                (unreachable_reason_.empty() ? "until the class server is back" : unreachable_reason_);
     return refusal_;
 }

@@ -32,6 +32,8 @@ class kept_store {
     virtual bool save_kept(const kept_results& kept) const = 0;
     // Where, in words, for a failure to keep.
     virtual std::string where() const = 0;
+    // Where, in words, for the pupil's notice ("3 results kept here").
+    virtual std::string here() const { return "here"; }
 };
 
 // The state folder's file.
@@ -46,9 +48,21 @@ class kept_in_files : public kept_store {
     const state_files& files_;
 };
 
+// Whether a record line is a result the pupil hears of (a game, a run, a
+// quiz): the lines of the problems answered go with them unannounced.
+bool is_result(const std::string& text);
+// How many results `kept` holds for `pupil`.
+std::size_t results_kept_for(const kept_results& kept, const std::string& pupil);
+
 class server_table_store : public kit::table_store {
    public:
     server_table_store(link& server, const kept_store& kept, saved_session session);
+
+    // Another session from now on (the page's bar signs pupils in and out
+    // while the program runs). With nobody signed in (no pupil), nothing is
+    // asked of the server and nothing is kept: a result played then is
+    // nobody's, and the table shown is the last one seen.
+    void sign_in_as(saved_session session) { session_ = std::move(session); }
 
     std::string name() const override { return "the class table"; }
     // No lock (the server merges), no old copy (the server keeps the tables

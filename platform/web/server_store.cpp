@@ -2,23 +2,31 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
-#include "game/high_score_file.h"
-#include "kit/hex_text.h"
+#include "kit/server_option.h"
+#include "platform/common/class_server_files.h"
+#include "platform/common/server_table_store.h"
+#include "platform/web/web_store.h"
 
 namespace web {
 
 namespace {
 
+// The page's side is window.tutorServer (server_store.js). Each text is freed here.
 EM_JS(int, page_has_server, (), { return globalThis.tutorServer ? 1 : 0; });
-// Each answers a text (freed here): see server_store.js.
-// Each answers a text (freed here): see server_store.js.
-EM_ASYNC_JS(char*, server_read, (), { return allocateUTF8(await window.tutorServer.read()); });
-EM_ASYNC_JS(char*, server_result, (const char* line),
-            { return allocateUTF8(await window.tutorServer.result(UTF8ToString(line))); });
-EM_JS(void, server_keep_table, (const char* hex), { window.tutorServer.keepTable(UTF8ToString(hex)); });
-EM_JS(char*, server_cached, (), { return allocateUTF8(window.tutorServer.cached()); });
+// "STATUS\nBODY" (status 0: not reached, the body says why).
+EM_ASYNC_JS(char*, page_server_send, (const char* method, const char* path, const char* body, const char* csrf), {
+    return allocateUTF8(await window.tutorServer.send(UTF8ToString(method), UTF8ToString(path), UTF8ToString(body),
+                                                      UTF8ToString(csrf)));
+});
+// "PUPIL\nCSRF" of the pupil signed in now, or "\n".
+EM_JS(char*, page_server_session, (), { return allocateUTF8(window.tutorServer.session()); });
+// "LINK\nHOST\nPORT": the class's link and where the page came from.
+EM_JS(char*, page_server_place, (), { return allocateUTF8(window.tutorServer.place()); });
+EM_JS(void, page_server_say, (const char* text), { window.tutorServer.say(UTF8ToString(text)); });
 
 std::string taken(char* text) {
     std::string copy = text ? text : "";
@@ -26,84 +34,176 @@ std::string taken(char* text) {
     return copy;
 }
 
-// "ok PLACE HEX": the server took the result; the table after it and the
-// place the game got (0: none).
-struct server_answer {
-    enum { ok, offline, failed } state = failed;
-    int place = 0;
-    kit::table_bytes bytes;
-    std::string reason;
+// The part of `text` before its first line end, and `text` after it.
+std::string first_line(std::string& text) {
+    const std::size_t end = text.find('\n');
+    std::string line = text.substr(0, end);
+    text = end == std::string::npos ? std::string() : text.substr(end + 1);
+    return line;
+}
+
+// The browser's fetch, with the page's session cookie; a request made for a
+// session that has ended in the bar meanwhile is not sent (401).
+class fetch_link : public class_server::link {
+   public:
+    class_server::link_answer send(const std::string& method, const std::string& path, const std::string& json_body,
+                                   const class_server::credentials& who) override {
+        std::string text = taken(page_server_send(method.c_str(), path.c_str(), json_body.c_str(), who.csrf.c_str()));
+        class_server::link_answer answer;
+        answer.status = std::atoi(first_line(text).c_str());
+        (answer.status == 0 ? answer.failure : answer.body) = text;
+        return answer;
+    }
 };
 
-server_answer answer_of(const std::string& text) {
-    server_answer answer;
-    if (text == "offline") {
-        answer.state = server_answer::offline;
-    } else if (text.rfind("ok ", 0) == 0) {
-        const std::size_t blank = text.find(' ', 3);
-        answer.state = server_answer::ok;
-        answer.place = std::atoi(text.substr(3, blank - 3).c_str());
-        answer.bytes = kit::bytes_of_hex(text.substr(blank + 1)).value_or(kit::table_bytes{});
-        if (answer.bytes.size() != static_cast<std::size_t>(high_score_file_size)) answer.state = server_answer::failed;
-    } else {
-        answer.reason = text.substr(text.find(' ') + 1);
+// The kept results in the page's folder (IndexedDB), one file a class and
+// server, in the text the console editions keep theirs in.
+class browser_kept : public class_server::kept_store {
+   public:
+    explicit browser_kept(std::string path) : path_(std::move(path)) {}
+
+    class_server::kept_results kept() const override {
+        std::FILE* file = std::fopen(path_.c_str(), "rb");
+        if (!file) return {};
+        std::string text;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+        std::fclose(file);
+        return class_server::parse_kept_text(text);
     }
-    return answer;
+
+    bool save_kept(const class_server::kept_results& kept) const override {
+        folder_lock lock;
+        bool written = true;
+        if (kept.lines.empty()) {
+            std::remove(path_.c_str());
+        } else {
+            const std::string text = class_server::kept_text(kept);
+            std::FILE* file = std::fopen(path_.c_str(), "wb");
+            written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            if (file && std::fclose(file) != 0) written = false;
+        }
+        return written && sync_table_folder(false).empty();
+    }
+
+    std::string where() const override { return "this browser's storage"; }
+    std::string here() const override { return "in this browser"; }
+
+    // What another tab of the class kept meanwhile.
+    void reload() const {
+        folder_lock lock;
+        sync_table_folder(true);
+    }
+
+   private:
+    std::string path_;
+};
+
+std::string kept_path() {
+    std::string text = taken(page_server_place());
+    const std::string link = first_line(text);
+    kit::server_address address;
+    address.host = first_line(text);
+    address.port = std::atoi(first_line(text).c_str());
+    return std::string(table_path).substr(0, std::string(table_path).rfind('/') + 1) +
+           class_server::state_name(address, link) + ".kept";
 }
 
-// The last table seen, or the default one: what the game merges into while
-// the server cannot be reached.
-kit::table_bytes cached_table() {
-    kit::table_bytes bytes = kit::bytes_of_hex(taken(server_cached())).value_or(kit::table_bytes{});
-    if (bytes.size() != static_cast<std::size_t>(high_score_file_size))
-        bytes = encode_high_score_table(default_high_score_table());
-    return bytes;
-}
+constexpr const char* nobodys = "Nobody is signed in: this result stays in this browser and goes to nobody's record.";
 
-kit::store_result failed(kit::file_outcome outcome, const std::string& reason) {
-    return {outcome, kit::store_fault::other, reason};
-}
+class page_class_table : public class_table {
+   public:
+    page_class_table() : kept_(kept_path()), store_(link_, kept_, {}) {}
+
+    std::string name() const override { return store_.name(); }
+    kit::store_capabilities capabilities() const override { return store_.capabilities(); }
+
+    kit::store_result update(const change_fn& change, const kit::update_request& request) override {
+        const bool signed_in = begin(true);
+        const std::size_t kept_before = store_.kept_count();
+        kit::store_result result = store_.update(change, request);
+        if (!request.record_line.empty())
+            told(signed_in, kept_before, request.record_line, request.record_header, result.reason);
+        return result;
+    }
+
+    kit::store_result append_record(const std::string& line, const std::string& header) override {
+        // A problem's answer goes on in the game at once: what other tabs
+        // kept is read at the next result.
+        const bool result = class_server::is_result(line);
+        const bool signed_in = begin(result);
+        const std::size_t kept_before = store_.kept_count();
+        kit::store_result appended = store_.append_record(line, header);
+        if (result)
+            told(signed_in, kept_before, line, header, appended.record_failure);
+        else if (!signed_in)
+            web_store().append_record(line, header);
+        return appended;
+    }
+
+    std::size_t kept_for(const std::string& pupil) const override {
+        return class_server::results_kept_for(kept_.kept(), pupil);
+    }
+
+    void send_kept() override {
+        if (!begin(true) || store_.kept_count() == 0) return;
+        const std::optional<std::size_t> sent = store_.send_kept();
+        if (store_.kept_count() > 0)
+            page_server_say(store_.notice().c_str());
+        else if (sent && *sent > 0)
+            page_server_say("The results kept in this browser are with the class server now.");
+    }
+
+   private:
+    // The pupil signed in now, and what other tabs kept (`reload`); whether one is.
+    bool begin(bool reload) {
+        class_server::saved_session session = session_now();
+        const bool signed_in = !session.pupil.empty();
+        store_.sign_in_as(std::move(session));
+        if (reload) kept_.reload();
+        return signed_in;
+    }
+
+    // The line under the screen after a result: kept, refused (`refusal`),
+    // or nobody's (then in this browser's own record alone).
+    void told(bool signed_in, std::size_t kept_before, const std::string& line, const std::string& header,
+              const std::string& refusal) {
+        if (!signed_in) {
+            web_store().append_record(line, header);
+            page_server_say(nobodys);
+        } else if (store_.kept_count() > kept_before) {
+            page_server_say(store_.notice().c_str());
+        } else {
+            page_server_say(refusal.c_str());
+        }
+    }
+
+    fetch_link link_;
+    browser_kept kept_;
+    class_server::server_table_store store_;
+};
 
 }  // namespace
 
-bool served_by_class_server() { return page_has_server() != 0; }
-
-kit::store_result server_store::update(const change_fn& change, const kit::update_request& request) {
-    const std::string& line = request.record_line;
-    // A result goes to the server once, as its line (server_store.js gives
-    // it its id and keeps it while the server is away); the server merges a
-    // game into the class's table and answers with the table.
-    const server_answer answer = answer_of(taken(line.empty() ? server_read() : server_result(line.c_str())));
-    if (answer.state == server_answer::failed)
-        return failed(line.empty() ? kit::file_outcome::read_failed : kit::file_outcome::write_failed, answer.reason);
-    kit::table_bytes before = cached_table();
-    if (answer.state == server_answer::ok) {
-        // The table before this game got in: the game's merge shows the pupil the server's table.
-        high_score_table entries;
-        decode_high_score_table(answer.bytes, entries);
-        before = remove_score_record(entries, answer.place) ? encode_high_score_table(entries) : answer.bytes;
-    }
-    const kit::found_table found{before, before.size()};
-    kit::table_change decided = change(request.read_first ? std::optional(found) : std::nullopt);
-    if (decided.verdict != kit::file_outcome::ok) return failed(decided.verdict, decided.reason);
-    kit::store_result result;
-    result.record_written = !line.empty();
-    if (line.empty()) return result;
-    result.table = decided.bytes ? kit::table_state::replaced : kit::table_state::as_before;
-    // Away from the server, the pupil's game stays in the table shown here
-    // until the server's own comes.
-    if (answer.state == server_answer::offline && decided.bytes) server_keep_table(kit::hex_of(*decided.bytes).c_str());
-    return result;
+class_server::saved_session session_now() {
+    std::string text = taken(page_server_session());
+    class_server::saved_session session;
+    session.pupil = first_line(text);
+    session.csrf = first_line(text);
+    return session;
 }
 
-kit::store_result server_store::append_record(const std::string& line, const std::string& /*header*/) {
-    // The server keeps its own header; a line it cannot take now is kept
-    // in the browser and sent later.
-    const server_answer answer = answer_of(taken(server_result(line.c_str())));
-    kit::store_result result;
-    result.record_written = answer.state != server_answer::failed;
-    if (!result.record_written) result.record_failure = answer.reason;
-    return result;
+class_table* served_class_table() {
+    if (!page_has_server()) return nullptr;
+    static page_class_table table;
+    return &table;
 }
 
 }  // namespace web
+
+// For the page (window.tutorServer.queued): how many results this browser
+// keeps for the pupil signed in now.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_kept_count() {
+    web::class_table* table = web::served_class_table();
+    return table ? static_cast<int>(table->kept_for(web::session_now().pupil)) : 0;
+}

@@ -1,29 +1,38 @@
 // The class's table on the class server, when the page comes from
-// tutor-server (platform/web/server_store.js signs the pupil in): a result
-// is sent once as its record line; the server merges a game into the
-// class's table and answers with the table, which the pupil is shown. When
-// the server cannot be reached, the game goes on: the pupil sees their game
-// in the last table seen, and the line is kept in the browser under the
-// pupil signed in, and sent when the server is back, only as that pupil.
+// tutor-server: the client every edition shares (platform/common's
+// server_table_store) over the browser's fetch, with the results that wait
+// for the server kept in the page's folder in IndexedDB. The pupil signs in
+// and out in the bar above the screen (server_store.js); each result is
+// sent under the pupil signed in when it was made, and only under them.
+// What is played while nobody is signed in goes to this browser's own
+// record and to nobody's on the server.
+//
+// Only the served page links this (its weak counterpart in web_device.cpp
+// says "none" in the single file, which no class server serves).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "kit/store.h"
+#include "platform/common/class_server_files.h"
 
 namespace web {
 
-// Whether the page was served by the class server.
-bool served_by_class_server();
-
-class server_store : public kit::table_store {
+class class_table : public kit::table_store {
    public:
-    std::string name() const override { return "the class table"; }
-    // No lock (the server merges), no old copy (the server keeps reset
-    // tables itself), and the record lines.
-    kit::store_capabilities capabilities() const override { return {false, false, true}; }
-    kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
-    kit::store_result append_record(const std::string& line, const std::string& header) override;
+    // Sends the results kept in this browser for the pupil signed in now
+    // (after a sign-in, when the browser is back online, now and then).
+    virtual void send_kept() = 0;
+    // How many results this browser keeps for `pupil`.
+    virtual std::size_t kept_for(const std::string& pupil) const = 0;
 };
+
+// The class's table of the page served by a class server; null for a page
+// that came from elsewhere.
+class_table* served_class_table();
+
+// The pupil signed in in the bar now (none: an empty name) and their CSRF token.
+class_server::saved_session session_now();
 
 }  // namespace web

@@ -1,21 +1,19 @@
 // The page served by the class server (tutor-server puts this script in
 // before the page's own): a bar above the screen where the pupil signs in
-// with their name and code, and the calls through which the program's
-// server store (server_store.cpp) sends each result once, as its record line
-// with its id, and is answered with the class's table. When the server cannot
-// be reached, the results are kept in this browser (localStorage) under the
-// pupil signed in, and sent when it is back, only while that pupil is signed
-// in; what is played while nobody is signed in stays in this browser and is
-// never sent. One line under the screen says so.
+// with their name and code, and the browser's side of the program's class
+// table (server_store.cpp, over the client every edition shares): one
+// request through fetch, the session signed in now, the line under the
+// screen. What a result is, how it is sent, kept while the server is away
+// and sent again under its id, and only as the pupil who made it, is the
+// program's; this script asks it to send what it keeps after a sign-in,
+// when the browser is back online, and now and then.
 (function() {
 'use strict';
 // The class's link: its name, '-' and its key, as the codes sheet prints it.
 const match = location.pathname.match(/^\/c\/(([A-Za-z0-9_-]{1,32})-[a-z0-9]{10})\/$/);
 if (!match) return;
 const klass = match[1], className = match[2];
-const queueKey = 'talliveronska queue ' + klass;  // [{id, pupil, line}]
-const tableKey = 'talliveronska table ' + klass;  // the last table seen, as hex
-let csrf = null, pupil = null, flushing = false;
+let csrf = null, pupil = null;
 // Counts sign-ins and sign-outs: a "nobody is signed in" answer to a request
 // sent before the latest of them says nothing of the pupil signed in now.
 let signings = 0;
@@ -99,7 +97,7 @@ bar.addEventListener('submit', async event => {
         ++signings;
         showSignedIn();
         say('');
-        flush();
+        sendKept();
         focusScreen();
     } catch (error) {
         say('Not signed in: ' + error.message);
@@ -107,165 +105,75 @@ bar.addEventListener('submit', async event => {
 });
 
 // ---- the server
-class Unreachable extends Error {}
-async function call(method, path, body) {
+// One request: "STATUS\nBODY", status 0 when the server was not reached (the
+// body says why). `asCsrf`, when given, is the session the request is made
+// for: one signed out in the bar meanwhile sends nothing (401).
+async function send(method, path, body, asCsrf) {
+    if (asCsrf !== undefined && asCsrf !== (csrf || '')) return '401\n{"error": "nobody is signed in"}';
     const headers = {};
-    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    if (body) headers['Content-Type'] = 'application/json';
     if (csrf && method !== 'GET') headers['X-CSRF-Token'] = csrf;
     const sentAt = signings;
-    let response;
+    // A server that does not answer within 15 s counts as away (the program
+    // waits for the answer).
+    const abort = new AbortController(), timer = setTimeout(() => abort.abort(), 15000);
+    let status, text;
     try {
-        response = await fetch(path, {
+        const response = await fetch(path, {
             method: method,
             headers: headers,
             credentials: 'same-origin',
             cache: 'no-store',
-            body: body === undefined ? undefined : JSON.stringify(body)
+            signal: abort.signal,
+            body: body || undefined
         });
+        status = response.status;
+        text = await response.text();
     } catch (error) {
-        throw new Unreachable('the class server cannot be reached');
+        return '0\nno answer';
+    } finally {
+        clearTimeout(timer);
     }
-    const answer = await response.json().catch(() => ({}));
-    if (response.status === 401) {
-        if (sentAt === signings) {
-            pupil = csrf = null;
-            showSignIn();
-        }
-        throw new Unreachable('nobody is signed in');
+    // The session has ended on the server: the bar asks for a sign-in again.
+    if (status === 401 && sentAt === signings) {
+        pupil = csrf = null;
+        showSignIn();
     }
-    if (response.status >= 500 || response.status === 429) throw new Unreachable(answer.error || response.statusText);
-    if (!response.ok) {
-        const error = new Error(answer.error || response.statusText);
-        error.status = response.status;
-        error.answer = answer;
-        throw error;
+    return status + '\n' + text;
+}
+// The bar's own requests: the answer's JSON, or an error with its reason.
+async function call(method, path, body) {
+    const text = await send(method, path, body === undefined ? '' : JSON.stringify(body));
+    const status = parseInt(text, 10), rest = text.slice(text.indexOf('\n') + 1);
+    if (status === 0) throw new Error(rest);
+    let answer = {};
+    try {
+        answer = JSON.parse(rest);
+    } catch (error) { /* no JSON */
     }
+    if (status === 401) throw new Error('nobody is signed in');
+    if (status < 200 || status > 299) throw new Error(answer.error || String(status));
     return answer;
 }
 
-function queue() {
-    try {
-        return JSON.parse(localStorage.getItem(queueKey) || '[]');
-    } catch (error) {
-        return [];
-    }
-}
-function setQueue(lines) {
-    try {
-        localStorage.setItem(queueKey, JSON.stringify(lines));
-    } catch (error) { /* storage refused */
-    }
-}
-// Each result gets an id once, made here, and goes with it to the server
-// every time it is sent (kept, sent again after an answer that never came):
-// the server stores a pupil's line of an id once.
-function newId() {
-    const bytes = new Uint8Array(12);
-    crypto.getRandomValues(bytes);
-    return Date.now().toString(36) + ':' + Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
-}
-function keepLine(entry) {
-    const lines = queue();
-    lines.push(entry);
-    setQueue(lines.slice(-1000));
-}
+const sendKept = () => { if (pupil && Module.page && Module.page.sendKept) Module.page.sendKept(); };
+setInterval(sendKept, 20000);
+window.addEventListener('online', sendKept);
 
-// Sends the results kept for the signed-in pupil, one at a time; those of
-// another pupil (or of nobody) stay.
-async function flush() {
-    if (flushing || !pupil) return;
-    flushing = true;
-    const who = pupil;
-    let sent = 0;
-    try {
-        for (;;) {
-            const entry = queue().find(kept => kept.pupil === who);
-            if (!entry || pupil !== who) break;
-            try {
-                await call('POST', '/api/results', {id: entry.id, line: entry.line});
-                ++sent;
-            } catch (error) {
-                if (error instanceof Unreachable) break;
-                // Refused for good (the server will never take it): said, and dropped.
-                say('A result kept in this browser was refused: ' + error.message);
-            }
-            setQueue(queue().filter(kept => kept.id !== entry.id));
-        }
-        if (sent) say('The results kept in this browser are with the class server now.');
-    } finally {
-        flushing = false;
-    }
-}
-setInterval(flush, 20000);
-window.addEventListener('online', flush);
-
-function tellKept(reason) { say(reason + ': your results are kept in this browser and sent when the server is back.'); }
-function cacheTable(hex) {
-    try {
-        localStorage.setItem(tableKey, hex);
-    } catch (error) { /* kept in memory only */
-    }
-}
-
-// The program's calls (server_store.cpp); each resolves to a text.
+// The program's calls (server_store.cpp).
 window.tutorServer = {
-    // The class's table to show: "ok 0 HEX", "offline", or "error REASON".
-    read: async function() {
-        try {
-            const answer = await call('GET', '/api/table');
-            cacheTable(answer.bytes);
-            flush();
-            return 'ok 0 ' + answer.bytes;
-        } catch (error) {
-            if (error instanceof Unreachable) {
-                tellKept(capital(error.message));
-                return 'offline';
-            }
-            return 'error ' + error.message;
-        }
-    },
-    // One result: "ok PLACE HEX" (the table after it, the place the game
-    // got, 0 for none), "offline" (kept here), or "error REASON" (refused).
-    result: async function(line) {
-        const entry = {id: newId(), pupil: pupil || '', line: line};
-        if (!pupil) {
-            keepLine(entry);
-            say('Nobody is signed in: this result stays in this browser and goes to nobody\'s record.');
-            return 'offline';
-        }
-        try {
-            const answer = await call('POST', '/api/results', {id: entry.id, line: line});
-            cacheTable(answer.table.bytes);
-            say('');
-            flush();
-            return 'ok ' + answer.place + ' ' + answer.table.bytes;
-        } catch (error) {
-            if (error instanceof Unreachable) {
-                // Kept under the pupil who played it, whoever signs in next.
-                keepLine(entry);
-                tellKept(capital(error.message));
-                return 'offline';
-            }
-            return 'error ' + error.message;
-        }
-    },
-    // The table as the game left it while the server was away.
-    keepTable: function(hex) { cacheTable(hex); },
+    send: send,
+    session: () => (pupil || '') + '\n' + (csrf || ''),
+    place: () => klass + '\n' + location.hostname + '\n' + (location.port || (location.protocol === 'https:' ? 443 : 80)),
+    say: say,
     // The class table's bytes as hex, for the page's "Download the table"; throws why not.
     table: async function() {
         return (await call('GET', '/api/table')).bytes;
     },
-    cached: function() {
-        try {
-            return localStorage.getItem(tableKey) || '';
-        } catch (error) {
-            return '';
-        }
-    },
     get pupil() { return pupil; },
-    get queued() { return queue().filter(kept => kept.pupil && kept.pupil === pupil).length; },
+    // The results this browser keeps for the pupil signed in now.
+    get queued() { return Module._web_kept_count ? Module._web_kept_count() : 0; },
 };
-const capital = text => text.charAt(0).toUpperCase() + text.slice(1);
 
 call('GET', '/api/session').then(answer => {
     if (answer.kind === 'pupil' && answer.link === klass) {
@@ -273,7 +181,7 @@ call('GET', '/api/session').then(answer => {
         pupil = answer.pupil;
         ++signings;
         showSignedIn();
-        flush();
+        sendKept();
     } else {
         showSignIn();
     }

@@ -217,6 +217,14 @@ Module.page = (function () {
     if (give(event.key, modifiers)) event.preventDefault();
   });
   page.keyArrived = () => new Promise(resolve => { keyWaiter = resolve; });
+  // The class server's kept results are sent by the program while it waits
+  // for a key (server_store.cpp): a wish to send them wakes that wait.
+  let sendWish = false;
+  page.sendKept = function () {
+    sendWish = true;
+    if (keyWaiter) { const wake = keyWaiter; keyWaiter = null; wake(); }
+  };
+  page.takeSendWish = () => { const wish = sendWish; sendWish = false; return wish; };
 
   // Text from soft keyboards and input methods, which send no usable keydown
   // (Android's key 229): the hidden field takes it and stays empty.

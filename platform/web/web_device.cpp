@@ -12,6 +12,7 @@
 #include "platform/common/posix_clock.h"
 #include "platform/web/browser.h"
 #include "platform/web/screen_reading.h"
+#include "platform/web/server_store.h"
 
 namespace web {
 
@@ -26,6 +27,9 @@ screen_frame last_presented;
 EM_JS(void, page_show, (const void* pixels, int x, int y, int width, int height, int cells, int blinking),
       { Module.page.show(pixels, x, y, width, height, cells, blinking); });
 EM_ASYNC_JS(void, page_wait_for_key, (), { await Module.page.keyArrived(); });
+// Whether the page asked, since the last time, for the results kept for the
+// class server to be sent (Module.page.sendKept wakes a wait for a key).
+EM_JS(int, page_send_wanted, (), { return Module.page.takeSendWish() ? 1 : 0; });
 // The keys the prompt takes, 32 bytes of one bit a code (kit::allowed_keys),
 // or null for any key: for the on-screen keys and the screen's text.
 EM_JS(void, page_awaiting, (const void* keys), { Module.page.awaiting(keys); });
@@ -88,8 +92,19 @@ bool web_device::take_key(std::string_view dom_key, key_modifiers modifiers) {
     return true;
 }
 
+// Kept results go while the program waits for a key or looks for one (the
+// title, the quiz's pages), on its own stack: the page cannot call into the
+// program while it sleeps. Keys pressed meanwhile wait in line; nothing is
+// asked of the server unless results are kept for the pupil signed in.
+void web_device::send_if_wished() {
+    if (page_send_wanted())
+        if (class_table* served = served_class_table()) served->send_kept();
+}
+
 kit::key_stroke web_device::read_key() {
     while (keys.empty()) {
+        send_if_wished();
+        if (!keys.empty()) break;
         const kit::allowed_keys* awaited = kit::console.awaited_keys;
         page_awaiting(awaited ? awaited->bits.data() : nullptr);
         page_wait_for_key();
@@ -99,7 +114,10 @@ kit::key_stroke web_device::read_key() {
     return key;
 }
 
-bool web_device::key_waiting() { return !keys.empty(); }
+bool web_device::key_waiting() {
+    send_if_wished();
+    return !keys.empty();
+}
 void web_device::tone(int hz) { page_tone(hz); }
 void web_device::beep() { page_beep(); }
 void web_device::delay(int ms) { page_delay(ms); }
@@ -109,10 +127,14 @@ kit::clock_reading web_device::now() { return posix_local_time(); }
 std::int64_t web_device::monotonic_ms() { return static_cast<std::int64_t>(page_monotonic_ms()); }
 
 kit::table_store& web_device::store() {
-    static const bool from_class_server = served_by_class_server();
-    if (from_class_server) return class_table;
+    static class_table* const served = served_class_table();
+    if (served) return *served;
     return table;
 }
+
+// The single file has no class server's table: only the served page links
+// server_store.cpp, whose definition takes the place of this one.
+__attribute__((weak)) class_table* served_class_table() { return nullptr; }
 
 // The pupil signed in to the class server that served the page
 // (Module.page.account); a page opened on its own names nobody.

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "kit/device.h"
-#include "platform/web/server_store.h"
 #include "platform/web/text_screen.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_store.h"
@@ -43,6 +42,7 @@ class web_device : public kit::device {
 
    private:
     void show(const pixel_rect& changed, bool presented);
+    void send_if_wished();
 
     text_screen shown;
     long cells_shown = 0;  // cells drawn by the last show
@@ -50,7 +50,6 @@ class web_device : public kit::device {
     std::string sheet;  // the printout so far, code page 437
     bool printing = false;
     web_store table;
-    server_store class_table;  // when the class server served the page
 };
 
 // The device the page talks to while the program runs; null before and after.

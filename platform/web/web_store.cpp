@@ -29,14 +29,6 @@ std::string take_reason(char* reason) {
     return text;
 }
 
-// The table's lock for one read or change.
-struct table_lock {
-    table_lock() { page_lock_table(); }
-    ~table_lock() { page_unlock_table(); }
-    table_lock(const table_lock&) = delete;
-    table_lock& operator=(const table_lock&) = delete;
-};
-
 kit::store_fault fault_of(int error) {
     switch (error) {
         case ENOENT:
@@ -124,8 +116,13 @@ void deliver_default_table(kit::table_bytes& bytes) {
 
 std::string open_table_folder() { return take_reason(page_mount_table()); }
 
+folder_lock::folder_lock() { page_lock_table(); }
+folder_lock::~folder_lock() { page_unlock_table(); }
+
+std::string sync_table_folder(bool from_store) { return take_reason(page_sync_table(from_store ? 1 : 0)); }
+
 kit::store_result web_store::update(const change_fn& change, const kit::update_request& request) {
-    table_lock lock;
+    folder_lock lock;
     std::optional<kit::found_table> current;
     kit::store_result result;
     // The folder as IndexedDB has it now, also for a record line that
@@ -171,7 +168,7 @@ kit::store_result web_store::update(const change_fn& change, const kit::update_r
 }
 
 kit::store_result web_store::append_record(const std::string& line, const std::string& header) {
-    table_lock lock;
+    folder_lock lock;
     kit::store_result result;
     std::string reason = take_reason(page_sync_table(1));
     if (reason.empty() && !append_to_record(line, header)) reason = "not written";

@@ -38,4 +38,18 @@ class web_store : public kit::table_store {
 // or the reason the browser keeps no files for the page.
 std::string open_table_folder();
 
+// The folder's lock across all tabs of the page's origin, for one read or
+// change of a file in it (not taken twice: it is not held again inside).
+class folder_lock {
+   public:
+    folder_lock();
+    ~folder_lock();
+    folder_lock(const folder_lock&) = delete;
+    folder_lock& operator=(const folder_lock&) = delete;
+};
+
+// Loads the folder from IndexedDB (`from_store`) or writes it there; an
+// empty text, or the reason it failed.
+std::string sync_table_folder(bool from_store);
+
 }  // namespace web

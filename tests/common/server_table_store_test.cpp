@@ -212,6 +212,41 @@ TEST(server_table_store, results_kept_under_another_account_are_never_sent_as_mi
     EXPECT_EQ(kept.results.lines[0].pupil, "Ada");
 }
 
+TEST(server_table_store, with_nobody_signed_in_nothing_is_sent_or_kept_and_a_sign_in_sends_as_that_pupil) {
+    scripted_link server;
+    kept_in_memory kept;
+    server_table_store store(server, kept, {"tok", "csrf", "Ada"});
+    high_score_table on_server = default_high_score_table();
+    high_score_table shown;
+    server.script.push_back(taken(on_server, "Ada", 868));
+    ASSERT_TRUE(play(store, "Ada", 868, ada_line, shown).ok());
+    // Ada signs out on the page; a game then is nobody's: no request, nothing kept, and
+    // the table shown is the last one seen with the game in it.
+    store.sign_in_as({});
+    const kit::store_result unsigned_game = play(store, "Zed", 900, ada_line, shown);
+    EXPECT_EQ(unsigned_game.table, kit::table_state::replaced);
+    store.append_record(ada_line, "");
+    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_TRUE(kept.results.lines.empty());
+    const auto place_of = [&](const std::string& name) {
+        for (std::size_t k = 0; k < shown.size(); ++k)
+            if (shown[k].name == name) return static_cast<int>(k);
+        return -1;
+    };
+    EXPECT_GE(place_of("Zed"), 0);
+    EXPECT_EQ(place_of("Ada"), place_of("Zed") + 1);  // the server's last table, with the game in it
+    EXPECT_EQ(store.notice(), "");
+    // Bo signs in: his result goes with his session, and one kept while away is his.
+    store.sign_in_as({"tok2", "csrf2", "Bo"});
+    server.script.push_back({0, {}, {}, "Connection refused"});
+    play(store, "Bo", 868, ada_line, shown);
+    EXPECT_EQ(server.requests.back().who.token, "tok2");
+    EXPECT_EQ(server.requests.back().who.csrf, "csrf2");
+    ASSERT_EQ(kept.results.lines.size(), 1u);
+    EXPECT_EQ(kept.results.lines[0].pupil, "Bo");
+    EXPECT_EQ(store.notice(), "1 result kept here until the class server is back (Connection refused)");
+}
+
 TEST(server_table_store, sending_kept_results_stops_where_the_server_goes_away_and_drops_a_refused_one) {
     scripted_link server;
     kept_in_memory kept;

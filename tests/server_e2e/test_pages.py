@@ -605,6 +605,88 @@ class ServedPage(PagesCase):
         table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
         self.assertEqual(table[0]["name"], "Newton    ")
 
+    # The page's fetch, wrapped in the test: each finished game's id is
+    # noted, and the first `drop` answers to a game are lost on the way back
+    # (the server has stored the line), or with `cut` the games never leave.
+    # The lines of the problems answered pass.
+    ROUTE = """
+        const real = window.fetch;
+        window.sentIds = [];
+        let drop = arguments[0];
+        const cut = arguments[1];
+        window.fetch = async function(path, options) {
+            const sent = path === '/api/results' ? JSON.parse(options.body) : null;
+            if (!sent || !sent.line.includes(',game,')) return real.apply(this, arguments);
+            window.sentIds.push(sent.id);
+            if (cut) throw new TypeError('Failed to fetch');
+            const response = await real.apply(this, arguments);
+            if (drop > 0) { --drop; throw new TypeError('Failed to fetch'); }
+            return response;
+        };"""
+
+    def finish_a_game(self, b, name):
+        pupil.start_a_game(b, name)
+        pupil.answer_problems(b, 14)
+        b.wait_for_text("You have solved all problems!")
+        b.press("Enter")
+        b.wait_for_text("2   =  Print your score", timeout=20)
+
+    def games_on_record(self):
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
+        return [line for line in sheet.splitlines() if ",game," in line]
+
+    def test_a_result_whose_answer_was_lost_is_sent_again_under_its_id_and_stored_once(self):
+        codes = self.make_class("4b", ["Ana"])
+        b = self.browser()
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        pupil.title_to_menu(b)
+        b.js(self.ROUTE, 1, False)
+        self.finish_a_game(b, "Ana")
+        # The server stored it; the page, without its answer, keeps it.
+        self.assertEqual(len(self.games_on_record()), 1)
+        self.assertIn("kept in this browser", b.driver.find_element(By.ID, "message").text)
+        self.assertEqual(b.js("return window.tutorServer.queued"), 1)
+        b.js("window.dispatchEvent(new Event('online'))")
+        b.wait(lambda: b.js("return window.tutorServer.queued") == 0, "the kept game sent", timeout=30)
+        ids = b.js("return window.sentIds")
+        self.assertEqual(len(ids), 2)
+        self.assertEqual(ids[0], ids[1])
+        self.assertEqual(len(self.games_on_record()), 1)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual([e["account"] for e in table].count("Ana"), 1)
+        self.assertIn("with the class server now", b.driver.find_element(By.ID, "message").text)
+
+    def test_a_result_kept_for_one_pupil_is_never_sent_as_another_who_signs_in_on_that_browser(self):
+        codes = self.make_class("4b", ["Ana", "Bea"])
+        b = self.browser()
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        pupil.title_to_menu(b)
+        b.js(self.ROUTE, 0, True)
+        self.finish_a_game(b, "Ana")
+        self.assertEqual(b.js("return window.tutorServer.queued"), 1)
+        b.driver.find_element(By.ID, "server-signout").click()
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "signed out")
+        # Bea on the same browser: her sign-in and the browser back online send nothing of Ana's;
+        # her own game goes, and the kept ones of hers (none) after it.
+        self.sign_in(b, "4b", "Bea", codes["Bea"])
+        self.assertEqual(b.js("return window.tutorServer.queued"), 0)
+        b.js("window.dispatchEvent(new Event('online'))")
+        pupil.title_to_menu(b)
+        self.finish_a_game(b, "Bea")
+        games = self.games_on_record()
+        self.assertEqual(len(games), 1, games)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual([e["account"] for e in table if e["account"]], ["Bea"])
+        # Ana signs in again: hers goes now, as hers.
+        b.driver.find_element(By.ID, "server-signout").click()
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "signed out")
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        b.wait(lambda: b.js("return window.tutorServer.queued") == 0, "Ana's kept game sent", timeout=30)
+        table = self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]
+        self.assertEqual(sorted((e["name"].strip(), e["account"]) for e in table if e["account"]),
+                         [("Ana", "Ana"), ("Bea", "Bea")])
+        self.assertEqual(len(self.games_on_record()), 2)
+
     def test_a_full_disk_is_told_under_the_screen_and_the_game_sent_when_there_is_room(self):
         folder, remove = small_disk()
         if not folder:
@@ -627,11 +709,11 @@ class ServedPage(PagesCase):
         b.press("Enter")
         b.wait_for_text("2   =  Print your score", timeout=20)
         message = b.wait(lambda: b.driver.find_element(By.ID, "message").text, "the line under the screen")
-        self.assertIn("The server's disk is full; nothing was stored", message)
+        self.assertIn("server's disk is full; nothing was stored", message)
         self.assertIn("kept in this browser", message)
         self.assertEqual(b.js("return window.tutorServer.queued"), 1)
         shot(b, "served_disk_full")
-        self.assertEqual(self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().count("\n"), 1)
+        self.assertEqual(self.games_on_record(), [])  # the answers before the disk filled are in, the game not
         os.remove(filler)
         b.js("window.dispatchEvent(new Event('online'))")
         b.wait(lambda: b.js("return window.tutorServer.queued") == 0, "the kept game sent", timeout=30)
