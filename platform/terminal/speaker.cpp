@@ -1,6 +1,7 @@
 #include "platform/terminal/speaker.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,56 @@ using namespace kit;
 
 namespace {
 
+// ALSA is loaded at the first tone (dlopen), as libcups is at the first
+// print: a run without a tone maps neither the library nor its plugins.
+#define ALSA_FUNCTIONS                                   \
+    ALSA_FUNCTION(snd_config_delete)                     \
+    ALSA_FUNCTION(snd_config_load)                       \
+    ALSA_FUNCTION(snd_config_top)                        \
+    ALSA_FUNCTION(snd_input_buffer_open)                 \
+    ALSA_FUNCTION(snd_input_close)                       \
+    ALSA_FUNCTION(snd_lib_error_set_handler)             \
+    ALSA_FUNCTION(snd_pcm_close)                         \
+    ALSA_FUNCTION(snd_pcm_drop)                          \
+    ALSA_FUNCTION(snd_pcm_open)                          \
+    ALSA_FUNCTION(snd_pcm_open_lconf)                    \
+    ALSA_FUNCTION(snd_pcm_prepare)                       \
+    ALSA_FUNCTION(snd_pcm_set_params)                    \
+    ALSA_FUNCTION(snd_pcm_state)                         \
+    ALSA_FUNCTION(snd_pcm_sw_params)                     \
+    ALSA_FUNCTION(snd_pcm_sw_params_current)             \
+    ALSA_FUNCTION(snd_pcm_sw_params_free)                \
+    ALSA_FUNCTION(snd_pcm_sw_params_malloc)              \
+    ALSA_FUNCTION(snd_pcm_sw_params_set_start_threshold) \
+    ALSA_FUNCTION(snd_pcm_wait)                          \
+    ALSA_FUNCTION(snd_pcm_writei)
+
+struct alsa_functions {
+#define ALSA_FUNCTION(name) decltype(&::name) name = nullptr;
+    ALSA_FUNCTIONS
+#undef ALSA_FUNCTION
+};
+
+alsa_functions alsa;
+
+// False when the library is missing or lacks a function; it stays loaded
+// for the rest of the run.
+bool alsa_loaded() {
+    static const bool loaded = [] {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        bool all = true;
+#define ALSA_FUNCTION(name)                                                 \
+    alsa.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    all = all && alsa.name != nullptr;
+        ALSA_FUNCTIONS
+#undef ALSA_FUNCTION
+        return all;
+    }();
+    return loaded;
+}
+#undef ALSA_FUNCTIONS
+
 constexpr int sample_rate = 48000;
 constexpr unsigned device_latency_us = 50000;
 // Silence put before the first samples whenever the device (re)starts: room
@@ -23,6 +74,10 @@ constexpr int start_cushion_ms = 20;
 constexpr std::size_t most_waiting_frames = sample_rate;
 
 snd_pcm_t* pcm = nullptr;
+// speaker_open was called and the device is opened at the first tone: a run
+// that plays none (sound turned off at the start) never reads ALSA's
+// configuration nor maps its plugins.
+bool open_at_first_tone = false;
 snd_config_t* local_config = nullptr;
 audio_wave wave = make_audio_wave(sample_rate);
 int idle_delays = 0;  // delays in a row in which the device took nothing
@@ -32,7 +87,7 @@ timespec last_deadline{};
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 void silence_alsa() {
-    static const bool done = (snd_lib_error_set_handler(ignore_alsa_message), true);
+    static const bool done = (alsa.snd_lib_error_set_handler(ignore_alsa_message), true);
     (void)done;
 }
 
@@ -62,25 +117,25 @@ void sleep_until(const timespec& deadline) {
 
 // Mono 16-bit at our rate, playback starting with the first frame written.
 bool set_up(snd_pcm_t* p) {
-    if (snd_pcm_set_params(p, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1, device_latency_us) <
-        0)
+    if (alsa.snd_pcm_set_params(p, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sample_rate, 1,
+                                device_latency_us) < 0)
         return false;
     snd_pcm_sw_params_t* sw = nullptr;
-    if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
-    bool ok = snd_pcm_sw_params_current(p, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(p, sw, 1) >= 0 &&
-              snd_pcm_sw_params(p, sw) >= 0;
-    snd_pcm_sw_params_free(sw);
+    if (alsa.snd_pcm_sw_params_malloc(&sw) < 0) return false;
+    bool ok = alsa.snd_pcm_sw_params_current(p, sw) >= 0 && alsa.snd_pcm_sw_params_set_start_threshold(p, sw, 1) >= 0 &&
+              alsa.snd_pcm_sw_params(p, sw) >= 0;
+    alsa.snd_pcm_sw_params_free(sw);
     return ok;
 }
 
 void forget_config() {
-    if (local_config) snd_config_delete(local_config);
+    if (local_config) alsa.snd_config_delete(local_config);
     local_config = nullptr;
 }
 
 void use_device(snd_pcm_t* p) {
     if (!set_up(p)) {
-        snd_pcm_close(p);
+        alsa.snd_pcm_close(p);
         forget_config();
         return;
     }
@@ -93,8 +148,8 @@ void use_device(snd_pcm_t* p) {
 // would hang the program) and goes silent.
 void close_device() {
     if (pcm) {
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
+        alsa.snd_pcm_drop(pcm);
+        alsa.snd_pcm_close(pcm);
         pcm = nullptr;
     }
     forget_config();
@@ -102,7 +157,7 @@ void close_device() {
 }
 
 bool device_stopped() {
-    const snd_pcm_state_t s = snd_pcm_state(pcm);
+    const snd_pcm_state_t s = alsa.snd_pcm_state(pcm);
     return s != SND_PCM_STATE_RUNNING;
 }
 
@@ -113,13 +168,13 @@ long send_ready() {
     while (pcm) {
         const auto ready = wave_ready(wave);
         if (ready.empty()) break;
-        const snd_pcm_sframes_t r = snd_pcm_writei(pcm, ready.data(), ready.size());
+        const snd_pcm_sframes_t r = alsa.snd_pcm_writei(pcm, ready.data(), ready.size());
         if (r > 0) {
             wave_taken(wave, static_cast<std::size_t>(r));
             taken += r;
         } else if (r == 0 || r == -EAGAIN) {
             break;
-        } else if ((r == -EPIPE || r == -ESTRPIPE) && snd_pcm_prepare(pcm) >= 0) {
+        } else if ((r == -EPIPE || r == -ESTRPIPE) && alsa.snd_pcm_prepare(pcm) >= 0) {
             continue;
         } else {
             close_device();
@@ -149,23 +204,35 @@ timespec deadline_of(int ms) {
 
 void speaker_open() {
     if (pcm) return;
-    silence_alsa();
     const char* ssh = std::getenv("SSH_CONNECTION");
-    if (ssh && *ssh) return;
+    open_at_first_tone = !(ssh && *ssh);
+}
+
+namespace {
+
+void open_default_device() {
+    open_at_first_tone = false;
+    if (!alsa_loaded()) return;
+    silence_alsa();
     snd_pcm_t* p = nullptr;
-    if (snd_pcm_open(&p, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
+    if (alsa.snd_pcm_open(&p, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
     use_device(p);
 }
 
+}  // namespace
+
 bool speaker_open_config(const char* alsa_config) {
+    open_at_first_tone = false;
     if (pcm) return true;
+    if (!alsa_loaded()) return false;
     silence_alsa();
     snd_input_t* in = nullptr;
-    if (snd_input_buffer_open(&in, alsa_config, static_cast<ssize_t>(std::strlen(alsa_config))) < 0) return false;
-    const bool loaded = snd_config_top(&local_config) >= 0 && snd_config_load(local_config, in) >= 0;
-    snd_input_close(in);
+    if (alsa.snd_input_buffer_open(&in, alsa_config, static_cast<ssize_t>(std::strlen(alsa_config))) < 0) return false;
+    const bool loaded = alsa.snd_config_top(&local_config) >= 0 && alsa.snd_config_load(local_config, in) >= 0;
+    alsa.snd_input_close(in);
     snd_pcm_t* p = nullptr;
-    if (!loaded || snd_pcm_open_lconf(&p, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK, local_config) < 0) {
+    if (!loaded ||
+        alsa.snd_pcm_open_lconf(&p, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK, local_config) < 0) {
         forget_config();
         return false;
     }
@@ -176,6 +243,7 @@ bool speaker_open_config(const char* alsa_config) {
 bool speaker_sounding() { return pcm != nullptr; }
 
 void speaker_close() {
+    open_at_first_tone = false;
     if (pcm) {
         wave_set_tone(wave, 0);
         send_ready();
@@ -185,6 +253,7 @@ void speaker_close() {
 }
 
 void speaker_set_tone(int hz) {
+    if (hz > 0 && open_at_first_tone) open_default_device();
     wave_set_tone(wave, hz);
     if (pcm) send_ready();
 }
@@ -205,7 +274,7 @@ void speaker_play(int ms) {
             const long long left_ms = ns_between(before, deadline) / 1000000LL;
             // The device wakes us when it has room; should it answer at once
             // without taking anything, nap a millisecond rather than spin.
-            if (snd_pcm_wait(pcm, static_cast<int>(std::clamp(left_ms, 1LL, 10LL))) != 0 &&
+            if (alsa.snd_pcm_wait(pcm, static_cast<int>(std::clamp(left_ms, 1LL, 10LL))) != 0 &&
                 !earlier(plus_ms(before, 1), now()))
                 sleep_until(earlier(plus_ms(before, 1), deadline) ? plus_ms(before, 1) : deadline);
         }

@@ -5,6 +5,10 @@
 // usable device the speaker is silent and `speaker_play` only sleeps to the
 // deadline.
 //
+// `speaker_open` opens the device at the first tone, not at once, and ALSA's
+// library is loaded then (dlopen): a run that plays no tone never maps it,
+// its configuration or its plugins. Without the library the speaker is silent.
+//
 // The speaker is silent when the device cannot be opened, when the program
 // runs over SSH (the sound would play on the far machine), and from the
 // moment the device has taken nothing for two delays in a row. ALSA's own

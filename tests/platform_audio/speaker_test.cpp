@@ -200,11 +200,45 @@ TEST_F(silent_speaker, a_device_that_takes_nothing_for_two_delays_is_closed) {
     EXPECT_EQ(said, "");
 }
 
-TEST_F(silent_speaker, over_ssh_the_speaker_stays_silent) {
-    setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);
-    const std::string said = standard_error_of([] { speaker_open(); });
-    EXPECT_FALSE(speaker_sounding());
-    EXPECT_EQ(said, "");
+TEST_F(silent_speaker, the_system_device_opens_at_the_first_tone_and_never_over_ssh) {
+    // The system's configuration, as ALSA reads it at the open: "default" a file PCM.
+    const fs::path folder = fresh_folder();
+    const std::string wav = (folder / "system.wav").string();
+    const std::string config = (folder / "asound.conf").string();
+    std::ofstream(config) << "pcm.default { type file slave { pcm { type null } } file \"" << wav
+                          << "\" format wav }\n";
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    struct {
+        const char* what;
+        bool over_ssh;
+    } cases[] = {{"here", false}, {"over SSH", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.over_ssh)
+            setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);
+        else
+            unsetenv("SSH_CONNECTION");
+        fs::remove(wav);
+        const std::string said = standard_error_of([&] {
+            speaker_open();
+            EXPECT_FALSE(speaker_sounding());  // nothing opened before a tone
+            speaker_play(20);
+            EXPECT_FALSE(speaker_sounding());
+            play({{500, 60}});
+            EXPECT_EQ(speaker_sounding(), !c.over_ssh);
+            speaker_close();
+        });
+        EXPECT_EQ(said, "");
+        if (c.over_ssh) {
+            EXPECT_FALSE(fs::exists(wav));
+        } else {
+            const wav_sound heard = read_wav(wav);
+            EXPECT_EQ(heard.rate, 48000);
+            EXPECT_FALSE(heard.samples.empty());
+        }
+    }
+    unsetenv("ALSA_CONFIG_PATH");
+    fs::remove_all(folder);
 }
 
 TEST_F(silent_speaker, the_system_device_opens_or_not_without_a_message) {
