@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/windows/win_table_store.h"
 
 namespace {
@@ -45,13 +48,49 @@ struct handle {
     handle& operator=(const handle&) = delete;
 };
 
+// The user's proxy settings (Internet Options, as a policy sets them): a
+// named proxy with its bypass list, and whether a proxy is to be found
+// (WPAD) or read from a configuration script.
+struct user_proxy {
+    std::wstring proxy, bypass, script;
+    bool detect = false;
+
+    user_proxy() {
+        WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+        if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return;
+        detect = config.fAutoDetect;
+        for (auto [from, to] : {std::pair{config.lpszProxy, &proxy}, std::pair{config.lpszProxyBypass, &bypass},
+                                std::pair{config.lpszAutoConfigUrl, &script}}) {
+            if (from) *to = from;
+            if (from) GlobalFree(from);
+        }
+    }
+};
+
+// TLS 1.2 (and 1.3 where the system has it), which WinHTTP of Windows 7 and
+// 8 leaves off unless told.
+void enable_tls_1_2(HINTERNET session) {
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) return;
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+    WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+}
+
+HINTERNET open_session(const user_proxy& user) {
+    // The user's named proxy; else the machine's (netsh winhttp), as before.
+    if (!user.proxy.empty())
+        return WinHttpOpen(L"Talliveronska tutor", WINHTTP_ACCESS_TYPE_NAMED_PROXY, user.proxy.c_str(),
+                           user.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : user.bypass.c_str(), 0);
+    return WinHttpOpen(L"Talliveronska tutor", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                       WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
 class winhttp_link : public class_server::link {
    public:
-    explicit winhttp_link(const kit::server_address& address)
-        : address_(address),
-          session_(WinHttpOpen(L"Talliveronska tutor", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0)) {
-        if (session_.value) WinHttpSetTimeouts(session_.value, resolve_ms, connect_ms, send_ms, answer_ms);
+    explicit winhttp_link(const kit::server_address& address) : address_(address), session_(open_session(proxy_)) {
+        if (!session_.value) return;
+        WinHttpSetTimeouts(session_.value, resolve_ms, connect_ms, send_ms, answer_ms);
+        enable_tls_1_2(session_.value);
     }
 
     class_server::link_answer send(const std::string& method, const std::string& path, const std::string& json_body,
@@ -74,6 +113,7 @@ class winhttp_link : public class_server::link {
             answer.failure = failure_words(GetLastError());
             return answer;
         }
+        use_found_proxy(request.value, path);
         // The session's cookie is ours to send, not WinHTTP's to keep.
         DWORD no_cookies = WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request.value, WINHTTP_OPTION_DISABLE_FEATURE, &no_cookies, sizeof no_cookies);
@@ -117,6 +157,42 @@ class winhttp_link : public class_server::link {
     }
 
    private:
+    // With a proxy to be found or scripted: the one it gives for the server
+    // (looked up once, since every request goes to the one server), else
+    // the session's.
+    void use_found_proxy(HINTERNET request, const std::string& path) {
+        if (!proxy_.detect && proxy_.script.empty()) return;
+        if (!looked_up_) {
+            looked_up_ = true;
+            WINHTTP_AUTOPROXY_OPTIONS options{};
+            options.fAutoLogonIfChallenged = TRUE;
+            if (!proxy_.script.empty()) {
+                options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+                options.lpszAutoConfigUrl = proxy_.script.c_str();
+            }
+            if (proxy_.detect) {
+                options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+                options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+            }
+            WINHTTP_PROXY_INFO info{};
+            const std::wstring url = wide_of(address_.origin() + path);
+            if (WinHttpGetProxyForUrl(session_.value, url.c_str(), &options, &info)) {
+                found_access_ = info.dwAccessType;
+                if (info.lpszProxy) found_proxy_ = info.lpszProxy;
+                if (info.lpszProxyBypass) found_bypass_ = info.lpszProxyBypass;
+                found_ = true;
+            }
+            if (info.lpszProxy) GlobalFree(info.lpszProxy);
+            if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
+        }
+        if (!found_) return;
+        WINHTTP_PROXY_INFO info{};
+        info.dwAccessType = found_access_;
+        info.lpszProxy = found_proxy_.empty() ? nullptr : found_proxy_.data();
+        info.lpszProxyBypass = found_bypass_.empty() ? nullptr : found_bypass_.data();
+        WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
+    }
+
     // The Set-Cookie header of the session, when the answer has one.
     static std::string set_cookie(HINTERNET request) {
         for (DWORD index = 0; index < 8;) {
@@ -138,7 +214,11 @@ class winhttp_link : public class_server::link {
     }
 
     kit::server_address address_;
+    user_proxy proxy_;
     handle session_;
+    bool looked_up_ = false, found_ = false;
+    DWORD found_access_ = 0;
+    std::wstring found_proxy_, found_bypass_;
 };
 
 }  // namespace

@@ -3,8 +3,11 @@
 // under the pupil's account; the next start asks nothing; a game finished
 // while the server is stopped is kept and sent at the start after it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "running_server.h"
@@ -124,4 +127,57 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
         std::error_code ignored;
         fs::remove(folder / (state_name + ".session"), ignored);
     }
+}
+
+// WinHTTP takes the user's proxy (Internet Options, as a policy sets them,
+// not only the machine's): here a proxy that answers every request itself,
+// for a server on a port where nothing listens.
+TEST(wine_class_server, the_link_goes_through_the_users_proxy) {
+    if (const std::string why = wine_unusable(); !why.empty()) FAIL() << why;
+    private_wine_prefix prefix;
+    ASSERT_TRUE(prefix.made());
+    const std::string errors = prefix.path() + "-proxy.log";
+    std::FILE* proxy =
+        popen(("exec python3 " + shell_quote(std::string(TUTOR_SOURCE_DIR) + "/tests/e2e_windows/answering_proxy.py") +
+               " 2>" + shell_quote(errors))
+                  .c_str(),
+              "r");
+    ASSERT_NE(proxy, nullptr);
+    int port = 0, pid = 0;
+    ASSERT_EQ(std::fscanf(proxy, "%d %d", &port, &pid), 2);
+    const auto wine = [&](const std::string& command) {
+        return run_without_terminal("env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix.path()) +
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine " +
+                                    command + " </dev/null");
+    };
+    // The user's connection settings: a proxy at that port, no bypass list.
+    const std::string named = "127.0.0.1:" + std::to_string(port);
+    std::string blob;
+    const auto dword = [&](std::uint32_t value) {
+        for (int k = 0; k < 4; ++k) blob += static_cast<char>((value >> (8 * k)) & 0xFF);
+    };
+    dword(0x46);  // the settings' version
+    dword(0);
+    dword(0x03);  // a proxy, else direct
+    dword(static_cast<std::uint32_t>(named.size()));
+    blob += named;
+    dword(0);  // no bypass list
+    dword(0);  // no configuration script
+    blob += std::string(32, '\0');
+    std::ostringstream hex;
+    for (const unsigned char c : blob) hex << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    ASSERT_EQ(wine("reg add 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections' "
+                   "/v DefaultConnectionSettings /t REG_BINARY /f /d " +
+                   hex.str())
+                  .exit_code,
+              0);
+    const command_result run = wine(shell_quote(windows_program("platform/windows/tutor.exe")) +
+                                    " --server http://127.0.0.1:1 --class c4b-K3Y9ABCDEF");
+    kill(pid, SIGTERM);
+    pclose(proxy);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("class c4b on http://127.0.0.1:1: answered by the proxy"), std::string::npos) << run.err;
+    EXPECT_NE(file_bytes(errors).find("GET /api/classes/c4b-K3Y9ABCDEF/pupils"), std::string::npos);
+    std::error_code ignored;
+    fs::remove(errors, ignored);
 }
