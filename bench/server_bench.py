@@ -28,6 +28,7 @@ import json
 import multiprocessing
 import os
 import random
+import re
 import resource
 import shutil
 import subprocess
@@ -41,6 +42,27 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "server_e2e"))
 from server_driver import PASSWORD, Client, Server, allow_away_results  # noqa: E402
 
 CLASS_SIZE = 30
+
+
+def problems_per_run():
+    """Each exercise's problems in a run, as the record's rules have them (record/record_line.h): a
+    finished run's line answers all of them, or the server refuses it."""
+    with open(os.path.join(HERE, "..", "record", "record_line.h")) as f:
+        found = re.search(r"problems_per_run\[[^]]*\] = \{([0-9, ]+)\}", f.read())
+    return [int(n) for n in found.group(1).split(",")]
+
+
+PROBLEMS = problems_per_run()
+
+
+def exercise_line():
+    """A finished exercise's run: some right of all its problems, with a help."""
+    item = random.randint(1, len(PROBLEMS) - 1)
+    asked = PROBLEMS[item]
+    return f'2026-12-25,10:00:00,"",{random.randint(0, asked)},,41,exercise,{item},{asked},1,"",finished\n'
+
+
+FAILED = []  # the failures of every run by kind, printed under the table
 CLIENTS = 8  # client processes: one event loop alone cannot keep up with 10,000 pupils
 
 
@@ -90,24 +112,41 @@ class Connection:
         return int(status_line.split()[1]), payload
 
 
+def route_of(path):
+    """A request's path with its class named as the route names it."""
+    parts = path.split("/")
+    return "/".join("NAME" if k == 3 and parts[2] == "classes" else part for k, part in enumerate(parts)) \
+        if len(parts) > 3 else path
+
+
 class Tally:
     def __init__(self):
         self.latencies, self.failures, self.conflicts, self.offered = [], 0, 0, 0
+        self.kinds = {}  # "METHOD route: what" -> how many
+
+    def failed(self, method, path, what):
+        self.failures += 1
+        key = f"{method} {route_of(path)}: {what}"
+        self.kinds[key] = self.kinds.get(key, 0) + 1
 
     async def call(self, connection, method, path, body=None):
         self.offered += 1
         start = time.perf_counter()
         try:
             status, payload = await connection.request(method, path, body)
-        except (OSError, asyncio.IncompleteReadError, ConnectionError, ValueError, IndexError):
+        except (OSError, asyncio.IncompleteReadError, ConnectionError, ValueError, IndexError) as error:
             connection.writer = None
-            self.failures += 1
+            self.failed(method, path, f"no answer ({type(error).__name__})")
             return 0, b""
         self.latencies.append(time.perf_counter() - start)
         if status == 409:
             self.conflicts += 1
         elif status >= 400:
-            self.failures += 1
+            try:
+                reason = json.loads(payload)["error"]
+            except (ValueError, KeyError, TypeError):
+                reason = payload[:60].decode(errors="replace")
+            self.failed(method, path, f"{status} {reason}")
         return status, payload
 
     def merge_from(self, other):
@@ -115,10 +154,16 @@ class Tally:
         self.failures += other["failures"]
         self.conflicts += other["conflicts"]
         self.offered += other["offered"]
+        for key, count in other["kinds"].items():
+            self.kinds[key] = self.kinds.get(key, 0) + count
 
     def out(self):
         return {"latencies": self.latencies, "failures": self.failures, "conflicts": self.conflicts,
-                "offered": self.offered}
+                "offered": self.offered, "kinds": self.kinds}
+
+    def failure_lines(self, label):
+        """The failures by kind, most first, under the table."""
+        return [f"    {label}: {count} × {key}" for key, count in sorted(self.kinds.items(), key=lambda kv: -kv[1])]
 
 
 async def sign_in(tally, connection, pupil):
@@ -143,8 +188,8 @@ async def pupil_life(tally, port, pupil, arrive, until):
     connection = Connection(port)
     try:
         await connection.open()
-    except OSError:
-        tally.failures += 1
+    except OSError as error:
+        tally.failed("connect", "", type(error).__name__)
         return
     if await sign_in(tally, connection, pupil) != 200:
         return
@@ -162,8 +207,7 @@ async def pupil_life(tally, port, pupil, arrive, until):
             await tally.call(connection, "GET", "/api/table")
             next_read += 10
         elif at == next_record:
-            await tally.call(connection, "POST", "/api/records", {"lines": [
-                '2026-12-25,10:00:00,"",3,,41,exercise,%d,4,1,"",finished\n' % random.randint(1, 7)]})
+            await tally.call(connection, "POST", "/api/records", {"lines": [exercise_line()]})
             next_record += 60
         else:
             await play_game(tally, connection, name)
@@ -193,8 +237,8 @@ async def one_browser(tally, port, pupil, gate):
     await gate.wait()
     try:
         await connection.open()
-    except OSError:
-        tally.failures += 1
+    except OSError as error:
+        tally.failed("connect", "", type(error).__name__)
         return
     if (await tally.call(connection, "GET", "/api/session"))[0] == 200:
         await tally.call(connection, "GET", "/api/table")
@@ -247,8 +291,8 @@ def idle_part(job):
                 await connection.open()
                 await tally.call(connection, "GET", "/api/session")
                 connections.append(connection)
-            except OSError:
-                tally.failures += 1
+            except OSError as error:
+                tally.failed("connect", "", type(error).__name__)
         with open(ready_file, "a") as f:
             f.write(f"{len(connections)}\n")
         while not os.path.exists(stop_file):
@@ -297,7 +341,8 @@ def make_classes(server, pupils, prefix):
         assert status == 201, answer
         # The made-up games of the simulated pupils are played without a game the server issued.
         allow_away_results(teacher, klass)
-        link = server.link(klass)  # NAME-KEY: the pupils sign in at the class's link
+        # NAME-KEY: the pupils sign in at the class's link
+        link = f"{klass}-{teacher.request('GET', f'/api/teacher/classes/{klass}')[1]['key']}"
         people += [{"class": link, "name": p["name"], "code": p["code"], "class_index": c} for p in answer["pupils"]]
     return people
 
@@ -337,6 +382,7 @@ def run_schedule(server, label, pupils, seconds):
     print(f"| schedule | {label} | {pupils} pupils, {classes} classes | {len(tally.latencies) / took:.0f}/s of "
           f"{tally.offered / took:.0f}/s | {figures(tally)} | {tally.conflicts} | {tally.failures} | "
           f"{memory['VmRSS']:.0f} (peak {memory['VmHWM']:.0f}) |", flush=True)
+    FAILED.extend(tally.failure_lines(f"schedule, {label}, {pupils} pupils"))
 
 
 def run_burst(server, label, browsers):
@@ -351,6 +397,7 @@ def run_burst(server, label, browsers):
     print(f"| burst | {label} | {browsers} browsers at once | {len(tally.latencies)} of {tally.offered} | "
           f"{figures(tally)} | {tally.conflicts} | {tally.failures} | {memory['VmRSS']:.0f} "
           f"(peak {memory['VmHWM']:.0f}) |", flush=True)
+    FAILED.extend(tally.failure_lines(f"burst, {label}"))
 
 
 def run_idle(server, label, count):
@@ -373,6 +420,7 @@ def run_idle(server, label, count):
     print(f"| idle | {label} | {held} idle connections held ({alive} still served after) | "
           f"{len(tally.latencies)} of {tally.offered} | {figures(tally)} | - | {tally.failures} | "
           f"{memory['VmRSS']:.0f} ({before:.0f} before) |", flush=True)
+    FAILED.extend(tally.failure_lines(f"idle, {label}"))
 
 
 def run_slow(server, label):
@@ -405,6 +453,7 @@ def run_slow(server, label):
     print(f"| slow heads | {label} | the same pupil beside 100 slow heads | {len(slowed.latencies)} of "
           f"{slowed.offered} | {figures(slowed)} | - | {slowed.failures} | "
           f"{memory_mb(server.process.pid)['VmRSS']:.0f} |", flush=True)
+    FAILED.extend(alone.failure_lines(f"slow heads, {label}, alone") + slowed.failure_lines(f"slow heads, {label}"))
 
 
 def with_server(binary, store, label, action):
@@ -486,6 +535,8 @@ def main():
                 store, clean = make()
                 with_server(binary, store, label, run_slow)
                 clean()
+        print("\nFailures by kind (request: status and the server's reason, or no answer):" if FAILED else "\nNo failures.")
+        print("\n".join(FAILED))
     finally:
         if state:
             subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "server", "pg_cluster.py"), "stop", state])

@@ -27,8 +27,9 @@ class postgres_connection : public sql_connection {
    public:
     postgres_connection(const std::string& address, std::chrono::milliseconds statement_time) try
         : connection_(address) {
-        // Through pgbouncer's transaction pooling the server connection may
-        // change; its connect_query sets the same (docs/development.md).
+        // A setting of the session, as the prepared statements are: behind
+        // pgbouncer the pool is by session, never by transaction
+        // (docs/development.md, the district).
         connection_.set_variable("statement_timeout", std::to_string(statement_time.count()));
     } catch (const std::exception& error) {
         throw store_error(store_error::kind::other, std::string("PostgreSQL: ") + error.what());
