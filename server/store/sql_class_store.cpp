@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -397,8 +398,15 @@ class sql_class_store : public class_store {
 
     void add_session(const std::string& token_hash, const session_row& session) override {
         auto db = pool_.take();
+        // Sessions that have ended are never found (find_session compares
+        // their end); they are swept out at most once a minute. The sweep
+        // reads every session, a few milliseconds at 20 000, which at every
+        // sign-in was most of a sign-in's time when many classes arrived.
+        const std::int64_t now = std::time(nullptr);
+        std::int64_t due = next_sweep_.load();
+        const bool sweep = now >= due && next_sweep_.compare_exchange_strong(due, now + 60);
         db->transaction([&] {
-            db->run("DELETE FROM sessions WHERE expires < $1", {std::to_string(std::time(nullptr))});
+            if (sweep) db->run("DELETE FROM sessions WHERE expires < $1", {std::to_string(now)});
             db->run(
                 "INSERT INTO sessions (token_hash, kind, class_id, pupil_id, csrf, expires, teacher_id)"
                 " VALUES ($1, $2, $3, $4, $5, $6, $7)",
@@ -766,6 +774,7 @@ class sql_class_store : public class_store {
     }
 
     sql_pool pool_;
+    std::atomic<std::int64_t> next_sweep_{0};  // when ended sessions are next swept out (seconds)
 };
 
 }  // namespace
