@@ -29,6 +29,7 @@ import random
 import signal
 import sys
 import tempfile
+import threading
 import time
 import uuid
 
@@ -85,7 +86,7 @@ async def send(log, pupil, method, path, body=None):
         tally.offered += 1
         tally.latencies.append(time.perf_counter() - start)
         if status >= 400:
-            tally.failed(method, path, f"{status} {payload[:80].decode(errors='replace')}")
+            tally.refused(method, path, status, payload)
         return status, payload
     log.tally().failed(method, path, "no server answered")
     return 0, b""
@@ -215,8 +216,39 @@ def postgres_pids(state):
 def pools(district):
     """pgbouncer's SHOW POOLS for the district's database: clients active and waiting, servers
     active and idle, the longest wait."""
-    rows = psql(district.bouncer.folder, "pgbouncer", "SHOW POOLS", port=district.bouncer.port)
+    rows = []
+    for bouncer in district.bouncers:
+        rows += psql(bouncer.folder, "pgbouncer", "SHOW POOLS", port=bouncer.port)
     return [r for r in rows if r[0] == district.database]
+
+
+class Sampler(threading.Thread):
+    """The busiest second's CPU of each named group of processes, as a share of one processor."""
+
+    def __init__(self, groups):
+        super().__init__(daemon=True)
+        self.groups, self.busiest, self.done = groups, {name: 0.0 for name in groups}, threading.Event()
+
+    def run(self):
+        last = {name: cpu_seconds(pids()) for name, pids in self.groups.items()}
+        while not self.done.wait(1.0):
+            for name, pids in self.groups.items():
+                now = cpu_seconds(pids())
+                self.busiest[name] = max(self.busiest[name], now - last[name])
+                last[name] = now
+
+
+def server_times(servers):
+    """The servers' own milliseconds for each request, from their logs (the listener's time from a
+    request's head to its answer written)."""
+    found = []
+    for server in servers:
+        with open(server.log_path, errors="replace") as f:
+            for line in f:
+                last = line.rsplit(" ", 1)[-1].strip()
+                if last.endswith("ms"):
+                    found.append(float(last[:-2]) / 1000)
+    return found
 
 
 def main():
@@ -227,6 +259,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--kill-at", type=float, default=0.5)
     parser.add_argument("--clients", type=int, default=12)
+    parser.add_argument("--bouncers", type=int, default=1,
+                        help="pgbouncer processes, the servers spread over them; 0: straight to PostgreSQL")
     args = parser.parse_args()
     bench.more_files()
     binary = os.path.abspath(args.server)
@@ -237,7 +271,7 @@ def main():
     pg_cluster.start(state, durable=True)
     district = District(binary, state, "district", args.servers,
                         extra=("--header-timeout", "5", "--max-connections-per-address", "30000",
-                               "--max-connections", "30000"))
+                               "--max-connections", "30000"), bouncers=args.bouncers)
     try:
         district.start()
         people = bench.make_classes(district.servers[0], args.pupils, "d")
@@ -255,11 +289,17 @@ def main():
         random.shuffle(people)
         ports = [s.port for s in district.servers]
         print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.0f}; {args.pupils} pupils in "
-              f"{classes} classes on {args.servers} servers through pgbouncer (session pooling) on PostgreSQL "
+              f"{classes} classes on {args.servers} servers through "
+              f"{f'{args.bouncers} pgbouncer (session pooling)' if args.bouncers else 'no pgbouncer'} on PostgreSQL "
               f"with fsync on; {args.seconds:.0f} s; server 2 killed with -9 at {args.kill_at * args.seconds:.0f} s; "
               f"{args.clients} client processes, one connection per pupil; loopback\n", flush=True)
         start = time.time() + 2
         victim = district.servers[1]
+        sampler = Sampler({
+            "pgbouncer": lambda: [b.process.pid for b in district.bouncers],
+            "PostgreSQL": lambda: postgres_pids(state),
+            "servers": lambda: [s.process.pid for s in district.servers if s.process]})
+        sampler.start()
         with multiprocessing.Pool(args.clients) as workers:
             pending = workers.map_async(client_part, [(ports, people[k::args.clients], start, args.seconds, killed_file)
                                                       for k in range(args.clients)])
@@ -274,6 +314,7 @@ def main():
             victim.process.wait()
             victim.stop()
             results = pending.get()
+        sampler.done.set()
         took = time.time() - start
         database_cpu = cpu_seconds(postgres_pids(state))
         before, after, whole = bench.Tally(), bench.Tally(), bench.Tally()
@@ -291,6 +332,9 @@ def main():
             print(f"| {label} | {len(tally.latencies)} ({len(tally.latencies) / took:.0f}/s in all) | "
                   f"{bench.figures(tally)} | {tally.failures} |" if label == "all" else
                   f"| {label} | {len(tally.latencies)} | {bench.figures(tally)} | {tally.failures} |")
+        own = bench.Tally()
+        own.latencies = server_times(district.servers)
+        print(f"| the servers' own time (their logs) | {len(own.latencies)} | {bench.figures(own)} | - |")
         print(f"\nRequests that found their server killed (no answer, or no connection) and went again to "
               f"another: {cut}.")
         lost, doubled, unanswered, wrong, tables = check(district, answered, first_scores)
@@ -302,13 +346,17 @@ def main():
             cpu = cpu_seconds([server.process.pid]) if server.process else victim_cpu
             print(f"Server {k + 1}: {memory['VmRSS']:.0f} MB (peak {memory['VmHWM']:.0f}), {cpu:.1f} CPU s"
                   + (" when killed" if server is victim else ""))
-        bouncer = bench.memory_mb(district.bouncer.process.pid)
-        print(f"PostgreSQL: {database_cpu:.1f} CPU s in all (its processes); {len(whole.latencies) / took:.0f} "
-              f"requests/s answered")
-        print(f"pgbouncer: {bouncer['VmRSS']:.0f} MB (peak {bouncer['VmHWM']:.0f}), "
-              f"{cpu_seconds([district.bouncer.process.pid]):.1f} CPU s; its pool before the kill "
-              f"(database, user, clients active, waiting, servers active, idle, used, tested, login, "
-              f"longest wait s, µs, mode): {' '.join('|'.join(r) for r in shown_pools)}")
+        print(f"PostgreSQL: {database_cpu:.1f} CPU s in all (its processes), its busiest second "
+              f"{sampler.busiest['PostgreSQL']:.2f} processors; the servers' busiest second "
+              f"{sampler.busiest['servers']:.2f} processors")
+        for k, bouncer in enumerate(district.bouncers):
+            memory = bench.memory_mb(bouncer.process.pid)
+            print(f"pgbouncer {k + 1}: {memory['VmRSS']:.0f} MB (peak {memory['VmHWM']:.0f}), "
+                  f"{cpu_seconds([bouncer.process.pid]):.1f} CPU s")
+        if district.bouncers:
+            print(f"pgbouncer's busiest second: {sampler.busiest['pgbouncer']:.2f} processors (one process uses one); "
+                  f"the pools before the kill (database, user, clients active, waiting, servers active, idle, used, "
+                  f"tested, login, longest wait s, µs, mode): {' '.join('|'.join(r) for r in shown_pools)}")
         for line in whole.failure_lines("failures"):
             print(line)
     finally:

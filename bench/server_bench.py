@@ -142,12 +142,16 @@ class Tally:
         if status == 409:
             self.conflicts += 1
         elif status >= 400:
-            try:
-                reason = json.loads(payload)["error"]
-            except (ValueError, KeyError, TypeError):
-                reason = payload[:60].decode(errors="replace")
-            self.failed(method, path, f"{status} {reason}")
+            self.refused(method, path, status, payload)
         return status, payload
+
+    def refused(self, method, path, status, payload):
+        """A failure by its status and the reason the server gave."""
+        try:
+            reason = json.loads(payload)["error"]
+        except (ValueError, KeyError, TypeError):
+            reason = payload[:60].decode(errors="replace")
+        self.failed(method, path, f"{status} {reason}")
 
     def merge_from(self, other):
         self.latencies += other["latencies"]

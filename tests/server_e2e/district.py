@@ -128,20 +128,30 @@ class Pgbouncer:
 
 
 class District:
-    """`servers` tutor-servers on one database through one pgbouncer, on the cluster of `state`."""
+    """`servers` tutor-servers on one database through pgbouncer, on the cluster of `state`; with
+    `bouncers` above 1 the servers are spread over that many pgbouncers, with 0 they go to
+    PostgreSQL directly (to compare)."""
 
-    def __init__(self, binary, state, database, servers=4, extra=()):
+    def __init__(self, binary, state, database, servers=4, extra=(), bouncers=1):
         self.binary, self.state, self.database, self.count = binary, state, database, servers
-        self.extra = list(extra)
-        self.bouncer, self.servers = None, []
+        self.extra, self.bouncer_count = list(extra), bouncers
+        self.bouncers, self.servers = [], []
+
+    @property
+    def bouncer(self):
+        return self.bouncers[0] if self.bouncers else None
 
     def start(self):
         upstream = cluster_socket(self.state)
         psql(upstream, "postgres", f"CREATE DATABASE {self.database}")
-        # Each server's store connections, and one for a server's --init beside them.
-        self.bouncer = Pgbouncer(upstream, STORE_CONNECTIONS * self.count + 2).start()
-        store = ["--database", self.bouncer.address(self.database)]
-        self.servers = [Server(self.binary, store, extra=self.extra) for _ in range(self.count)]
+        for k in range(self.bouncer_count):
+            # Its servers' store connections, and one for a server's --init beside them.
+            theirs = len(range(k, self.count, self.bouncer_count))
+            self.bouncers.append(Pgbouncer(upstream, STORE_CONNECTIONS * theirs + 2).start())
+        for k in range(self.count):
+            address = self.bouncers[k % len(self.bouncers)].address(self.database) if self.bouncers else \
+                f"postgresql://tutor@/{self.database}?host={upstream}"
+            self.servers.append(Server(self.binary, ["--database", address], extra=self.extra))
         self.servers[0].init(PASSWORD)
         for server in self.servers:  # one after another: the first makes the schema
             server.start()
@@ -155,8 +165,10 @@ class District:
         for server in self.servers:
             if server.process:
                 server.stop()
-        if self.bouncer:
-            self.bouncer.stop()
+            if os.path.exists(server.log_path):
+                os.remove(server.log_path)
+        for bouncer in self.bouncers:
+            bouncer.stop()
         try:
             psql(cluster_socket(self.state), "postgres", f"DROP DATABASE IF EXISTS {self.database} WITH (FORCE)")
         except (RuntimeError, OSError, IndexError):
