@@ -39,10 +39,10 @@ class postgres_connection : public sql_connection {
         try {
             const std::string& name = prepare(statement);
             if (work_) return rows_of(work_->exec_prepared(name, pqxx::prepare::make_dynamic_params(params)));
-            pqxx::work work(connection_);
-            pqxx::result result = work.exec_prepared(name, pqxx::prepare::make_dynamic_params(params));
-            work.commit();
-            return rows_of(result);
+            // A statement alone is a transaction of its own (autocommit): no
+            // BEGIN and COMMIT around it, a round trip for it alone.
+            pqxx::nontransaction once(connection_);
+            return rows_of(once.exec_prepared(name, pqxx::prepare::make_dynamic_params(params)));
         } catch (const store_error&) {
             throw;
         } catch (const pqxx::sql_error& error) {
