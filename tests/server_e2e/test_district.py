@@ -14,7 +14,7 @@ import unittest
 import uuid
 
 from district import District
-from server_driver import Client, game_line
+from server_driver import Client, allow_away_results, game_line
 
 BINARY = os.environ.get("TUTOR_SERVER", "build/server/tutor-server")
 PUPILS = 12
@@ -37,6 +37,7 @@ class District2(unittest.TestCase):
         status, answer, _ = teacher.request("POST", "/api/teacher/classes", {"name": "d", "roster": "\n".join(names)})
         self.assertEqual(status, 201, answer)
         codes = {p["name"]: p["code"] for p in answer["pupils"]}
+        allow_away_results(teacher, "d")  # made-up games, not games the server issued
         second.link("d")
         status, table, _ = teacher.request("GET", "/api/teacher/classes/d/table")
         self.assertEqual(status, 200, table)
