@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,8 +193,8 @@ namespace {
 
 // What a lock that another program holds is held by: the account of the
 // program the system names (an open file description's lock names none),
-// or `stalled` when that program is stopped (a stopped program runs no
-// further, so it holds up nobody).
+// and `stalled` when that program is stopped (a stopped program runs no
+// further, so a writer that appends in one write may go past it).
 lock_kind held_by(int fd, const struct flock& wanted, failure& why) {
     struct flock holder = wanted;
     if (::fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return lock_kind::busy;
@@ -212,13 +213,12 @@ lock_kind held_by(int fd, const struct flock& wanted, failure& why) {
         return start == std::string::npos ? std::string()
                                           : status.substr(start, status.find_first_of(" \t\n", start) - start);
     };
+    if (const std::string uid = field("Uid"); !uid.empty()) {
+        const passwd* account = ::getpwuid(static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10)));
+        why.reason = account ? account->pw_name : uid;
+    }
     const std::string state = field("State");
-    if (state == "T" || state == "t") return lock_kind::stalled;
-    const std::string uid = field("Uid");
-    if (uid.empty()) return lock_kind::busy;
-    const passwd* account = ::getpwuid(static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10)));
-    why.reason = account ? account->pw_name : uid;
-    return lock_kind::busy;
+    return state == "T" || state == "t" ? lock_kind::stalled : lock_kind::busy;
 }
 
 // The end of the table's symbolic links. A loop of links ends after as many
@@ -556,12 +556,63 @@ class posix_calls : public os_calls {
     }
 };
 
+// How long a program may hold a lock on a class's files: from the moment it
+// asks for one to the moment it lets the last go. A save takes milliseconds;
+// one that is stopped, slowed or hung inside (its pupil may stop their own
+// tutor at any moment) is ended by the system at this limit, so that the
+// others, who wait for it, wait no longer than this, and a table it read
+// before the others wrote is never written over theirs.
+constexpr int longest_hold_seconds = 5;
+
+// The system's timer that ends this program with SIGKILL, which nothing can
+// catch, block or stop, a stopped program included; armed while a lock is
+// held or asked for, disarmed when the last is let go.
+class hold_limit {
+   public:
+    hold_limit() {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGKILL;
+        made_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+        if (!made_) error_ = errno;
+    }
+    ~hold_limit() {
+        if (made_) ::timer_delete(timer_);
+    }
+    hold_limit(const hold_limit&) = delete;
+    hold_limit& operator=(const hold_limit&) = delete;
+
+    // Arms the timer (again) for the whole limit; why it cannot be, else empty.
+    std::string arm() {
+        itimerspec at{};
+        at.it_value.tv_sec = longest_hold_seconds;
+        if (made_ && ::timer_settime(timer_, 0, &at, nullptr) == 0) return {};
+        const int error = made_ ? errno : error_;
+        return std::string("the timer that ends a save stopped inside it cannot be set (") + std::strerror(error) +
+               (error == EAGAIN ? "; the limit of pending signals, ulimit -i, is used up)" : ")");
+    }
+    void disarm() {
+        const itimerspec off{};
+        if (made_) ::timer_settime(timer_, 0, &off, nullptr);
+    }
+
+   private:
+    timer_t timer_{};
+    bool made_ = false;
+    int error_ = 0;
+};
+
 // The table and its record already open, as a program that gave up its
 // rights after opening them holds them: the lock is taken on the open table,
 // and every save is written into it. The name is only looked at to see that
 // it still leads to the open table; the old table's copies a reset keeps
 // (made with rights the tutor has given up, so by scoreclean as root) are
 // written beside it as for any table.
+//
+// Only the class's own programs can open its files, and each holds a lock
+// on them for no longer than `longest_hold_seconds`: a holder that is
+// stopped is waited for (it ends within the limit) and never gone past, so
+// that it cannot write what it read before the others wrote.
 class open_files_calls : public posix_calls {
    public:
     open_files_calls(int table, int record) : table_(table), record_(record) {}
@@ -602,11 +653,48 @@ class open_files_calls : public posix_calls {
     file_ref open_record(const place&, file_ref, failure& why) override {
         const int fd = record_ < 0 ? -1 : ::fcntl(record_, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) why = failure_of(record_ < 0 ? EBADF : errno);
+        if (fd >= 0) records_.insert(fd);
         return fd < 0 ? no_file : fd;
     }
 
+    // Every try for a lock is made with the limit armed, so that no moment
+    // of holding one is without it; a wait is tries a twentieth of a second
+    // apart, disarmed in between.
+    lock_kind lock(file_ref file, bool exclusive, bool wait, failure& why) override {
+        const int fd = fd_of(file);
+        for (;;) {
+            if (held_.empty())
+                if (std::string problem = limit_.arm(); !problem.empty()) {
+                    why = {store_fault::other, problem};
+                    return lock_kind::failed;
+                }
+            held_.insert(fd);
+            lock_kind got = posix_calls::lock(file, exclusive, false, why);
+            // A stopped holder of the record may be gone past: a line goes in
+            // one appending write. One of the table is waited for.
+            if (got == lock_kind::stalled && records_.count(fd) == 0) got = lock_kind::busy;
+            if (got == lock_kind::locked || got == lock_kind::stalled) return got;
+            let_go(fd);
+            if (got != lock_kind::busy || !wait) return got;
+            pause(50);
+        }
+    }
+
+    void close(file_ref file) override {
+        ::close(fd_of(file));
+        records_.erase(fd_of(file));
+        let_go(fd_of(file));
+    }
+
    private:
+    void let_go(int fd) {
+        if (held_.erase(fd) > 0 && held_.empty()) limit_.disarm();
+    }
+
     int table_, record_;
+    hold_limit limit_;
+    std::set<int> held_;     // the copies that hold a lock or are asking for one
+    std::set<int> records_;  // the copies of the record
 };
 
 }  // namespace

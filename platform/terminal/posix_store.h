@@ -20,6 +20,9 @@ class posix_table_store : public file_table_store {
     // renamed or removed but the old table's copies a reset keeps beside it.
     // When `path` no longer leads to the open table (the table was replaced
     // meanwhile), a change fails rather than go into a file nobody reads.
+    // No lock on them is held for longer than 5 seconds: the system ends
+    // the program then (a pupil may stop their own tutor inside a save), so
+    // a stopped holder is waited for rather than gone past.
     posix_table_store(int table_fd, int record_fd, std::string path);
 };
 

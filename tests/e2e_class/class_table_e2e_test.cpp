@@ -14,11 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e_game/game_steps.h"
@@ -163,15 +168,18 @@ class class_table : public testing::Test {
                                     shell_quote(std::string(no_leak_check) + " " + command));
     }
 
+    // A classmate's save while a pupil's tutor is held at its table's write
+    // by strace's `injected` (a-tutor-held test below).
+    void held_between_check_and_write(const std::string& injected, bool continued);
+
     std::string name, table, record, installed, tutor, scoreclean, made_said;
 };
 
-// A program that holds the class table's lock for as long as it runs, as a
-// tutor inside its save does: opened by root, run as `account` (empty: as
-// root), stopped with SIGSTOP when `stopped`. Killed at the end.
+// A program that holds the class table's lock for as long as it runs:
+// opened by root, run as `account` (empty: as root). Killed at the end.
 class table_lock_holder {
    public:
-    table_lock_holder(const std::string& table, const std::string& account, bool stopped) {
+    table_lock_holder(const std::string& table, const std::string& account) {
         const passwd* who = account.empty() ? nullptr : ::getpwnam(account.c_str());
         int ready[2];
         if (::pipe(ready) != 0) return;
@@ -184,16 +192,12 @@ class table_lock_holder {
             lock.l_whence = SEEK_SET;
             if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) std::_Exit(1);
             if (::write(ready[1], "x", 1) != 1) std::_Exit(1);
-            if (stopped) ::raise(SIGSTOP);
             for (;;) ::pause();
         }
         ::close(ready[1]);
         char c;
         held_ = ::read(ready[0], &c, 1) == 1;
         ::close(ready[0]);
-        // Only once it has stopped is it a tutor stopped inside its save.
-        int status = 0;
-        if (held_ && stopped) held_ = ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
     }
     ~table_lock_holder() {
         if (pid_ <= 0) return;
@@ -440,29 +444,121 @@ TEST_F(class_table, no_pupil_s_program_opens_the_class_s_files_to_hold_a_lock_on
     }
 }
 
-// A pupil's own tutor stopped inside its save holds the lock for ever: a
-// classmate's game is saved all the same, at once, and enters the table.
-TEST_F(class_table, a_tutor_stopped_inside_its_save_holds_up_no_classmate) {
-    table_lock_holder stopped(table, pupils[1], true);
-    ASSERT_TRUE(stopped.held());
-    tmux_session s;
-    ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + tutor + " --class " + name));
-    play_to_the_save(s, "Saved");
+namespace {
+
+// The state of a process as /proc tells it ('T' stopped, 't' stopped while
+// traced), or 0 once it is gone.
+char process_state(pid_t pid) {
+    const std::string state = status_line(pid, "State:");
+    const std::size_t at = state.find_first_not_of(" \t");
+    return at == std::string::npos ? '\0' : state[at];
+}
+
+// Waits until `done` holds, for at most `seconds`.
+bool wait_until(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+void class_table::held_between_check_and_write(const std::string& injected, bool continued) {
+    const std::string before = file_bytes(table);
+    // The classmate's game first, up to its results: its save comes once the other tutor is held.
+    tmux_session fresh;
+    ASSERT_TRUE(fresh.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + tutor + " --class " + name));
+    start_a_game(fresh, "Fresh");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(s.wait_for_text("1   =  The best players", std::chrono::seconds(5))) << s.capture().text();
-    EXPECT_FALSE(s.capture().contains("busy")) << s.capture().text();
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(s.wait_for_text("Make a choise"));
-    s.type("9");
-    EXPECT_EQ(s.wait_for_exit(), 0);
-    EXPECT_EQ(file_bytes(table).substr(3, 5), "Saved");
+    answer_fourteen_right(fresh);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fresh.wait_for_text("You have solved all problems!"));
+    const std::vector<pid_t> classmate = processes_of(tutor, "--class");
+    ASSERT_EQ(classmate.size(), 1u);
+
+    tmux_session stale;
+    ASSERT_TRUE(stale.start("strace -u " + pupils[1] + " -o /dev/null -e trace=pwrite64 -e inject=pwrite64:" +
+                            injected + " env " + no_leak_check + " " + tutor + " --class " + name));
+    play_to_the_save(stale, "Stale");
+    if (HasFatalFailure()) return;
+    pid_t stopped = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const pid_t pid : processes_of(tutor, "--class"))
+                if (pid != classmate[0] && (process_state(pid) == 't' || process_state(pid) == 'T')) stopped = pid;
+            return stopped > 0;
+        },
+        10))
+        << "the tutor was not held inside its save: " << stale.capture().text();
+    EXPECT_EQ(numbers_of(status_line(stopped, "Uid:")).front(),
+              static_cast<long>(::getpwnam(pupils[1].c_str())->pw_uid));
+    EXPECT_EQ(file_bytes(table), before) << "stopped before its write";
+
+    // Its pupil continues it again and again: it runs, tries its write, and stops there again.
+    std::atomic<bool> saved{false};
+    std::thread pupil([&] {
+        while (continued && !saved) {
+            ::kill(stopped, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    fresh.send_keys({"Enter"});
+    const auto asked = std::chrono::steady_clock::now();
+    const bool shown = fresh.wait_for_text("1   =  The best players", std::chrono::seconds(12));
+    saved = true;
+    pupil.join();
+    ASSERT_TRUE(shown) << fresh.capture().text();
+    std::printf("the classmate's save waited %.1f s for the held tutor\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    EXPECT_FALSE(fresh.capture().contains("in use by another program")) << fresh.capture().text();
+    EXPECT_EQ(file_bytes(table).substr(3, 5), "Fresh");
+    EXPECT_EQ(process_state(stopped), '\0') << "the held tutor was ended at its limit";
+    ::kill(stopped, SIGCONT);  // had it lived on, it would write now
+    fresh.send_keys({"Escape"});
+    ASSERT_TRUE(fresh.wait_for_text("Make a choise"));
+    fresh.type("9");
+    EXPECT_EQ(fresh.wait_for_exit(), 0);
+    const std::string after = file_bytes(table);
+    EXPECT_EQ(after.substr(3, 5), "Fresh") << "nothing wrote the old table over the classmate's";
+    EXPECT_EQ(after.find("Stale"), std::string::npos);
     EXPECT_NE(file_bytes(record).find("\"" + pupils[0] + "\",finished"), std::string::npos);
+}
+
+// A pupil's own tutor held at the worst moment of its save: it holds the
+// table's lock, has read the table and checked it once more, and has not
+// written yet. strace (as root, so that the tutor still starts set-group-id)
+// makes its write of the table fail with EINTR and sends it SIGSTOP there, so
+// that it writes the moment it is continued: stopped there once, or at every
+// try while its pupil continues it again and again. A classmate's game is
+// saved all the same, within the time the class's programs may hold the
+// table, and the held tutor, ended by the system by then, never writes the
+// table it read over the classmate's.
+TEST_F(class_table, a_tutor_held_between_its_check_and_its_write_holds_up_nobody_and_undoes_nothing) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    const struct {
+        const char* how;
+        const char* injected;
+        bool continued;
+    } holds[] = {
+        {"stopped once", "error=EINTR:signal=SIGSTOP:when=1", false},
+        {"stopped and continued over and over", "error=EINTR:signal=SIGSTOP", true},
+    };
+    for (const auto& [how, injected, continued] : holds) {
+        SCOPED_TRACE(how);
+        // A new table for each: the classmate's game goes to place 1.
+        ASSERT_EQ(run_without_terminal(std::string(SCORECLEAN_BINARY) + " --class " + name + " --yes").exit_code, 0);
+        held_between_check_and_write(injected, continued);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // A program that holds the table and runs on (not stopped) is waited for,
 // and the box at the end names the account it runs as.
 TEST_F(class_table, the_busy_box_names_the_account_whose_program_holds_the_table) {
-    table_lock_holder holder(table, pupils[1], false);
+    table_lock_holder holder(table, pupils[1]);
     ASSERT_TRUE(holder.held());
     tmux_session s;
     ASSERT_TRUE(s.start("runuser -u " + pupils[0] + " -- env " + no_leak_check + " " + tutor + " --class " + name));
