@@ -891,7 +891,8 @@ class Reader(OnePage):
                 if exercise == 4:  # its second field
                     b.press("Enter", "7")
                 b.press("Enter")
-                b.wait(lambda: re.search("Right!|Wrong!", self.said()), "the verdict said")
+                # (7 may be the right answer, which the first two exercises call Good!)
+                b.wait(lambda: re.search("Right!|Good!|Wrong!", self.said()), "the verdict said")
                 b.press("Escape")
                 b.wait_for_text("Choose an exercise:")
         b.press("Escape")
