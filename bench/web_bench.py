@@ -12,8 +12,11 @@ its goal; pass or fail is for the reader.
   - renderer CPU while the tutor waits ten seconds at the title (its
     letters blink), at the main menu and at an answer prompt (the cursor
     blinks): the renderer processes' own CPU time from /proc (the
-    scheduler's nanoseconds of all their threads), and the main thread's
-    task time that Chromium reports
+    scheduler's nanoseconds of all their threads), the GPU process's (where
+    Chromium composites the frames), and the main thread's task time that
+    Chromium reports; beside them the bare canvas page with one cell's
+    underline blinking as the cursor does (shown 2/15 s, hidden 2/15 s):
+    what a frame of one changed cell costs this browser
   - the title animation: steps presented per pass and pass time against
     144 x 60 ms, from the page's log of presents and delays (?figures)
 """
@@ -47,6 +50,14 @@ window.figures = { firstFrameMs: performance.now() };
 requestAnimationFrame(() => { window.figures.firstPaintMs = performance.now(); });
 </script></body></html>
 """
+
+# The bare page with one cell's underline blinking at the cursor's pace.
+BLINK_PAGE = BARE_PAGE.replace("</script>", """
+const line = document.createElement('div');
+line.style.cssText = 'position:absolute;left:80px;top:206px;width:8px;height:2px;background:#aaa';
+document.body.appendChild(line);
+setInterval(() => { line.hidden = !line.hidden; }, 2000 / 15);
+</script>""")
 
 
 def first_frame(server, page, figures):
@@ -100,15 +111,21 @@ def process_tree_cpu(root_pid, kind):
 
 
 def idle_line(browser, label, seconds=10):
-    """The renderer's CPU while the page waits `seconds` where it is."""
+    """The renderer's (and the GPU process's) CPU while the page waits
+    `seconds` where it is."""
     time.sleep(1.0)
     root = browser.driver.service.process.pid
-    cpu0, task0, t0 = process_tree_cpu(root, "renderer"), task_duration(browser), time.monotonic()
+
+    def sample():
+        return (process_tree_cpu(root, "renderer"), process_tree_cpu(root, "gpu-process"), task_duration(browser),
+                time.monotonic())
+    before = sample()
     time.sleep(seconds)
-    cpu1, task1, t1 = process_tree_cpu(root, "renderer"), task_duration(browser), time.monotonic()
-    elapsed = t1 - t0
-    print(f"  {label:24} main thread tasks (CDP) {(task1 - task0) * 1000 / elapsed:7.3f} ms/s   "
-          f"renderer processes (/proc) {(cpu1 - cpu0) * 1000 / elapsed:7.3f} ms/s")
+    after = sample()
+    renderer, gpu, task, elapsed = (a - b for a, b in zip(after, before))
+    print(f"  {label:24} main thread tasks (CDP) {task * 1000 / elapsed:7.3f} ms/s   "
+          f"renderer processes (/proc) {renderer * 1000 / elapsed:7.3f} ms/s   "
+          f"GPU process {gpu * 1000 / elapsed:7.3f} ms/s")
 
 
 def task_duration(browser):
@@ -130,22 +147,19 @@ def main():
                                                  os.path.join(served, "tutor.wasm")], "(for comparison)")
     print()
 
-    server = Server(page_folder)
+    bare_folder = tempfile.mkdtemp(prefix="tutor-bare-")
+    with open(os.path.join(bare_folder, "bare.html"), "w") as f:
+        f.write(BARE_PAGE)
+    with open(os.path.join(bare_folder, "blink.html"), "w") as f:
+        f.write(BLINK_PAGE)
+    server, bare_server = Server(page_folder), Server(bare_folder)
     try:
         # Navigation to the first complete frame, five fresh browsers, each
         # followed by one for the bare page.
-        bare_folder = tempfile.mkdtemp(prefix="tutor-bare-")
-        with open(os.path.join(bare_folder, "bare.html"), "w") as f:
-            f.write(BARE_PAGE)
-        bare_server = Server(bare_folder)
         firsts, bares = [], []
-        try:
-            for _ in range(5):
-                firsts.append(first_frame(server, "tutor.html", "window.tutor && window.tutor.figures"))
-                bares.append(first_frame(bare_server, "bare.html", "window.figures"))
-        finally:
-            bare_server.close()
-            shutil.rmtree(bare_folder, ignore_errors=True)
+        for _ in range(5):
+            firsts.append(first_frame(server, "tutor.html", "window.tutor && window.tutor.figures"))
+            bares.append(first_frame(bare_server, "bare.html", "window.figures"))
         firsts.sort()
         bares.sort()
         print("Navigation to the first complete frame (title drawn whole), 5 fresh browsers, in turn with a bare")
@@ -206,8 +220,19 @@ def main():
             idle_line(b, "answer prompt (cursor)")
         finally:
             b.quit()
+        # What a blinking cell costs the browser with no program behind it.
+        b = Browser()
+        try:
+            b.driver.execute_cdp_cmd("Performance.enable", {})
+            b.driver.get(bare_server.url("blink.html"))
+            b.wait(lambda: b.js("return !!(window.figures && window.figures.firstPaintMs)"), "the bare page")
+            idle_line(b, "bare page, one cell")
+        finally:
+            b.quit()
     finally:
         server.close()
+        bare_server.close()
+        shutil.rmtree(bare_folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
