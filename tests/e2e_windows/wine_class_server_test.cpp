@@ -181,3 +181,35 @@ TEST(wine_class_server, the_link_goes_through_the_users_proxy) {
     std::error_code ignored;
     fs::remove(errors, ignored);
 }
+
+// A state folder that other accounts may write in (Everyone, as wine shows
+// a folder every Unix account may write) is refused with its reason before
+// the server is asked anything; the user's own is taken.
+TEST(wine_class_server, a_state_folder_others_may_write_in_is_refused) {
+    if (const std::string why = wine_unusable(); !why.empty()) FAIL() << why;
+    private_wine_prefix prefix;
+    ASSERT_TRUE(prefix.made());
+    fs::path folder;
+    for (const auto& user : fs::directory_iterator(fs::path(prefix.path()) / "drive_c/users"))
+        if (user.path().filename() != "Public") folder = user.path() / "AppData/Local/Talliveronska";
+    ASSERT_FALSE(folder.empty());
+    fs::create_directories(folder);
+    const struct {
+        fs::perms mode;
+        const char* said;
+        int exit_code;
+    } rows[] = {
+        {fs::perms::all, "Talliveronska can be written by Everyone, so what is kept there could be anybody's", 5},
+        {fs::perms::owner_all, "the class server at http://127.0.0.1:1 cannot be reached", 1},
+    };
+    for (const auto& [mode, said, exit_code] : rows) {
+        fs::permissions(folder, mode, fs::perm_options::replace);
+        const command_result run =
+            run_without_terminal("env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(prefix.path()) +
+                                 " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine " +
+                                 shell_quote(windows_program("platform/windows/tutor.exe")) +
+                                 " --server http://127.0.0.1:1 --class c4b-K3Y9ABCDEF </dev/null");
+        EXPECT_EQ(run.exit_code, exit_code) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(said), std::string::npos) << run.out << run.err;
+    }
+}
