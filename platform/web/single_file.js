@@ -1,18 +1,16 @@
 // The single file carries its program deflated, as base64 in a script
 // element of its own that is never run (single_file.py): the browser's own
 // DecompressionStream inflates it and the program starts, from a web server
-// or from a file alike.
+// or from a file alike. The unpacking and the compile start right after the
+// program's element (single_file_start.js); here the module is instantiated.
 Module.instantiateWasm = function (imports, receive) {
-  const packed = atob(document.getElementById('tutor-program').textContent.trim());
-  const bytes = new Uint8Array(packed.length);
-  for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
-  if (!window.DecompressionStream) {
+  if (!window.tutorProgram) {
     document.getElementById('screen-box').textContent = 'This browser is too old for the tutor: it cannot unpack ' +
       'the program (DecompressionStream). A browser of 2023 or later can.';
     return {};
   }
-  new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'))).arrayBuffer()
-    .then(wasm => WebAssembly.instantiate(wasm, imports))
-    .then(result => receive(result.instance, result.module), error => console.error('tutor: ' + error));
+  window.tutorProgram
+    .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+    .catch(error => console.error('tutor: ' + error));
   return {};
 };
