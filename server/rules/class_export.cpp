@@ -8,11 +8,33 @@
 
 namespace server {
 
+namespace {
+
+// "" or "YYYY-MM-DD HH:MM:SS".
+bool is_arrival(const std::string& text) {
+    if (text.empty()) return true;
+    if (text.size() != 19) return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        const bool ok = k == 4 || k == 7     ? c == '-'
+                        : k == 10            ? c == ' '
+                        : k == 13 || k == 16 ? c == ':'
+                                             : c >= '0' && c <= '9';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string write_class_export(const class_export& data) {
     nlohmann::json pupils = nlohmann::json::array();
     for (const pupil_entry& pupil : data.pupils) pupils.push_back({{"name", pupil.name}, {"code", pupil.code}});
-    nlohmann::json records = nlohmann::json::array();
-    for (const record_row& row : data.records) records.push_back(record_line(row));
+    nlohmann::json records = nlohmann::json::array(), arrived = nlohmann::json::array();
+    for (const record_row& row : data.records) {
+        records.push_back(record_line(row));
+        arrived.push_back(row.arrived);
+    }
     nlohmann::json accounts = nlohmann::json::array();
     for (const std::string& account : data.table.accounts) accounts.push_back(account);
     const nlohmann::json file = {{"format", "talliveronska class"},
@@ -20,7 +42,8 @@ std::string write_class_export(const class_export& data) {
                                  {"name", data.name},
                                  {"pupils", pupils},
                                  {"table", {{"bytes", hex_of(data.table.bytes)}, {"accounts", accounts}}},
-                                 {"records", records}};
+                                 {"records", records},
+                                 {"arrived", arrived}};
     return file.dump(1) + "\n";
 }
 
@@ -42,7 +65,10 @@ read_export read_class_export(const std::string& text) {
     const nlohmann::json* pupils = fields.list("pupils", largest_roster);
     const nlohmann::json* table = fields.object("table");
     const nlohmann::json* records = fields.list("records", SIZE_MAX);
+    const nlohmann::json* arrived = fields.list("arrived", SIZE_MAX, true);
     if (!fields.ok()) return fail(fields.reason());
+    if (!arrived->empty() && arrived->size() != records->size())
+        return fail("the field arrived has not one item for each of records");
     data.name = *name;
     if (std::string reason = check_class_name(data.name); !reason.empty()) return fail(reason);
     std::set<std::string> names;
@@ -77,6 +103,12 @@ read_export read_class_export(const std::string& text) {
         if (!line.is_string()) return fail("the field records[" + std::to_string(k) + "] is not a text");
         parsed_record parsed = parse_record_line(line.get<std::string>());
         if (!parsed.reason.empty()) return fail("a record line: " + parsed.reason);
+        if (!arrived->empty()) {
+            const nlohmann::json& when = (*arrived)[k];
+            if (!when.is_string() || !is_arrival(when.get<std::string>()))
+                return fail("the field arrived[" + std::to_string(k) + "] is not a date and time of arrival");
+            parsed.line.arrived = when.get<std::string>();
+        }
         data.records.push_back(parsed.line);
     }
     return result;

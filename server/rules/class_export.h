@@ -2,8 +2,11 @@
 // with their codes, its table with the accounts, and its record.
 //   {"format": "talliveronska class", "version": 1, "name": ..., "pupils":
 //    [{"name": ..., "code": ...}], "table": {"bytes": hex, "accounts": [10]},
-//    "records": [record lines]}
-// Reading one checks every field as the server checks what pupils send.
+//    "records": [record lines], "arrived": [when each line came in]}
+// "arrived" (record_row::arrived: "YYYY-MM-DD HH:MM:SS", or "" for a line
+// of before) goes with "records", one for each; a file without it (of an
+// older server) reads as lines of before. Reading one checks every field
+// as the server checks what pupils send.
 #pragma once
 
 #include <string>

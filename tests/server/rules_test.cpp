@@ -360,6 +360,8 @@ TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
     class_export data{"4b", {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}, table_with({{"Ada", 950}}), {}};
     data.records.push_back(parse_record_line("2026-12-25,10:00:00,\"Ada\",14,950,30").line);
     data.records.back().account = "Ada";
+    data.records.back().arrived = "2026-12-25 10:00:02";  // when it came in goes with it
+    data.records.push_back(parse_record_line("2026-12-24,09:00:00,,3,,41,exercise,7,4,2,\"Ada\",finished").line);
     const std::string file = write_class_export(data);
     read_export back = read_class_export(file);
     ASSERT_EQ(back.reason, "");
@@ -380,6 +382,15 @@ TEST(class_export, a_class_file_reads_back_and_a_forged_one_is_refused) {
     EXPECT_NE(forged("\"Bo\"", "\"Ada\""), "");
     EXPECT_NE(forged("950,30", "999,30"), "");
     EXPECT_NE(forged("talliveronska class", "something else"), "");
+    EXPECT_NE(forged("\"2026-12-25 10:00:02\"", "\"yesterday\""), "");
+    EXPECT_NE(forged("\"2026-12-25 10:00:02\",", ""), "");  // not one for each line
+    // A file of an older server, without the arrivals: its lines are lines of before.
+    nlohmann::json older = nlohmann::json::parse(file);
+    older.erase("arrived");
+    back = read_class_export(older.dump());
+    ASSERT_EQ(back.reason, "");
+    ASSERT_EQ(back.data.records.size(), 2u);
+    EXPECT_EQ(back.data.records[0].arrived, "");
     EXPECT_NE(read_class_export("{").reason, "");
 }
 
