@@ -40,7 +40,8 @@ namespace {
     ALSA_FUNCTION(snd_pcm_writei)
 
 struct alsa_functions {
-#define ALSA_FUNCTION(name) decltype(&::name) name = nullptr;
+// The macro's argument is a name, which cannot stand in parentheses.
+#define ALSA_FUNCTION(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
     ALSA_FUNCTIONS
 #undef ALSA_FUNCTION
 };
