@@ -830,12 +830,16 @@ class ThirtyBrowsers(PagesCase):
         # Each pupil's game once in the record, with their score.
         sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().splitlines()[1:]
         games = {}
+        kinds = set()
         for line in sheet:
             fields = next(csv.reader([line]))
-            self.assertEqual(fields[6], "game")
+            kinds.add(fields[6])
+            if fields[6] != "game":
+                continue  # a line for each of the game's problems answered
             self.assertNotIn(fields[10], games, "a pupil's game recorded twice")
             games[fields[10]] = (fields[2], int(fields[4]))
         self.assertEqual(sorted(games), names)
+        self.assertEqual(kinds, {"game", "game answer"})
         # Every game that belongs in the top ten is there, with its pupil.
         table = [(e["name"], e["score"], e["account"])
                  for e in self.teacher.request("GET", "/api/teacher/classes/4b/table")[1]["entries"]]
