@@ -408,6 +408,29 @@ TEST_P(store_test, a_database_cannot_hold_two_current_tables_of_a_class) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM score_tables WHERE class_id = $1", made.id), 1);
 }
 
+TEST(store_pool, a_request_waits_for_a_connection_as_long_as_it_is_told_then_is_busy) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tutor-pool-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "tutor-server.sqlite").string();
+    for (const std::chrono::milliseconds wait : {std::chrono::milliseconds(50), std::chrono::milliseconds(400)}) {
+        SCOPED_TRACE(wait.count());
+        sql_pool pool([&] { return open_sqlite_connection(path); }, 1, wait);
+        sql_pool::lease held = pool.take();
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            pool.take();
+            ADD_FAILURE() << "a second connection out of a pool of one";
+        } catch (const store_error& error) {
+            EXPECT_EQ(error.which(), store_error::kind::busy);
+        }
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, wait);
+        EXPECT_LT(waited, std::chrono::milliseconds(2900));  // not the usual 3 s
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(store_upgrade, a_database_with_several_current_tables_keeps_the_newest_current) {
     // The classes and tables of a database from before the rule, with two
     // current tables of one class (as resets at once could leave them).
