@@ -79,6 +79,10 @@ class server_table_store : public kit::table_store {
     // This pupil's results kept here (games, runs and quizzes; their answers' lines are not counted).
     std::size_t kept_count() const;
 
+    // The last refusal that lost a result ("the class server refused a
+    // result: REASON"), or "".
+    const std::string& last_refusal() const { return refusal_; }
+
     // One line for the pupil after the run ("" when there is nothing to
     // tell): results kept, or a refusal.
     std::string notice() const;

@@ -28,6 +28,13 @@ EM_JS(char*, page_server_session, (), { return allocateUTF8(window.tutorServer.s
 EM_JS(char*, page_server_place, (), { return allocateUTF8(window.tutorServer.place()); });
 EM_JS(void, page_server_say, (const char* text), { window.tutorServer.say(UTF8ToString(text)); });
 
+// One line under the screen, as a sentence.
+void say(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text.back() != '.') text += '.';
+    page_server_say(text.c_str());
+}
+
 std::string taken(char* text) {
     std::string copy = text ? text : "";
     std::free(text);
@@ -147,11 +154,14 @@ class page_class_table : public class_table {
 
     void send_kept() override {
         if (!begin(true) || store_.kept_count() == 0) return;
+        const std::string refused_before = store_.last_refusal();
         const std::optional<std::size_t> sent = store_.send_kept();
         if (store_.kept_count() > 0)
-            page_server_say(store_.notice().c_str());
+            say(store_.notice());
+        else if (store_.last_refusal() != refused_before)
+            say(store_.last_refusal());
         else if (sent && *sent > 0)
-            page_server_say("The results kept in this browser are with the class server now.");
+            say("The results kept in this browser are with the class server now.");
     }
 
    private:
@@ -170,11 +180,11 @@ class page_class_table : public class_table {
               const std::string& refusal) {
         if (!signed_in) {
             web_store().append_record(line, header);
-            page_server_say(nobodys);
+            say(nobodys);
         } else if (store_.kept_count() > kept_before) {
-            page_server_say(store_.notice().c_str());
+            say(store_.notice());
         } else {
-            page_server_say(refusal.c_str());
+            say(refusal);
         }
     }
 
