@@ -4,7 +4,8 @@ on, many schools' classes at once, one server killed with -9 in the middle; prin
 checks the database against the log of answered results, passes nothing.
 
     bench/district_bench.py [--server build/server/tutor-server] [--pupils 20000] [--servers 4]
-                            [--seconds 60] [--kill-at 0.5] [--clients 12]
+                            [--seconds 60] [--kill-at 0.5] [--clients 12] [--bouncers 1]
+                            [--bouncer-nice N]
 
 The set-up is tests/server_e2e/district.py's (pgbouncer in session pooling). Classes of 30 arrive
 as in bench/server_bench.py's schedule (within 10 s each, every class within the first third of
@@ -259,6 +260,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--kill-at", type=float, default=0.5)
     parser.add_argument("--clients", type=int, default=12)
+    parser.add_argument("--bouncer-nice", type=int, default=None,
+                        help="pgbouncer's niceness (default the bench's own): 0 under `nice -n 10` gives the one "
+                             "process that every query passes through its share on a busy machine")
     parser.add_argument("--bouncers", type=int, default=1,
                         help="pgbouncer processes, the servers spread over them; 0: straight to PostgreSQL")
     args = parser.parse_args()
@@ -274,6 +278,9 @@ def main():
                                "--max-connections", "30000"), bouncers=args.bouncers)
     try:
         district.start()
+        if args.bouncer_nice is not None:
+            for bouncer in district.bouncers:
+                os.setpriority(os.PRIO_PROCESS, bouncer.process.pid, args.bouncer_nice)
         people = bench.make_classes(district.servers[0], args.pupils, "d")
         classes = people[-1]["class_index"] + 1
         teacher = Client(district.servers[0])
@@ -290,7 +297,8 @@ def main():
         ports = [s.port for s in district.servers]
         print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.0f}; {args.pupils} pupils in "
               f"{classes} classes on {args.servers} servers through "
-              f"{f'{args.bouncers} pgbouncer (session pooling)' if args.bouncers else 'no pgbouncer'} on PostgreSQL "
+              f"{f'{args.bouncers} pgbouncer (session pooling)' if args.bouncers else 'no pgbouncer'}"
+              f"{'' if args.bouncer_nice is None else f' at nice {args.bouncer_nice}'} on PostgreSQL "
               f"with fsync on; {args.seconds:.0f} s; server 2 killed with -9 at {args.kill_at * args.seconds:.0f} s; "
               f"{args.clients} client processes, one connection per pupil; loopback\n", flush=True)
         start = time.time() + 2
