@@ -454,6 +454,15 @@ char process_state(pid_t pid) {
     return at == std::string::npos ? '\0' : state[at];
 }
 
+// Whether the process holds a write lock on the file whose inode is `inode`.
+bool holds_write_lock(pid_t pid, ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string holder = " WRITE " + std::to_string(pid) + " ", file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(holder) != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
 // Waits until `done` holds, for at most `seconds`.
 bool wait_until(const std::function<bool()>& done, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -484,11 +493,17 @@ void class_table::held_between_check_and_write(const std::string& injected, bool
                             injected + " env " + no_leak_check + " " + tutor + " --class " + name));
     play_to_the_save(stale, "Stale");
     if (HasFatalFailure()) return;
+    // Stopped while it holds the table's lock: inside its save (strace stops
+    // it briefly at other calls too).
+    struct stat table_status {};
+    ASSERT_EQ(::stat(table.c_str(), &table_status), 0);
     pid_t stopped = -1;
     ASSERT_TRUE(wait_until(
         [&] {
             for (const pid_t pid : processes_of(tutor, "--class"))
-                if (pid != classmate[0] && (process_state(pid) == 't' || process_state(pid) == 'T')) stopped = pid;
+                if (pid != classmate[0] && (process_state(pid) == 't' || process_state(pid) == 'T') &&
+                    holds_write_lock(pid, table_status.st_ino))
+                    stopped = pid;
             return stopped > 0;
         },
         10))
