@@ -447,7 +447,7 @@ class sql_class_store : public class_store {
     void add_game(const game_row& game) override {
         auto db = pool_.take();
         db->transaction([&] {
-            db->run("DELETE FROM games WHERE issued_ms < $1", {std::to_string(game.issued_ms - 24 * 3600 * 1000LL)});
+            db->run("DELETE FROM games WHERE issued_ms < $1", {std::to_string(game.issued_ms - 24LL * 3600 * 1000)});
             db->run("INSERT INTO games (id, class_id, pupil_id, seed, issued_ms, used) VALUES ($1, $2, $3, $4, $5, 0)",
                     {game.id, std::to_string(game.class_id), std::to_string(game.pupil_id), std::to_string(game.seed),
                      std::to_string(game.issued_ms)});
