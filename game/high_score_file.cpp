@@ -122,7 +122,7 @@ store_result update_high_score_table(const std::function<bool(high_score_table& 
     request.game_id = game_id;
     request.game_answers = game_answers;
     request.record_header = activity_record_header;
-    return change_table_waiting(
+    store_result result = change_table_waiting(
         [&](const std::optional<found_table>& current) {
             high_score_table table = default_high_score_table();
             if (current) {
@@ -138,6 +138,16 @@ store_result update_high_score_table(const std::function<bool(high_score_table& 
             return table_change::replace(encode_high_score_table(table));
         },
         request, on_busy);
+    // A game the table kept out is still a game played, where the store records those.
+    const bool kept_out = result.outcome == file_outcome::busy || result.outcome == file_outcome::write_failed ||
+                          result.outcome == file_outcome::read_failed;
+    table_store& store = current_device().store();
+    if (kept_out && !record_line.empty() && store.capabilities().records_refused_games) {
+        const store_result recorded = store.append_record(record_line, activity_record_header);
+        result.record_written = recorded.record_written;
+        result.record_failure = recorded.record_failure;
+    }
+    return result;
 }
 
 std::string game_record_line(const clock_reading& when, const std::string& name, int right_answers, int score,

@@ -49,6 +49,8 @@ kit::store_result remove_high_score_entry(int place, score_record& removed, cons
 // to the record file beside the table under the same lock. Returns the first
 // failure, or ok. Only a whole table (exactly 2580 bytes) is merged: a
 // shorter file is too_short, a longer one refused, and either is left as it is.
+// Where the store records refused games (store_capabilities), a game kept out
+// by a busy, unwritable or unreadable table still gets its record line.
 // A finished game of an issued game gives its id and answers too
 // (kit::update_request).
 kit::store_result update_high_score_table(

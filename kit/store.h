@@ -137,6 +137,9 @@ struct store_capabilities {
     bool lock = false;         // held against other programs: an update may hear `busy`
     bool keeps_old = false;    // update_request::keep_old keeps the old table
     bool record_file = false;  // record lines are kept
+    // A game that the table refused (busy, unwritable or unreadable) still
+    // leaves its line in the record beside it (Windows).
+    bool records_refused_games = false;
 };
 
 class table_store {

@@ -216,12 +216,40 @@ void append_line(os_calls& os, const place& where, file_ref like, const std::str
 void file_table_store::record_line(const place& where, file_ref like, const std::string& line,
                                    const std::string& header, store_result& result) {
     if (line.empty() || !keeps_record_) return;  // a table without a record keeps no lines for one
-    const std::string lines = unwritten_ + line;
-    append_line(os_, where, like, lines, header, result);
-    if (result.record_written)
+    // The lines waiting beside the record go first, held under their file's
+    // lock until the record has them.
+    failure why;
+    held_file waiting{os_, os_.open_waiting_lines(where, false, why)};
+    std::string waited;
+    const auto take_lock = [&] {
+        if (waiting.ref == no_file) return;
+        const lock_kind locked = os_.lock(waiting.ref, true, true, why);
+        if (locked == lock_kind::locked || locked == lock_kind::stalled) return;
+        os_.close(waiting.ref);
+        waiting.ref = no_file;
+    };
+    take_lock();
+    if (waiting.ref != no_file) {
+        found_table found;
+        if (!os_.read_all(waiting.ref, found)) waited.assign(found.bytes.begin(), found.bytes.end());
+    }
+    append_line(os_, where, like, waited + unwritten_ + line, header, result);
+    if (result.record_written) {
         unwritten_.clear();
-    else
-        unwritten_ = lines;
+        if (!waited.empty() && !os_.cut(waiting.ref, 0)) (void)os_.flush(waiting.ref);
+        return;
+    }
+    const std::string pending = unwritten_ + line;
+    if (waiting.ref == no_file) {
+        waiting.ref = os_.open_waiting_lines(where, true, why);
+        take_lock();
+    }
+    if (waiting.ref != no_file && !os_.write(waiting.ref, table_bytes(pending.begin(), pending.end())) &&
+        !os_.flush(waiting.ref)) {
+        unwritten_.clear();
+        return;
+    }
+    unwritten_ = pending;
 }
 
 store_result file_table_store::update(const change_fn& change, const update_request& request) {
@@ -317,7 +345,8 @@ store_result file_table_store::append_record(const std::string& line, const std:
         if (found.kind == opened::again && attempt < most_attempts) continue;
         if (found.kind == opened::missing && where.linked) {
             result.record_failure = "the symbolic link leads nowhere (" + where.path + ")";
-        } else if (found.kind == opened::missing || found.kind == opened::file) {
+        } else if (found.kind == opened::missing || found.kind == opened::file || found.kind == opened::busy) {
+            // A table another program holds open (Windows) is a table all the same.
             held_file table{os_, found.ref};
             record_line(where, found.ref, line, header, result);
         } else {

@@ -28,7 +28,10 @@
 // table's owner, group and mode, and only after a change that was made or
 // left the table as it was. A line the record file does not take (another
 // program holds it, such as a spreadsheet on Windows) is kept, and goes
-// before the next line asked for.
+// before the next line asked for: in a file beside the record where the
+// system has one (os_calls::open_waiting_lines, under its own lock, so that
+// a quit loses no line and the next save of any program that can write the
+// record takes them), else in memory.
 #pragma once
 
 #include <memory>

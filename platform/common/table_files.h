@@ -123,6 +123,17 @@ class os_calls {
     // (no_file: those of a new file there); never through a link, only a
     // regular file.
     virtual file_ref open_record(const place& where, file_ref like, failure& why) = 0;
+    // The file beside the record where this system keeps the record lines
+    // that the record did not take (a spreadsheet held it), until it takes
+    // them: open for reading and appending, made when missing only with
+    // `make`; no_file where it is missing or the system keeps such lines in
+    // the program's memory alone.
+    virtual file_ref open_waiting_lines(const place& where, bool make, failure& why) {
+        (void)where;
+        (void)make;
+        (void)why;
+        return no_file;
+    }
     virtual std::uint64_t size_of(file_ref file) = 0;
     // The file's last byte (of an open record: whether its last line is
     // whole), or -1 when it is empty or cannot be read.

@@ -20,7 +20,8 @@
 // open without sharing it (a backup tool, an editor) is `busy`, waited out as
 // a held lock is. The record file gets Windows line ends, and a new one the
 // byte-order mark of UTF-8, by which spreadsheets read it as UTF-8; one that
-// a spreadsheet holds open without sharing is tried for a second.
+// a spreadsheet holds open without sharing is tried for a second; the lines
+// it keeps out wait in pfile.csv.waiting beside it until it takes them.
 //
 // Every handle on the table shares reading, writing and deleting, so that a
 // file open elsewhere can still be replaced. Where the system will not move a
@@ -50,6 +51,8 @@ namespace {
 // A table file is 2580 bytes; a file far larger is no table, and only its
 // start is read.
 constexpr DWORD longest_read = 64 * 1024;
+// The lines waiting for the record are read whole, up to a term of a class's lines.
+constexpr LONGLONG longest_waiting_read = 16 * 1024 * 1024;
 // The byte that the lock covers: far beyond any table.
 constexpr DWORD lock_offset_high = 0x7FFFFFFF;
 // Temporary files older than this are what a program that stopped left behind.
@@ -408,12 +411,15 @@ class win_calls : public os_calls {
         LARGE_INTEGER start{}, size{};
         if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(h, &size))
             return failed_with(GetLastError());
-        found.bytes.assign(longest_read, 0);
+        // The lines waiting beside a record are read whole.
+        const DWORD most = waiting_.count(file)
+                               ? static_cast<DWORD>(std::min<LONGLONG>(size.QuadPart, longest_waiting_read))
+                               : longest_read;
+        found.bytes.assign(most, 0);
         DWORD got = 0;
-        while (got < longest_read) {
+        while (got < most) {
             DWORD n = 0;
-            if (!ReadFile(h, found.bytes.data() + got, longest_read - got, &n, nullptr))
-                return failed_with(GetLastError());
+            if (!ReadFile(h, found.bytes.data() + got, most - got, &n, nullptr)) return failed_with(GetLastError());
             if (n == 0) break;
             got += n;
         }
@@ -456,6 +462,11 @@ class win_calls : public os_calls {
 
     maybe_failure write(file_ref file, const table_bytes& bytes) override {
         table_bytes text;
+        if (waiting_.count(file)) {
+            // Lines that wait go after those waiting already.
+            LARGE_INTEGER end{};
+            if (!SetFilePointerEx(handle_of(file), end, nullptr, FILE_END)) return failed_with(GetLastError());
+        }
         if (records_.count(file)) {
             // The record file: Windows line ends, and a new one starts with the mark.
             if (size_of(file) == 0 && !(bytes.size() >= 3 && std::equal(utf8_mark, utf8_mark + 3, bytes.begin())))
@@ -519,6 +530,7 @@ class win_calls : public os_calls {
 
     void close(file_ref file) override {
         records_.erase(file);
+        waiting_.erase(file);
         CloseHandle(handle_of(file));
     }
 
@@ -557,6 +569,19 @@ class win_calls : public os_calls {
             if (unshared(error)) why.reason = "the record is in use by another program";
             return no_file;
         }
+    }
+
+    // pfile.csv.waiting: the lines as the record takes them, its own line ends.
+    file_ref open_waiting_lines(const place& where, bool make, failure& why) override {
+        const std::wstring path = record_file_path(wide_of(where.path)) + L".waiting";
+        const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr,
+                                     make ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            why = failure_of(GetLastError());
+            return no_file;
+        }
+        waiting_.insert(reinterpret_cast<file_ref>(h));
+        return reinterpret_cast<file_ref>(h);
     }
 
     std::uint64_t size_of(file_ref file) override {
@@ -608,8 +633,8 @@ class win_calls : public os_calls {
         std::wstring table;
     };
     std::map<file_ref, temporary_file> temporaries_;
-    // The record files open now.
-    std::set<file_ref> records_;
+    // The record files open now, and the files of lines waiting for them.
+    std::set<file_ref> records_, waiting_;
 
     static HANDLE handle_of(file_ref file) { return reinterpret_cast<HANDLE>(file); }
 

@@ -11,6 +11,12 @@
 class win_table_store : public file_table_store {
    public:
     explicit win_table_store(const std::wstring& path = L"pfile.dat");
+    // A game the table refused still leaves its line in the record.
+    kit::store_capabilities capabilities() const override {
+        kit::store_capabilities can = file_table_store::capabilities();
+        can.records_refused_games = can.record_file;
+        return can;
+    }
 };
 
 // This system's file calls, as the table's save uses them (for reading the

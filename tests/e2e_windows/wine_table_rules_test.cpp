@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,12 @@ TEST(wine_table_rules, a_read_only_table_is_refused_with_the_reason_and_left_as_
     EXPECT_EQ(file_bytes(table), defaults);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(w.folder())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"pfile.dat"}) << "no file aside, no record of a score not stored";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"pfile.csv", "pfile.dat"})) << "no file aside";
+    // The game was played: its line is in the record all the same, last.
+    const std::string record = file_bytes(fs::path(w.folder()) / "pfile.csv");
+    const std::size_t last = record.rfind('\n', record.size() - 2);
+    EXPECT_NE(record.find(",\"Ro\",14,", last == std::string::npos ? 0 : last), std::string::npos) << record;
 }
 
 TEST(wine_table_rules, a_folder_named_pfile_dat_is_reported_as_a_folder) {

@@ -420,6 +420,20 @@ TEST_F(game_in_folder, a_failed_save_gives_the_reason_on_its_second_line_and_kee
             EXPECT_FALSE(disk.file);
         }
         EXPECT_FALSE(disk.record) << "a score not stored leaves no record";
+
+        // Where the store records refused games (Windows), its line is there all the same.
+        disk = memory_store{};
+        if (c.had_file) write_file(ten_entries_file());
+        if (!c.failure.ok()) disk.write_failure = c.failure;
+        disk.busy_attempts = c.busy_attempts;
+        disk.can.records_refused_games = true;
+        fake_device recording;
+        recording.table = &disk;
+        recording.type("x");
+        EXPECT_FALSE(store_game_result(game, table));
+        ASSERT_TRUE(disk.record);
+        EXPECT_NE(disk.record->find("Di"), std::string::npos) << *disk.record;
+        EXPECT_TRUE(text_is_at(c.lines[0], 18, 11)) << "said as before";
     }
 }
 

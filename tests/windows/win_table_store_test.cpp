@@ -244,6 +244,41 @@ TEST_F(store_folder, the_record_has_windows_line_ends_and_a_line_a_spreadsheet_k
               "a\"\r\n2,\"Bo\"\r\n3,\"Cy\"\r\n4,\"Di\"\r\n");
 }
 
+// What a spreadsheet keeps out waits on disk (pfile.csv.waiting), so that a
+// quit loses none of it, for the next program that can write the record; a
+// table held open by another program still gets its record line.
+TEST_F(store_folder, lines_a_spreadsheet_keeps_out_wait_on_disk_for_the_next_program_that_can_write) {
+    kit::update_request request;
+    request.record_header = "date,name\n";
+    {
+        win_table_store tutor(path("pfile.dat"));
+        request.record_line = "1,Al\n";
+        ASSERT_TRUE(tutor.update(replace_with(every_byte()), request).record_written);
+        HANDLE spreadsheet =
+            CreateFileW(path("pfile.csv").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(spreadsheet, INVALID_HANDLE_VALUE);
+        request.record_line = "2,Bo\n";
+        EXPECT_FALSE(tutor.update(replace_with(table_bytes(2580, 2)), request).record_written);
+        EXPECT_FALSE(tutor.append_record("3,Cy\n", request.record_header).record_written);
+        CloseHandle(spreadsheet);
+        EXPECT_EQ(bytes_of("pfile.csv.waiting"), "2,Bo\n3,Cy\n");
+    }  // the pupil quits
+    win_table_store next(path("pfile.dat"));
+    request.record_line = "4,Di\n";
+    EXPECT_TRUE(next.update(replace_with(table_bytes(2580, 4)), request).record_written);
+    EXPECT_EQ(bytes_of("pfile.csv"),
+              "\xEF\xBB\xBF"
+              "date,name\r\n1,Al\r\n2,Bo\r\n3,Cy\r\n4,Di\r\n");
+    EXPECT_EQ(bytes_of("pfile.csv.waiting"), "") << "taken, and nothing taken twice";
+    // A backup tool holds the table without sharing it: the record is written all the same.
+    HANDLE backup = CreateFileW(path("pfile.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(backup, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(next.append_record("5,Ed\n", request.record_header).record_written);
+    CloseHandle(backup);
+    EXPECT_TRUE(bytes_of("pfile.csv").ends_with("4,Di\r\n5,Ed\r\n")) << bytes_of("pfile.csv");
+    EXPECT_TRUE(next.capabilities().records_refused_games);
+}
+
 TEST_F(store_folder, a_request_keeps_the_old_table_appends_the_record_and_does_not_wait_when_told) {
     win_table_store store(path("pfile.dat"));
     const table_bytes first = every_byte();
