@@ -104,7 +104,14 @@ std::string sign_in_body(const std::string& name, const std::string& code) {
                                                                nlohmann::json::error_handler_t::replace);
 }
 
-nlohmann::json line_json(const record_line& line) { return {{"id", line.id}, {"line", line.text}}; }
+nlohmann::json line_json(const record_line& line) {
+    nlohmann::json body = {{"id", line.id}, {"line", line.text}};
+    if (!line.game.empty()) {
+        body["game"] = line.game;
+        body["answers"] = line.answers;
+    }
+    return body;
+}
 
 std::string new_line_id() {
     std::random_device random;
@@ -118,6 +125,37 @@ std::string new_line_id() {
 
 std::string result_body(const record_line& line) {
     return line_json(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<kit::issued_game> parse_game_answer(const std::string& body) {
+    const std::optional<nlohmann::json> answer = parsed(body);
+    if (!answer) return std::nullopt;
+    const auto game = answer->find("game");
+    const auto seed = answer->find("seed");
+    if (game == answer->end() || !game->is_string() || game->get<std::string>().empty() ||
+        game->get<std::string>().size() > 64 || seed == answer->end() || !seed->is_number_unsigned() ||
+        seed->get<std::uint64_t>() > 0xFFFFFFFFu)
+        return std::nullopt;
+    return kit::issued_game{game->get<std::string>(), static_cast<std::uint32_t>(seed->get<std::uint64_t>())};
+}
+
+std::string answers_text(const std::vector<std::vector<std::string>>& answers) {
+    return nlohmann::json(answers).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::vector<std::vector<std::string>>> parse_answers_text(const std::string& text) {
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (list.is_discarded() || !list.is_array()) return std::nullopt;
+    std::vector<std::vector<std::string>> answers;
+    for (const nlohmann::json& item : list) {
+        if (!item.is_array()) return std::nullopt;
+        std::vector<std::string>& fields = answers.emplace_back();
+        for (const nlohmann::json& field : item) {
+            if (!field.is_string()) return std::nullopt;
+            fields.push_back(field.get<std::string>());
+        }
+    }
+    return answers;
 }
 
 std::string roster_name(const std::vector<std::string>& names, const std::string& typed) {

@@ -51,18 +51,34 @@ std::string answer_reason(const std::string& body, const std::string& fallback);
 // A record line (with its line end) and the id it was given once, when it
 // was made: the server stores a pupil's line of one id once, however often
 // it is sent (again after an answer that was lost). A kept line also has the
-// pupil it was made under, the only one it is ever sent as.
+// pupil it was made under, the only one it is ever sent as. A finished game
+// of a game the server issued carries the game's id and the answers as
+// typed, so that the server counts them itself.
 struct record_line {
     std::string id;
     std::string text;
     std::string pupil;
+    std::string game{};
+    std::vector<std::vector<std::string>> answers{};
+    // Kept aside: the server refused it for this reason (it is never sent
+    // again), and whether the pupil has been told.
+    std::string refused{};
+    bool told = false;
 };
 // An id of 32 hexadecimal digits from the system's random numbers.
 std::string new_line_id();
 
 std::string sign_in_body(const std::string& name, const std::string& code);
-// One result: its line and its id.
+// One result: its line and its id, and a finished game's game and answers.
 std::string result_body(const record_line& line);
+
+// POST /api/games: the game's id and its problems' seed; nothing unless both are there.
+std::optional<kit::issued_game> parse_game_answer(const std::string& body);
+
+// The answers as typed, as JSON (a list of lists of texts), and read back;
+// nothing from a text that is not such a list.
+std::string answers_text(const std::vector<std::vector<std::string>>& answers);
+std::optional<std::vector<std::vector<std::string>>> parse_answers_text(const std::string& text);
 
 using kit::bytes_of_hex;
 using kit::hex_of;

@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace class_server {
@@ -174,6 +175,13 @@ void flush_folder(const fs::path& folder) {
 
 bool one_line(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
+// A reason on one line, its line ends as blanks.
+std::string one_line_text(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 }  // namespace
 
 std::string session_text(const saved_session& session) {
@@ -196,7 +204,10 @@ std::optional<saved_session> parse_session_text(const std::string& text) {
     return session;
 }
 
-// "pupil NAME" before the lines of each pupil, then "ID LINE" a line.
+// "pupil NAME" before the lines of each pupil, then "ID LINE" a line, each
+// followed by what goes with it: "+game GAME ANSWERS" (an issued game's id
+// and the answers as JSON), "+refused REASON" (the server refused it: kept
+// aside, never sent again) and "+told" (the pupil has been told so).
 std::string kept_text(const kept_results& kept) {
     std::string text;
     for (std::size_t k = 0; k < kept.lines.size(); ++k) {
@@ -204,6 +215,10 @@ std::string kept_text(const kept_results& kept) {
         if (k == 0 || line.pupil != kept.lines[k - 1].pupil) text += "pupil " + line.pupil + "\n";
         text += line.id + " " + line.text;
         if (line.text.empty() || line.text.back() != '\n') text += '\n';
+        if (!line.game.empty() && one_line(line.game) && line.game.find(' ') == std::string::npos)
+            text += "+game " + line.game + " " + answers_text(line.answers) + "\n";
+        if (!line.refused.empty()) text += "+refused " + one_line_text(line.refused) + "\n";
+        if (line.told) text += "+told\n";
     }
     return text;
 }
@@ -218,6 +233,24 @@ kept_results parse_kept_text(const std::string& text) {
         if (end == std::string::npos) break;
         if (text.compare(at, 6, "pupil ") == 0) {
             pupil = text.substr(at + 6, end - at - 6);
+            continue;
+        }
+        const std::string_view line(text.data() + at, end - at);
+        if (line.starts_with("+")) {
+            if (kept.lines.empty() || kept.lines.back().pupil != pupil) continue;
+            record_line& last = kept.lines.back();
+            if (line.starts_with("+game ")) {
+                const std::size_t blank = line.find(' ', 6);
+                if (blank == std::string_view::npos) continue;
+                if (auto answers = parse_answers_text(std::string(line.substr(blank + 1)))) {
+                    last.game = std::string(line.substr(6, blank - 6));
+                    last.answers = std::move(*answers);
+                }
+            } else if (line.starts_with("+refused ")) {
+                last.refused = std::string(line.substr(9));
+            } else if (line == "+told") {
+                last.told = true;
+            }
             continue;
         }
         const std::size_t blank = text.find(' ', at);

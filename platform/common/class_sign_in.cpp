@@ -97,6 +97,7 @@ int sign_out(const kit::server_command_line& line, link& server, plain_console& 
     const kept_in_files kept_here(files);
     server_table_store store(server, kept_here, *session);
     store.send_kept();
+    for (const std::string& refused : store.refusals()) console.say(tell + refused);
     const link_answer answer = server.send("POST", "/api/signout", {}, {session->token, session->csrf});
     files.forget_session();
     if (const std::size_t kept = store.kept_count())
@@ -140,7 +141,10 @@ int run_on_class_server(const kit::server_command_line& line, link& server, plai
             console.say(tell + results(*sent) + " kept on this computer " + (*sent == 1 ? "is" : "are") +
                         " in the class table now");
     }
+    // Before the screen opens, and after it closes: each refusal told once.
+    for (const std::string& refused : store.refusals()) console.say(tell + refused);
     const int code = program(store);
+    for (const std::string& refused : store.refusals()) console.say(tell + refused);
     if (const std::string notice = store.notice(); !notice.empty()) console.say(tell + notice);
     return code;
 }

@@ -27,7 +27,8 @@ bool is_result(const std::string& text) { return !record::parse_line(text).line.
 
 std::size_t results_kept_for(const kept_results& kept, const std::string& pupil) {
     std::size_t count = 0;
-    for (const record_line& line : kept.lines) count += line.pupil == pupil && is_result(line.text);
+    for (const record_line& line : kept.lines)
+        count += line.pupil == pupil && line.refused.empty() && is_result(line.text);
     return count;
 }
 
@@ -49,8 +50,8 @@ server_table_store::reach server_table_store::judge(const link_answer& answer, c
         return reach::unreachable;
     }
     if (answer.status >= 400) {
-        refusal_ =
-            "the class server refused " + doing + ": " + answer_reason(answer.body, std::to_string(answer.status));
+        refused_reason_ = answer_reason(answer.body, std::to_string(answer.status));
+        refusal_ = "the class server refused " + doing + ": " + refused_reason_;
         return reach::refused;
     }
     return reach::answered;
@@ -59,11 +60,19 @@ server_table_store::reach server_table_store::judge(const link_answer& answer, c
 void server_table_store::keep(const record_line& line) {
     if (line.text.empty() || session_.pupil.empty()) return;
     kept_results kept = kept_.kept();
-    kept.lines.push_back({line.id, line.text, session_.pupil});
+    record_line mine = line;
+    mine.pupil = session_.pupil;
+    kept.lines.push_back(std::move(mine));
     if (!kept_.save_kept(kept)) refusal_ = "a result could not be kept on this computer (" + kept_.where() + ")";
 }
 
 std::size_t server_table_store::kept_count() const { return results_kept_for(kept_.kept(), session_.pupil); }
+
+std::optional<kit::issued_game> server_table_store::issue_game() {
+    const link_answer answer = server_.send("POST", "/api/games", "{}", {session_.token, session_.csrf});
+    if (answer.status != 200) return std::nullopt;
+    return parse_game_answer(answer.body);
+}
 
 std::optional<result_answer> server_table_store::send_result(const record_line& line, reach& judged) {
     if (session_.pupil.empty()) {
@@ -89,20 +98,28 @@ std::optional<std::size_t> server_table_store::send_kept() {
     kept_results kept = kept_.kept();
     std::size_t sent = 0;
     for (auto at = kept.lines.begin(); at != kept.lines.end();) {
-        // Another pupil's results wait for them.
-        if (at->pupil != session_.pupil) {
+        // Another pupil's results wait for them; those refused stay aside.
+        if (at->pupil != session_.pupil || !at->refused.empty()) {
             ++at;
             continue;
         }
         reach judged = reach::answered;
+        const std::string refusal_before = refusal_;
         const bool taken = send_result(*at, judged).has_value();
         if (judged == reach::unreachable || judged == reach::signed_out) {
             sent_ += sent;
             return std::nullopt;
         }
-        // Taken, or refused for good (the server will never take it): either way it goes.
-        sent += taken && is_result(at->text);
-        at = kept.lines.erase(at);
+        if (judged == reach::refused) {
+            // Refused for good (the server will never take it): kept aside with
+            // the server's reason, the lines after it sent on; told by refusals().
+            at->refused = refused_reason_;
+            refusal_ = refusal_before;
+            ++at;
+        } else {
+            sent += taken && is_result(at->text);
+            at = kept.lines.erase(at);
+        }
         kept_.save_kept(kept);
     }
     sent_ += sent;
@@ -111,7 +128,7 @@ std::optional<std::size_t> server_table_store::send_kept() {
 
 kit::store_result server_table_store::update(const change_fn& change, const kit::update_request& request) {
     // One id for the line, made here once, however often it is sent.
-    const record_line line{new_line_id(), request.record_line, session_.pupil};
+    const record_line line{new_line_id(), request.record_line, session_.pupil, request.game_id, request.game_answers};
     kit::table_bytes before;
     bool answered = false;
     if (line.text.empty()) {
@@ -162,6 +179,30 @@ kit::store_result server_table_store::append_record(const std::string& text, con
         keep(line);
     }
     return result;
+}
+
+std::vector<std::string> server_table_store::refusals() {
+    kept_results kept = kept_.kept();
+    std::vector<std::string> told;
+    for (record_line& line : kept.lines) {
+        if (line.pupil != session_.pupil || line.refused.empty() || line.told) continue;
+        const record::parsed_line parsed = record::parse_line(line.text);
+        // The lines of the problems answered go with their result, told as one.
+        if (parsed.ok() && parsed.line.is_answer()) {
+            line.told = true;
+            continue;
+        }
+        const std::string what =
+            !parsed.ok() ? "a result"
+            : parsed.line.kind == "game"
+                ? "the game of " + parsed.line.date + " " + parsed.line.time.substr(0, 5)
+                : "the " + parsed.line.kind + " of " + parsed.line.date + " " + parsed.line.time.substr(0, 5);
+        told.push_back("the class server refused " + what + " kept here: " + line.refused + " (it stays in " +
+                       kept_.where() + ", not sent again)");
+        line.told = true;
+    }
+    if (!told.empty()) kept_.save_kept(kept);
+    return told;
 }
 
 std::string server_table_store::notice() const {

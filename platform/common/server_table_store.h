@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/store.h"
 #include "platform/common/class_server_files.h"
@@ -71,12 +72,19 @@ class server_table_store : public kit::table_store {
     kit::store_result update(const change_fn& change, const kit::update_request& request = {}) override;
     kit::store_result append_record(const std::string& line, const std::string& header) override;
 
+    // A game begins: the server issues it (its id and its problems' seed);
+    // nothing when it cannot be asked, and the game is played away from it.
+    std::optional<kit::issued_game> issue_game() override;
+
     // Sends the results kept for this pupil, line by line; how many the
     // server took (the lines of the problems answered sent with them, not
-    // counted), or nothing when it was not reached. Those kept under
-    // another pupil stay, never sent as this one's.
+    // counted), or nothing when it was not reached. Each line is answered on
+    // its own: one the server refuses is kept aside with its reason, never
+    // sent again, and told once (refusals()). Those kept under another
+    // pupil stay, never sent as this one's.
     std::optional<std::size_t> send_kept();
-    // This pupil's results kept here (games, runs and quizzes; their answers' lines are not counted).
+    // This pupil's results kept here to be sent (games, runs and quizzes;
+    // their answers' lines are not counted, nor those kept aside).
     std::size_t kept_count() const;
 
     // The last refusal that lost a result ("the class server refused a
@@ -86,6 +94,10 @@ class server_table_store : public kit::table_store {
     // One line for the pupil after the run ("" when there is nothing to
     // tell): results kept, or a refusal.
     std::string notice() const;
+    // A line for each of this pupil's kept results that the server refused
+    // and that the pupil has not been told of, each told once: after this
+    // they are marked as told.
+    std::vector<std::string> refusals();
 
    private:
     enum class reach { answered, unreachable, signed_out, refused };
@@ -100,6 +112,7 @@ class server_table_store : public kit::table_store {
     std::optional<kit::table_bytes> last_seen_;
     std::string unreachable_reason_;  // the last time it was not reached: until when, and why
     std::string refusal_;             // the last refusal that lost a result
+    std::string refused_reason_;      // the server's own reason of the last refusal
     std::size_t sent_ = 0;
 };
 

@@ -126,6 +126,26 @@ TEST(class_server_files, the_session_and_the_kept_results_read_back_and_a_cut_li
     EXPECT_TRUE(parse_kept_text("pupil \ni1 a line\n").lines.empty());
 }
 
+TEST(class_server_files, an_issued_games_answers_and_a_refusal_are_kept_with_their_line) {
+    kept_results kept{{{"g1", "a game\n", "Ada", "game-7", {{"100"}, {"3,5", "-2"}}},
+                       {"r1", "a run\n", "Ada", {}, {}, "the line is dated later\nthan the clock", true},
+                       {"r2", "another\n", "Ada"}}};
+    const kept_results back = parse_kept_text(kept_text(kept));
+    ASSERT_EQ(back.lines.size(), 3u);
+    EXPECT_EQ(back.lines[0].game, "game-7");
+    EXPECT_EQ(back.lines[0].answers, kept.lines[0].answers);
+    EXPECT_EQ(back.lines[0].refused, "");
+    EXPECT_EQ(back.lines[1].refused, "the line is dated later than the clock");  // on one line
+    EXPECT_TRUE(back.lines[1].told);
+    EXPECT_EQ(back.lines[2].game, "");
+    EXPECT_FALSE(back.lines[2].told);
+    // What goes with a line that was cut or is nobody's is left out with it; broken answers are no game.
+    const kept_results odd = parse_kept_text("pupil Ada\n+refused before any line\ni1 one\n+game g [[1]]\n");
+    ASSERT_EQ(odd.lines.size(), 1u);
+    EXPECT_EQ(odd.lines[0].game, "");
+    EXPECT_EQ(odd.lines[0].refused, "");
+}
+
 TEST(class_server_files, the_files_are_per_class_and_server_and_the_pupils_alone) {
     const fs::path folder =
         fs::temp_directory_path() / ("class-server-files-" + std::to_string(std::random_device{}()));

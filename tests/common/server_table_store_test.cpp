@@ -247,7 +247,7 @@ TEST(server_table_store, with_nobody_signed_in_nothing_is_sent_or_kept_and_a_sig
     EXPECT_EQ(store.notice(), "1 result kept here until the class server is back (Connection refused)");
 }
 
-TEST(server_table_store, sending_kept_results_stops_where_the_server_goes_away_and_drops_a_refused_one) {
+TEST(server_table_store, kept_results_are_answered_line_by_line_and_a_refused_one_is_kept_aside_and_told_once) {
     scripted_link server;
     kept_in_memory kept;
     for (const char* id : {"a", "b", "c", "d"}) kept.results.lines.push_back({id, ada_line, "Ada"});
@@ -258,7 +258,62 @@ TEST(server_table_store, sending_kept_results_stops_where_the_server_goes_away_a
     server.script.push_back(status(502, "bad gateway"));
     EXPECT_EQ(store.send_kept(), std::nullopt);
     EXPECT_EQ(server.result_ids(), (std::vector<std::string>{"a", "b", "c"}));
-    ASSERT_EQ(kept.results.lines.size(), 2u);
-    EXPECT_EQ(kept.results.lines[0].id, "c");
+    ASSERT_EQ(kept.results.lines.size(), 3u);
+    EXPECT_EQ(kept.results.lines[0].id, "b");
+    EXPECT_EQ(kept.results.lines[0].refused, "the line is dated later than the server's clock allows");
+    EXPECT_EQ(kept.results.lines[1].id, "c");
     EXPECT_NE(store.notice().find("2 results kept here"), std::string::npos) << store.notice();
+    // The server is back: the good ones go, the refused one is never sent again.
+    server.script.push_back(taken(on_server, "Ada", 868));
+    server.script.push_back(taken(on_server, "Ada", 868));
+    EXPECT_EQ(store.send_kept(), std::optional<std::size_t>(2));
+    EXPECT_EQ(server.result_ids(), (std::vector<std::string>{"a", "b", "c", "c", "d"}));
+    ASSERT_EQ(kept.results.lines.size(), 1u);
+    EXPECT_EQ(store.kept_count(), 0u);
+    EXPECT_EQ(store.send_kept(), std::optional<std::size_t>(0));
+    EXPECT_EQ(server.result_ids().size(), 5u);
+    // Told once, with the server's reason.
+    const std::vector<std::string> told = store.refusals();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              "the class server refused the game of 2027-01-05 10:00 kept here: the line is dated later than the "
+              "server's clock allows (it stays in memory, not sent again)");
+    EXPECT_TRUE(store.refusals().empty());
+    EXPECT_EQ(kept.results.lines.size(), 1u) << "kept aside";
+}
+
+TEST(server_table_store, a_game_the_server_issued_goes_with_its_answers_kept_or_sent) {
+    scripted_link server;
+    kept_in_memory kept;
+    server_table_store store(server, kept, {"tok", "csrf", "Ada"});
+    server.script.push_back({200, "{\"game\": \"g-1\", \"seed\": 4294967295}", {}, {}});
+    const std::optional<kit::issued_game> issued = store.issue_game();
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->id, "g-1");
+    EXPECT_EQ(issued->seed, 4294967295u);
+    EXPECT_EQ(server.requests.back().path, "/api/games");
+    EXPECT_EQ(server.requests.back().who.csrf, "csrf");
+    // No game from a server that cannot be asked or answers otherwise: it is played away.
+    for (const link_answer& answer : {link_answer{0, {}, {}, "Connection refused"}, status(503, "busy"),
+                                      link_answer{200, "{\"game\": \"g\"}", {}, {}}}) {
+        server.script.push_back(answer);
+        EXPECT_FALSE(store.issue_game()) << answer.body;
+    }
+    // Its result is sent with the game and the answers as typed; away from the server they are kept with it.
+    kit::update_request request;
+    request.record_line = ada_line;
+    request.game_id = "g-1";
+    request.game_answers = {{"100"}, {"3,5", "-2"}};
+    server.script.push_back({0, {}, {}, "Connection refused"});
+    store.update([](const std::optional<kit::found_table>&) { return kit::table_change::keep(); }, request);
+    EXPECT_NE(server.requests.back().body.find("\"game\":\"g-1\""), std::string::npos) << server.requests.back().body;
+    EXPECT_NE(server.requests.back().body.find("\"answers\":[[\"100\"],[\"3,5\",\"-2\"]]"), std::string::npos)
+        << server.requests.back().body;
+    ASSERT_EQ(kept.results.lines.size(), 1u);
+    EXPECT_EQ(kept.results.lines[0].game, "g-1");
+    EXPECT_EQ(kept.results.lines[0].answers, request.game_answers);
+    high_score_table on_server = default_high_score_table();
+    server.script.push_back(taken(on_server, "Ada", 868));
+    EXPECT_EQ(store.send_kept(), std::optional<std::size_t>(1));
+    EXPECT_NE(server.requests.back().body.find("\"game\":\"g-1\""), std::string::npos);
 }

@@ -41,7 +41,7 @@ void sign_in(tmux_session& tutor, const std::string& name, const std::string& co
 void play_a_whole_game(tmux_session& tutor, const std::string& name) {
     start_a_game(tutor, name);
     if (testing::Test::HasFatalFailure()) return;
-    answer_fourteen_right(tutor);
+    answer_fourteen_right_as_a_pupil(tutor);
     if (testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
     tutor.send_keys({"Enter"});
@@ -92,6 +92,9 @@ TEST(class_server_tutor, a_pupil_signs_in_plays_into_the_class_table_and_signs_o
     EXPECT_GT(table[0].score, 500);
     const std::string records = server.records("4b");
     EXPECT_NE(records.find("\"Bolt\",14," + std::to_string(table[0].score)), std::string::npos) << records;
+    // The server issued the game, counted its answers and timed it: the
+    // class, which takes no game played away, has it in its table.
+    EXPECT_EQ(records.find(",away"), std::string::npos) << records;
     EXPECT_NE(records.find("\"Bo Li\",finished"), std::string::npos) << records;
 
     const fs::path session =
@@ -134,6 +137,7 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     running_server server;
     ASSERT_TRUE(server.start());
     const auto codes = server.make_class("5a", {"Ada", "Bo Li"});
+    server.allow_away_results("5a");  // the two games are made-up lines, issued by no server
     std::string problem;
     const kit::server_address address = *kit::parse_server_address(server.url(), problem);
     char pattern[] = "/tmp/class-server-state-XXXXXX";
@@ -211,7 +215,7 @@ TEST(class_server_tutor, a_game_finished_while_the_server_is_stopped_is_kept_and
     start_a_game(tutor, "Offline");
     if (HasFatalFailure()) return;
     server.stop();
-    answer_fourteen_right(tutor);
+    answer_fourteen_right_as_a_pupil(tutor);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(tutor.wait_for_text("You have solved all problems!"));
     tutor.send_keys({"Enter"});
@@ -253,6 +257,76 @@ TEST(class_server_tutor, a_game_finished_while_the_server_is_stopped_is_kept_and
     EXPECT_EQ(entry->account, "Ada");
     EXPECT_FALSE(fs::exists(fs::path(again.folder()) / "state/talliveronska" /
                             ("6c@127.0.0.1_" + std::to_string(server.port()) + ".kept")));
+}
+
+// From the title to the main menu and out, printing what the tutor says
+// before its screen opens and after it closes.
+void through_the_menu_and_out(tmux_session& tutor) {
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]", std::chrono::seconds(10))) << tutor.capture().text();
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Otherwise, press"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(std::chrono::seconds(15)), 0);
+}
+
+// Kept results are answered line by line: the good ones stored, a refused
+// one kept aside with the server's reason, told once and never sent again;
+// a game written into the file by hand is recorded as played away from the
+// server and stays out of the class's table.
+TEST(class_server_tutor, kept_results_are_answered_line_by_line_and_a_refused_one_is_told_once) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("6d", {"Ada"});
+    tmux_session first;
+    ASSERT_TRUE(first.start(tutor_command(server, "6d"), state_environment(first)));
+    sign_in(first, "Ada", codes.at("Ada"));
+    if (HasFatalFailure()) return;
+    through_the_menu_and_out(first);
+    if (HasFatalFailure()) return;
+    const fs::path kept =
+        fs::path(first.folder()) / "state/talliveronska" / ("6d@127.0.0.1_" + std::to_string(server.port()) + ".kept");
+    std::ofstream(kept, std::ios::binary) << "pupil Ada\n"
+                                             "k1 2026-12-25,10:09:00,\"\",4,,80,exercise,1,6,0,\"\",finished\n"
+                                             "k2 2099-01-01,10:00:00,\"\",5,,70,exercise,1,6,0,\"\",finished\n"
+                                             "k3 2026-12-25,10:10:00,\"Ada\",14,980,0,game,,14,0,\"\",finished\n";
+    ::chmod(kept.c_str(), 0600);
+
+    const auto start_again = [&](tmux_session& tutor) {
+        return tutor.start("sh -c " + shell_quote("cp -r " + first.folder() + "/state . && exec env " +
+                                                  state_environment(tutor) + " " + tutor_command(server, "6d")));
+    };
+    tmux_session again;
+    ASSERT_TRUE(start_again(again));
+    through_the_menu_and_out(again);
+    if (HasFatalFailure()) return;
+    const std::string said = again.capture().text();
+    EXPECT_NE(said.find("tutor: 2 results kept on this computer are in the class table now"), std::string::npos)
+        << said;
+    // (The pane is 80 columns wide: the line goes on on the next.)
+    EXPECT_NE(said.find("tutor: the class server refused the exercise of 2099-01-01 10:00 kept here: the"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("refused a result"), std::string::npos) << "told once: " << said;
+    const std::string records = server.records("6d");
+    EXPECT_NE(records.find("2026-12-25,10:09:00"), std::string::npos) << records;
+    EXPECT_EQ(records.find("2099-01-01"), std::string::npos) << records;
+    EXPECT_NE(records.find("\"Ada\",14,980,0,game,,14,0,\"Ada\",finished,,,away"), std::string::npos) << records;
+    EXPECT_EQ(entry_named(server.table("6d"), "Ada"), nullptr) << "a game played away stays out of the table";
+    // The refused line stays, told: the next start neither sends it nor says it again.
+    const fs::path kept_again = fs::path(again.folder()) / "state/talliveronska" / kept.filename();
+    const std::string left = file_bytes(kept_again);
+    EXPECT_NE(left.find("k2 2099-01-01"), std::string::npos) << left;
+    EXPECT_EQ(left.find("k1 "), std::string::npos) << left;
+    EXPECT_NE(left.find("+refused the result's line: the line is dated later"), std::string::npos) << left;
+    EXPECT_NE(left.find("+told"), std::string::npos) << left;
+    tmux_session third;
+    ASSERT_TRUE(third.start("sh -c " + shell_quote("cp -r " + again.folder() + "/state . && exec env " +
+                                                   state_environment(third) + " " + tutor_command(server, "6d"))));
+    through_the_menu_and_out(third);
+    EXPECT_EQ(third.capture().text().find("refused"), std::string::npos) << third.capture().text();
+    EXPECT_EQ(server.records("6d"), records);
 }
 
 TEST(class_server_tutor, https_checks_the_servers_certificate_and_name_and_takes_the_schools_authority) {

@@ -133,16 +133,18 @@ std::map<std::string, std::string> running_server::make_class(const std::string&
     const auto answer = client.Post("/api/teacher/classes", {{"Cookie", cookie_}, {"X-CSRF-Token", csrf_}},
                                     nlohmann::json{{"name", name}, {"roster", roster}}.dump(), "application/json");
     if (!answer || answer->status != 201) throw std::runtime_error("no class made");
-    // The tutors' games kept while the server was away, and those of the
-    // editions that ask the server for no game, enter the table too.
-    const auto away = client.Post(("/api/teacher/classes/" + name + "/away-results").c_str(),
-                                  {{"Cookie", cookie_}, {"X-CSRF-Token", csrf_}},
-                                  nlohmann::json{{"allowed", true}}.dump(), "application/json");
-    if (!away || away->status != 200) throw std::runtime_error("the class's games played away were not allowed");
     std::map<std::string, std::string> codes;
     const nlohmann::json made = nlohmann::json::parse(answer->body);
     for (const auto& pupil : made.at("pupils")) codes[pupil.at("name")] = pupil.at("code");
     return codes;
+}
+
+void running_server::allow_away_results(const std::string& class_name) {
+    httplib::Client client = teacher_client(url());
+    const auto answer = client.Post(("/api/teacher/classes/" + class_name + "/away-results").c_str(),
+                                    {{"Cookie", cookie_}, {"X-CSRF-Token", csrf_}},
+                                    nlohmann::json{{"allowed", true}}.dump(), "application/json");
+    if (!answer || answer->status != 200) throw std::runtime_error("the class's games played away were not allowed");
 }
 
 std::string running_server::link(const std::string& class_name) const {

@@ -35,6 +35,8 @@ class running_server {
 
     // A class of these pupils: their codes by name.
     std::map<std::string, std::string> make_class(const std::string& name, const std::vector<std::string>& pupils);
+    // Lets the class's table take games the server did not issue (made-up lines).
+    void allow_away_results(const std::string& class_name);
     // The class as its link names it (NAME-KEY), as a pupil's --class takes it.
     std::string link(const std::string& class_name) const;
     // The class's table as the teacher sees it, and its record.

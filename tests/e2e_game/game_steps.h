@@ -10,7 +10,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include "game/game_check.h"
 #include "tests/game/game_solver.h"
 #include "tmux_session.h"
 
@@ -79,4 +81,15 @@ inline void answer_fourteen_right(tmux_session& tutor,
         tutor.send_keys({"Enter"});
         ASSERT_TRUE(tutor.wait_until([](const screen_capture& s) { return !s.contains("Right!"); }));
     }
+}
+
+// The same at no more than a pupil's pace, for a game a class server issued:
+// the server takes no game played faster than fourteen problems can be read
+// and answered, so the last box waits until that much time has passed.
+inline void answer_fourteen_right_as_a_pupil(tmux_session& tutor) {
+    std::chrono::steady_clock::time_point first{};
+    answer_fourteen_right(tutor, [&](int problem, const screen_capture&) {
+        if (problem == 1) first = std::chrono::steady_clock::now();
+        if (problem == 14) std::this_thread::sleep_until(first + std::chrono::seconds(fastest_game_seconds + 1));
+    });
 }

@@ -43,7 +43,7 @@ void leave_at_the_main_menu(wine_session& w) {
 void play_and_leave(wine_session& w, const std::string& name) {
     start_a_game(w, name);
     if (testing::Test::HasFatalFailure()) return;
-    answer_fourteen_right(w);
+    answer_fourteen_right_as_a_pupil(w);
     if (testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(w.wait_for_text("You have solved all problems!"));
     w.send_keys({"Enter"});
