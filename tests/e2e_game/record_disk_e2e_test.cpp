@@ -274,3 +274,25 @@ TEST(record_after_a_kill, saves_killed_at_random_leave_a_whole_table_and_every_w
         fs::remove_all(folder);
     }
 }
+
+// A class's save that cannot arm the timer ending a save stopped inside it
+// (the limit of pending signals used up) is not made, and says why, rather
+// than hold the class's files without it.
+TEST(class_save_limit, a_save_without_its_timer_fails_with_the_reason_and_changes_nothing) {
+    char pattern[] = "/tmp/talliveronska-no-timer-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    ASSERT_EQ(run_without_terminal(std::string(SCORECLEAN_BINARY) + " --yes", folder.string()).exit_code, 0);
+    std::ofstream(folder / "pfile.csv", std::ios::binary) << header;
+    const std::string table = (folder / "pfile.dat").string(), before = file_bytes(table);
+    const command_result saved =
+        run_without_terminal("prlimit --sigpending=0 " + std::string(SAVE_LOOP_BINARY) + " class " + table + " 0");
+    EXPECT_EQ(saved.exit_code, 1) << saved.out << saved.err;
+    EXPECT_EQ(saved.out, "") << "no game saved";
+    EXPECT_NE(saved.err.find("the timer that ends a save stopped inside it cannot be set"), std::string::npos)
+        << saved.err;
+    EXPECT_NE(saved.err.find("ulimit -i"), std::string::npos) << saved.err;
+    EXPECT_EQ(file_bytes(table), before);
+    EXPECT_EQ(file_bytes(folder / "pfile.csv"), header);
+    fs::remove_all(folder);
+}
