@@ -4,6 +4,7 @@
 #include <random>
 
 #include "game/high_score_file.h"
+#include "kit/names.h"
 #include "platform/common/class_server_link.h"
 
 namespace class_server {
@@ -19,16 +20,6 @@ std::optional<nlohmann::json> parsed(const std::string& body) {
 std::string text_of(const nlohmann::json& object, const char* field) {
     const auto found = object.find(field);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::string trimmed_lower(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
-    std::string out = text.substr(begin, end - begin);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 }  // namespace
@@ -159,15 +150,8 @@ std::optional<std::vector<std::vector<std::string>>> parse_answers_text(const st
 }
 
 std::string roster_name(const std::vector<std::string>& names, const std::string& typed) {
-    for (const std::string& name : names)
-        if (name == typed) return name;
-    std::string found;
-    for (const std::string& name : names) {
-        if (trimmed_lower(name) != trimmed_lower(typed)) continue;
-        if (!found.empty()) return {};  // two names alike: the pupil types it as it is
-        found = name;
-    }
-    return found;
+    const int meant = kit::pupil_meant(names, typed);
+    return meant < 0 ? std::string() : names[static_cast<std::size_t>(meant)];
 }
 
 }  // namespace class_server

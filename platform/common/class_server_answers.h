@@ -83,8 +83,9 @@ std::optional<std::vector<std::vector<std::string>>> parse_answers_text(const st
 using kit::bytes_of_hex;
 using kit::hex_of;
 
-// The name as the class's list has it: the same name, or the one name that
-// differs from it only in case and blanks at the ends; empty when none.
+// The name as the class's list has it, of the pupil the typed name means
+// by the server's own rule (kit::pupil_meant: the whole name or a first
+// name of their own, in any letter case); empty when it means none.
 std::string roster_name(const std::vector<std::string>& names, const std::string& typed);
 
 }  // namespace class_server

@@ -88,53 +88,6 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
-// The first code point of `text` at `at` and its length; (0, 1) for a byte that begins none.
-std::pair<std::uint32_t, std::size_t> code_point(std::string_view text, std::size_t at) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    const std::size_t length = c < 0x80             ? 1
-                               : (c & 0xE0) == 0xC0 ? 2
-                               : (c & 0xF0) == 0xE0 ? 3
-                               : (c & 0xF8) == 0xF0 ? 4
-                                                    : 0;
-    if (length == 0 || at + length > text.size()) return {0, 1};
-    std::uint32_t point = length == 1 ? c : c & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
-    return {point, length};
-}
-
-void append_utf8(std::string& out, std::uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
-
-std::uint32_t small_letter(std::uint32_t p) {
-    if ((p >= 'A' && p <= 'Z') || (p >= 0xC0 && p <= 0xDE && p != 0xD7) || (p >= 0x391 && p <= 0x3AB && p != 0x3A2) ||
-        (p >= 0x410 && p <= 0x42F))
-        return p + 0x20;
-    if (p >= 0x400 && p <= 0x40F) return p + 0x50;
-    // Latin Extended-A: capital and small letter in pairs.
-    if (p >= 0x100 && p <= 0x17F && p != 0x130 && p != 0x131 && p != 0x138 && p != 0x149 && p != 0x17F) {
-        const bool odd_capitals = (p >= 0x139 && p <= 0x148) || (p >= 0x179 && p <= 0x17E);
-        if (p == 0x178) return 0xFF;
-        if (odd_capitals ? (p % 2 == 1) : (p % 2 == 0)) return p + 1;
-    }
-    if (p == 0x130) return 'i';
-    return p;
-}
-
 }  // namespace
 
 std::string check_class_name(std::string_view name) {
@@ -175,20 +128,6 @@ std::string check_new_password(std::string_view password) {
     if (password.size() < shortest_password) return "a password needs at least 8 characters";
     if (password.size() > 1024) return "a password has at most 1024 characters";
     return {};
-}
-
-std::string folded_name(std::string_view name) {
-    std::string out;
-    const std::string spaced = single_spaced(name);
-    for (std::size_t k = 0; k < spaced.size();) {
-        const auto [point, length] = code_point(spaced, k);
-        if (point == 0 && length == 1 && spaced[k] != '\0')
-            out += spaced[k];
-        else
-            append_utf8(out, small_letter(point));
-        k += length;
-    }
-    return out;
 }
 
 roster parse_roster(std::string_view text) {
@@ -286,18 +225,6 @@ roster parse_roster(std::string_view text) {
             "put a first line naming them (First name, Surname).");
     if (result.names.empty()) result.reason = "There are no names in the list.";
     return result;
-}
-
-int pupil_meant(const std::vector<std::string>& names, std::string_view typed) {
-    const std::string wanted = folded_name(typed);
-    if (wanted.empty()) return -1;
-    int first_match = -1, first_matches = 0;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const std::string name = folded_name(names[k]);
-        if (name == wanted) return static_cast<int>(k);
-        if (name.substr(0, name.find(' ')) == wanted) first_match = static_cast<int>(k), ++first_matches;
-    }
-    return first_matches == 1 ? first_match : -1;
 }
 
 std::string check_public_url(std::string_view url) {

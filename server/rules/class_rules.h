@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/names.h"
 #include "record/record_line.h"
 
 namespace server {
@@ -36,10 +37,10 @@ std::string check_teacher_name(std::string_view name);
 inline constexpr std::size_t shortest_password = 8;
 std::string check_new_password(std::string_view password);
 
-// A name as it is compared when it is looked up or must not be taken twice:
-// in any letter case (ASCII, Latin, Greek and Cyrillic letters) and with runs
-// of blanks as one.
-std::string folded_name(std::string_view name);
+// A name as it is compared when it is looked up or must not be taken twice
+// (a pupil's, a teacher's, a class's): every letter in any case and runs of
+// blanks as one, by the rule the tutors and the page share (kit/names.h).
+using kit::folded_name;
 
 // A roster as a school has it, pasted or read from a file:
 // - one name a line; "Surname, First" is read as "First Surname";
@@ -58,8 +59,9 @@ roster parse_roster(std::string_view text);
 
 // The pupil a name typed at sign-in means: the one whose whole name it is,
 // or whose first name it is when no other pupil of the class has that first
-// name; in any letter case. -1 when none is meant.
-int pupil_meant(const std::vector<std::string>& names, std::string_view typed);
+// name; in any letter case. -1 when none is meant. The console tutors ask
+// the same function.
+using kit::pupil_meant;
 
 // The address pupils open, as printed on their cards: http:// or https://,
 // a host, perhaps a port and a path; empty is good (none given).

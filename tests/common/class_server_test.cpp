@@ -68,15 +68,22 @@ TEST(class_server_answers, sign_in_gives_the_pupil_the_class_the_csrf_token_and_
     EXPECT_TRUE(parse_pupil_names("not json").empty());
 }
 
-TEST(class_server_answers, a_typed_name_finds_its_pupil_in_any_case_unless_two_are_alike) {
-    const std::vector<std::string> names = {"Ada", "Bo Li", "Chris", "chris", "Zoë"};
+TEST(class_server_answers, a_typed_name_finds_its_pupil_as_the_server_would) {
+    // The list as the server gives it: no two names alike in any case.
+    const std::vector<std::string> names = {"Ada Lovelace", "Bo Li", "Chris Ng", "Chris Wu", "Zoë Çava"};
     struct row {
         const char* typed;
         const char* found;
     };
-    const row rows[] = {{"Ada", "Ada"},     {"ada", "Ada"},     {"  BO LI ", "Bo Li"},
-                        {"Chris", "Chris"}, {"chris", "chris"}, {"CHRIS", ""},
-                        {"Zoë", "Zoë"},     {"Dan", ""},        {"", ""}};
+    const row rows[] = {{"Ada Lovelace", "Ada Lovelace"},
+                        {"ada", "Ada Lovelace"},  // a first name of her own
+                        {"  BO LI ", "Bo Li"},
+                        {"chris", ""},  // two of them: the whole name
+                        {"CHRIS WU", "Chris Wu"},
+                        {"zoë çava", "Zoë Çava"},
+                        {"ZOË", "Zoë Çava"},
+                        {"Dan", ""},
+                        {"", ""}};
     for (const row& r : rows) EXPECT_EQ(roster_name(names, r.typed), r.found) << r.typed;
 }
 

@@ -133,6 +133,29 @@ std::unique_ptr<class_server::link> direct_link(const kit::server_address& addre
     return std::unique_ptr<class_server::link>(talliveronska_make_link(address.origin().c_str(), address.https, ""));
 }
 
+TEST(class_server_tutor, a_pupil_signs_in_with_a_first_name_of_their_own_in_any_letter_case) {
+    running_server server;
+    ASSERT_TRUE(server.start());
+    const auto codes = server.make_class("4c", {"Zo\u00eb \u00c7ava", "Chris Ng", "Chris Wu"});
+
+    tmux_session tutor;
+    ASSERT_TRUE(tutor.start(tutor_command(server, "4c"), state_environment(tutor)));
+    ASSERT_TRUE(tutor.wait_for_text("Name: ")) << tutor.capture().text();
+    tutor.type("chris");
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("There is no pupil of that name in class 4c.")) << "two are named Chris";
+    sign_in(tutor, "ZO\u00cb", codes.at("Zo\u00eb \u00c7ava"));
+    ASSERT_TRUE(tutor.wait_for_text("press [Enter]", std::chrono::seconds(10))) << tutor.capture().text();
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Otherwise, press"));
+    tutor.send_keys({"Enter"});
+    ASSERT_TRUE(tutor.wait_for_text("Make a choise"));
+    tutor.type("9");
+    EXPECT_EQ(tutor.wait_for_exit(), 0);
+    EXPECT_NE(tutor.capture().text().find("Signed in as Zo\u00eb \u00c7ava."), std::string::npos)
+        << tutor.capture().text();
+}
+
 TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     running_server server;
     ASSERT_TRUE(server.start());
