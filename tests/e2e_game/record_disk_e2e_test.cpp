@@ -145,13 +145,15 @@ bool loop_line(const std::string& segment) {
     return std::regex_match(segment, line);
 }
 
-// Whether `segment` is such a line cut short: a start that no whole line
-// could follow.
+// Whether `segment` is such a line cut short: the start of a line, however
+// short, with no other line's start after it.
 bool cut_loop_line(const std::string& segment) {
-    static const std::string shape = "2026-12-01,00:00:00,\"L0\",14,980,0,game,,14,0,\"loop\",finished";
-    static const std::regex start(R"(2026-12-[\d,:]*(,("(L\d*("(,.*)?)?)?)?)?)");
-    return !segment.empty() && segment.size() < shape.size() + 8 && std::regex_match(segment, start) &&
-           segment.find("2026", 1) == std::string::npos;
+    static const std::string start = "2026-12-",
+                             longest = "2026-12-01,00:00:00,\"L39\",14,980,299,game,,14,0,\"loop\",finished";
+    return !segment.empty() && segment.size() < longest.size() &&
+           segment.compare(0, std::min(segment.size(), start.size()), start, 0,
+                           std::min(segment.size(), start.size())) == 0 &&
+           segment.find(start, 1) == std::string::npos;
 }
 
 // Starts the save loop; its standard output (the games it saved) in `out`.
@@ -256,19 +258,21 @@ TEST(record_after_a_kill, saves_killed_at_random_leave_a_whole_table_and_every_w
             EXPECT_EQ(whole.count(std::string(time) + at + ",,14,0,\"loop\",finished"), 1u) << game;
         }
 
-        // The report reads every whole line: as many runs of the game as there are.
+        // The report reads every whole line, and every line it does not read it
+        // tells as skipped (a line cut at its last field may still be one it reads).
         const command_result report = run_without_terminal(
             "cd " + shell_quote(folder.string()) + " && " + SCORECLEAN_BINARY + " --report --csv", folder.string());
         EXPECT_EQ(report.exit_code, 0) << report.err;
-        EXPECT_NE(report.out.find("\"loop\",game,,\"Game\"," + std::to_string(whole.size()) + ","), std::string::npos)
-            << report.out;
-        if (cut == 0) {
-            EXPECT_EQ(report.err.find("skipped"), std::string::npos) << report.err;
-        } else {
-            EXPECT_NE(report.err.find(std::to_string(cut) + (cut == 1 ? " line was skipped" : " lines were skipped")),
-                      std::string::npos)
-                << report.err;
-        }
+        const std::string row = "\"loop\",game,,\"Game\",";
+        const std::size_t at = report.out.find(row);
+        ASSERT_NE(at, std::string::npos) << report.out;
+        const long runs = std::strtol(report.out.c_str() + at + row.size(), nullptr, 10);
+        std::smatch told;
+        const std::string said = report.err;
+        const long skipped =
+            std::regex_search(said, told, std::regex(R"((\d+) lines? (was|were) skipped)")) ? std::stol(told[1]) : 0;
+        EXPECT_GE(runs, static_cast<long>(whole.size())) << report.out;
+        EXPECT_EQ(runs + skipped, static_cast<long>(whole.size()) + cut) << report.out << report.err;
         std::printf("%s: %d kills, %zu games said saved, %zu whole lines, %d cut\n", mode, killed, said_saved.size(),
                     whole.size(), cut);
         fs::remove_all(folder);
