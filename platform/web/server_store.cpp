@@ -27,6 +27,10 @@ EM_JS(char*, page_server_session, (), { return allocateUTF8(window.tutorServer.s
 // "LINK\nHOST\nPORT": the class's link and where the page came from.
 EM_JS(char*, page_server_place, (), { return allocateUTF8(window.tutorServer.place()); });
 EM_JS(void, page_server_say, (const char* text), { window.tutorServer.say(UTF8ToString(text)); });
+// The results the page of before kept in localStorage: "ID\nPUPIL\nLINE" each
+// (the line with its line end), or ""; and their removal once kept here.
+EM_JS(char*, page_server_old_kept, (), { return allocateUTF8(window.tutorServer.oldKept()); });
+EM_JS(void, page_server_old_kept_taken, (), { window.tutorServer.oldKeptTaken(); });
 
 // One line under the screen, as a sentence.
 void say(std::string text) {
@@ -170,8 +174,30 @@ class page_class_table : public class_table {
         class_server::saved_session session = session_now();
         const bool signed_in = !session.pupil.empty();
         store_.sign_in_as(std::move(session));
-        if (reload) kept_.reload();
+        if (reload) {
+            kept_.reload();
+            if (!old_taken_) take_old_kept();
+        }
         return signed_in;
+    }
+
+    // The results that the page of before kept in localStorage join these,
+    // each with its id and pupil, once; those of nobody were never to be sent.
+    void take_old_kept() {
+        old_taken_ = true;
+        std::string text = taken(page_server_old_kept());
+        if (text.empty()) return;
+        class_server::kept_results kept = kept_.kept();
+        while (!text.empty()) {
+            class_server::record_line line;
+            line.id = first_line(text);
+            line.pupil = first_line(text);
+            line.text = first_line(text) + "\n";
+            bool known = line.id.empty() || line.pupil.empty();
+            for (const class_server::record_line& old : kept.lines) known = known || old.id == line.id;
+            if (!known) kept.lines.push_back(std::move(line));
+        }
+        if (kept_.save_kept(kept)) page_server_old_kept_taken();
     }
 
     // The line under the screen after a result: kept, refused (`refusal`),
@@ -191,6 +217,7 @@ class page_class_table : public class_table {
     fetch_link link_;
     browser_kept kept_;
     class_server::server_table_store store_;
+    bool old_taken_ = false;
 };
 
 }  // namespace

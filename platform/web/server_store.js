@@ -160,8 +160,27 @@ const sendKept = () => { if (pupil && Module.page && Module.page.sendKept) Modul
 setInterval(sendKept, 20000);
 window.addEventListener('online', sendKept);
 
+// Results that the page of before kept in this browser (localStorage, a
+// list of {id, pupil, line}), handed to the program once and then removed.
+const oldQueueKey = 'talliveronska queue ' + klass;
+function oldKept() {
+    let lines = [];
+    try {
+        lines = JSON.parse(localStorage.getItem(oldQueueKey) || '[]');
+    } catch (error) { /* none readable */
+    }
+    if (!Array.isArray(lines)) return '';
+    const one = text => typeof text === 'string' && !/[\r\n]/.test(text);
+    return lines.filter(kept => kept && one(kept.id) && one(kept.pupil) && typeof kept.line === 'string')
+        .map(kept => kept.id + '\n' + kept.pupil + '\n' + kept.line.replace(/\r?\n$/, '') + '\n')
+        .filter(text => text.split('\n').length === 4)
+        .join('');
+}
+
 // The program's calls (server_store.cpp).
 window.tutorServer = {
+    oldKept: oldKept,
+    oldKeptTaken: () => { try { localStorage.removeItem(oldQueueKey); } catch (error) { /* kept */ } },
     send: send,
     session: () => (pupil || '') + '\n' + (csrf || ''),
     place: () => klass + '\n' + location.hostname + '\n' + (location.port || (location.protocol === 'https:' ? 443 : 80)),

@@ -8,6 +8,7 @@ the server is away, sent when it is back).
     TUTOR_SERVER=... [TUTOR_WEB_BUILD=build-web] [TUTOR_SCREENSHOTS=folder] test_pages.py
 """
 import csv
+import datetime
 import json
 import os
 import shutil
@@ -686,6 +687,33 @@ class ServedPage(PagesCase):
         self.assertEqual(sorted((e["name"].strip(), e["account"]) for e in table if e["account"]),
                          [("Ana", "Ana"), ("Bea", "Bea")])
         self.assertEqual(len(self.games_on_record()), 2)
+
+    def test_results_the_page_of_before_kept_in_this_browser_are_sent_under_their_pupil(self):
+        codes = self.make_class("4b", ["Ana", "Bea"])
+        b = self.browser()
+        b.driver.get(self.server.url(f"/c/{self.server.link('4b')}/"))
+        b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
+        at = datetime.datetime.now() - datetime.timedelta(minutes=5)
+        line = f'{at:%Y-%m-%d,%H:%M:%S},"",6,,60,exercise,1,6,0,"",finished\n'
+        # As the page of before kept them: Ana's run twice under one id, Bea's, and one of nobody.
+        b.js("localStorage.setItem(arguments[0], JSON.stringify(arguments[1]))", "talliveronska queue " + self.server.link("4b"),
+             [{"id": "lq1:ab", "pupil": "Ana", "line": line}, {"id": "lq1:ab", "pupil": "Ana", "line": line},
+              {"id": "lq2:cd", "pupil": "Bea", "line": line}, {"id": "lq3:ef", "pupil": "", "line": line}])
+        self.sign_in(b, "4b", "Ana", codes["Ana"])
+        b.wait(lambda: self.runs_on_record() == 1, "Ana's kept run sent", timeout=30)
+        self.assertIsNone(b.js("return localStorage.getItem(arguments[0])", "talliveronska queue " + self.server.link("4b")))
+        self.assertEqual(b.js("return window.tutorServer.queued"), 0)
+        b.driver.find_element(By.ID, "server-signout").click()
+        b.wait(lambda: b.driver.find_elements(By.CSS_SELECTOR, "#server-bar option"), "signed out")
+        self.sign_in(b, "4b", "Bea", codes["Bea"])
+        b.wait(lambda: self.runs_on_record() == 2, "Bea's kept run sent", timeout=30)
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode().lstrip("\ufeff")
+        runs = [row for row in csv.DictReader(sheet.splitlines()) if row["kind"] == "exercise"]
+        self.assertEqual(sorted(row["account"] for row in runs), ["Ana", "Bea"], sheet)
+
+    def runs_on_record(self):
+        sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
+        return sum(1 for line in sheet.splitlines() if ",exercise," in line)
 
     def test_a_full_disk_is_told_under_the_screen_and_the_game_sent_when_there_is_room(self):
         folder, remove = small_disk()
