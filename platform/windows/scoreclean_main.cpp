@@ -1,5 +1,5 @@
 // scoreclean.exe: the reset utility in the Windows console, and without a
-// screen with --list and --yes, as on the terminal.
+// screen with --list, --yes and --remove, as on the terminal.
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -37,13 +37,14 @@ using namespace kit;
 
 namespace {
 
-// --yes and --list, without a screen.
+// --yes, --remove and --list, without a screen, by the terminal's own steps.
 int run_without_screen(const table_command_line& line) {
     console_batch_device machine(wide_of(line.table));
     screenless_run run;
+    const auto say_now = [](const std::string& text) { write_stream_text(text, true); };
     const program_outcome outcome = run_program(machine, [&] {
-        run = run_scoreclean_without_screen(line.yes, line.list, line.table,
-                                            [](const std::string& text) { write_stream_text(text, true); });
+        run = line.remove_given ? remove_entry_without_screen(line.remove, line.list, line.table, say_now)
+                                : run_scoreclean_without_screen(line.yes, line.list, line.table, say_now);
     });
     if (!outcome.report.empty()) {
         run.err += "scoreclean: " + outcome.report + "\n";
@@ -102,6 +103,6 @@ int wmain(int argc, wchar_t** argv) {
     if (!read_windows_command_line(windows_scoreclean_command_line, argc, argv, line, code)) return code;
     if (line.report) return print_report(line);
     if (line.restore) return run_restore(line);
-    if (line.list || line.yes) return run_without_screen(line);
+    if (line.list || line.yes || line.remove_given) return run_without_screen(line);
     return run_on_console(scoreclean_main, "scoreclean", wide_of(line.table));
 }

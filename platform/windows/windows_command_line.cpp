@@ -26,6 +26,7 @@ constexpr option_row scoreclean_options[] = {
     {"restore", 0, nullptr, "bring back a table that a reset kept, after showing it", option_restore},
     {"report", 0, nullptr, "print what each account did, from the record", option_report},
     {"csv", 0, nullptr, "with --report: print it as one sheet (comma-separated)", option_csv},
+    {"remove", 0, "N", "take entry N (1-10) out of the table, keeping the old one", option_remove},
 };
 
 constexpr const char* tutor_details =
@@ -53,7 +54,9 @@ constexpr const char* scoreclean_details =
     "changed unless Y is pressed at the question, or --yes is given. A reset\n"
     "keeps the old table as FILE~ and as FILE.YYYY-MM-DD-HHMMSS~ (the last\n"
     "seven); --restore lists those, shows the one chosen and brings it back\n"
-    "(with --yes the newest). --report reads pfile.csv beside it. /? is --help.\n"
+    "(with --yes the newest). --remove N takes the entry at place N out (a rude\n"
+    "name), the ones below moving up, and keeps the old table as a reset does.\n"
+    "--report reads pfile.csv beside it. /? is --help.\n"
     "\n"
     "Exit codes:\n"
     "  0      a normal end, whether the table was reset, restored or left\n"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +257,62 @@ TEST(wine_play, scoreclean_yes_and_list_without_a_screen_as_on_the_terminal) {
             EXPECT_TRUE(file_bytes(windows_folder / "pfile.dat~") == file_bytes(linux_folder / "pfile.dat~"));
         }
     }
+}
+
+TEST(wine_play, scoreclean_remove_takes_one_entry_out_keeping_the_old_table_as_on_the_terminal) {
+    REQUIRE_WINE();
+    const std::string environment = "env -u DISPLAY WINEPREFIX=" + shell_quote(std::getenv("TUTOR_WINEPREFIX")) +
+                                    " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ";
+    tmux_session folders;
+    const fs::path linux_folder = fs::path(folders.folder()) / "linux",
+                   windows_folder = fs::path(folders.folder()) / "windows";
+    const auto run = [&](const fs::path& folder, const std::string& arguments) {
+        return folder == linux_folder
+                   ? run_without_terminal(shell_quote(SCORECLEAN_BINARY) + " " + arguments + " </dev/null",
+                                          folder.string())
+                   : run_without_terminal(environment + "wine " +
+                                              shell_quote(windows_program("platform/windows/scoreclean.exe")) + " " +
+                                              arguments + " </dev/null",
+                                          folder.string());
+    };
+    std::string said[2];
+    for (const fs::path& folder : {linux_folder, windows_folder}) {
+        SCOPED_TRACE(folder.filename().string());
+        fs::create_directories(folder);
+        ASSERT_EQ(run(folder, "--yes").exit_code, 0);
+        const std::string before = file_bytes(folder / "pfile.dat");
+        const command_result wrong = run(folder, "--remove 11");
+        EXPECT_EQ(wrong.exit_code, 2);
+        EXPECT_NE(wrong.err.find("option '--remove' takes an entry's place, 1 to 10"), std::string::npos) << wrong.err;
+        EXPECT_EQ(run(folder, "--remove 3 --yes").exit_code, 2) << "the reset's --yes is no part of it";
+        EXPECT_EQ(file_bytes(folder / "pfile.dat"), before);
+
+        const command_result removed = run(folder, "--remove 3 --list");
+        ASSERT_EQ(removed.exit_code, 0) << removed.err;
+        EXPECT_NE(removed.out.find("pfile.dat: entry 3 ("), std::string::npos) << removed.out;
+        // The old table kept as a reset keeps it: beside the table, and dated.
+        EXPECT_EQ(file_bytes(folder / "pfile.dat~"), before);
+        int dated = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("pfile.dat.2") && name.ends_with("~")) dated += file_bytes(entry.path()) == before;
+        }
+        EXPECT_GE(dated, 1);
+        const std::string after = file_bytes(folder / "pfile.dat");
+        ASSERT_EQ(after.size(), before.size());
+        // The fourth entry is the third now, and the tenth place is empty.
+        EXPECT_EQ(after.substr(2 * 258, 258), before.substr(3 * 258, 258));
+        EXPECT_NE(after.substr(9 * 258, 258), before.substr(9 * 258, 258));
+        std::string out;
+        for (char c : removed.out)
+            if (c != '\r') out += c;
+        // The dated copy's name has the second it was made in.
+        said[folder == windows_folder] =
+            std::regex_replace(out, std::regex("pfile\\.dat\\.[0-9-]+~"), "pfile.dat.STAMP~");
+    }
+    EXPECT_NE(said[0].find("the old table is kept as pfile.dat.STAMP~"), std::string::npos) << said[0];
+    EXPECT_EQ(said[1], said[0]) << "the same lines and list on both";
+    EXPECT_EQ(file_bytes(windows_folder / "pfile.dat"), file_bytes(linux_folder / "pfile.dat"));
 }
 
 TEST(wine_play, scoreclean_restore_brings_back_the_table_a_reset_kept_as_on_the_terminal) {
