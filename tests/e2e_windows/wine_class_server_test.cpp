@@ -73,6 +73,9 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
     running_server server;
     ASSERT_TRUE(server.start());
     const auto codes = server.make_class("w4", {"Ada", "Bo Li"});
+    // The second game begins with the server gone, so no server issues it:
+    // the class takes games played away.
+    server.allow_away_results("w4");
     const std::string state_name = "w4@127.0.0.1_" + std::to_string(server.port());
 
     {
