@@ -124,6 +124,17 @@ int run_on_class_server(const kit::server_command_line& line, link& server, plai
     if (line.sign_out) return sign_out(line, server, console, files, program_name);
     std::string unreachable;
     signed_in found = kept_session(line, server, files, unreachable);
+    if (found.session && console.asks_who_plays()) {
+        const std::string pupil = found.session->pupil.empty() ? "a pupil" : found.session->pupil;
+        console.say("Signed in to class " + line.class_title + " on " + line.url + " as " + pupil + ".");
+        const std::optional<std::string> answer =
+            console.ask("Press Enter to play as " + pupil + ", or S and Enter to sign out: ", true);
+        if (answer && answer->find_first_of("Ss") != std::string::npos &&
+            answer->find_first_not_of(" \tSs") == std::string::npos) {
+            sign_out(line, server, console, files, program_name);
+            found = {};
+        }
+    }
     if (!found.session) {
         found.session = ask_and_sign_in(line, server, console, program_name);
         if (!found.session) return exit_not_signed_in;

@@ -27,6 +27,11 @@ class plain_console {
     // Asks with `prompt` and reads one line, shown as typed or not; nothing
     // at the end of the input.
     virtual std::optional<std::string> ask(const std::string& prompt, bool shown) = 0;
+    // Whether a session kept from an earlier run is said, with who is signed
+    // in, and the pupil asked whether to sign out first: where one account
+    // is every pupil's (the PCs of a Windows classroom), the next pupil may
+    // not be the one signed in.
+    virtual bool asks_who_plays() const { return false; }
 };
 
 // Exit codes of the run besides the program's own.

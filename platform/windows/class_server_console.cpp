@@ -22,6 +22,8 @@ std::filesystem::path state_folder() {
 class windows_console : public class_server::plain_console {
    public:
     void say(const std::string& line) override { write_stream_text(line + "\n", true); }
+    // A classroom's PCs often have one account for every pupil.
+    bool asks_who_plays() const override { return true; }
 
     std::optional<std::string> ask(const std::string& prompt, bool shown) override {
         write_stream_text(prompt, true);

@@ -100,9 +100,15 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
     EXPECT_TRUE(kept_session) << "in %LOCALAPPDATA%\\Talliveronska";
 
     {
-        // The session holds: no question; the server goes away during the game.
+        // The session holds: no name asked, but who is signed in said and the
+        // pupil asked whether to sign out (one Windows account may be every
+        // pupil's); the server goes away during the game.
         wine_session w;
         ASSERT_TRUE(start_tutor(w, server));
+        ASSERT_TRUE(w.wait_for_text("Press Enter to play as Bo Li, or S and Enter to sign out: ", wine_start_timeout))
+            << w.capture().text();
+        EXPECT_TRUE(w.capture().contains("Signed in to class w4 on " + server.url() + " as Bo Li."));
+        w.send_keys({"Enter"});
         ASSERT_TRUE(w.wait_for_text("press [Enter]", wine_start_timeout)) << w.capture().text();
         EXPECT_FALSE(w.capture().contains("Name:"));
         server.stop();
@@ -117,6 +123,8 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
     {
         wine_session w;
         ASSERT_TRUE(start_tutor(w, server));
+        ASSERT_TRUE(w.wait_for_text("S and Enter to sign out: ", wine_start_timeout)) << w.capture().text();
+        w.send_keys({"Enter"});
         to_the_main_menu(w);
         if (HasFatalFailure()) return;
         leave_at_the_main_menu(w);
@@ -125,6 +133,19 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
             << w.capture().text();
     }
     EXPECT_TRUE(in_table(server.table("w4"), "Away", "Bo Li"));
+    {
+        // Another pupil at the PC signs Bo Li out and is asked for a name.
+        wine_session w;
+        ASSERT_TRUE(start_tutor(w, server));
+        ASSERT_TRUE(w.wait_for_text("S and Enter to sign out: ", wine_start_timeout)) << w.capture().text();
+        w.type("s");
+        w.send_keys({"Enter"});
+        ASSERT_TRUE(w.wait_for_text("Name: ", wine_start_timeout)) << w.capture().text();
+        EXPECT_TRUE(w.capture().contains("Bo Li is signed out of class w4."));
+    }
+    bool still_kept = false;
+    for (const fs::path& folder : state_folders()) still_kept |= fs::exists(folder / (state_name + ".session"));
+    EXPECT_FALSE(still_kept) << "the session is gone";
     for (const fs::path& folder : state_folders()) {
         EXPECT_FALSE(fs::exists(folder / (state_name + ".kept")));
         std::error_code ignored;
