@@ -152,6 +152,14 @@ class page_class_table : public class_table {
         return appended;
     }
 
+    // A game begins: the server issues it to the pupil signed in now, as to
+    // the console's; nobody's game, or one the server cannot be asked for,
+    // is played away from it.
+    std::optional<kit::issued_game> issue_game() override {
+        if (!begin(false)) return std::nullopt;
+        return store_.issue_game();
+    }
+
     std::size_t kept_for(const std::string& pupil) const override {
         return class_server::results_kept_for(kept_.kept(), pupil);
     }

@@ -90,12 +90,13 @@ class PagesCase(unittest.TestCase):
         self.browsers.append(b)
         return b
 
-    def make_class(self, name, pupils):
+    def make_class(self, name, pupils, away=True):
         status, answer, _ = self.teacher.request("POST", "/api/teacher/classes", {"name": name, "roster": "\n".join(pupils)})
         self.assertEqual(status, 201, answer)
-        # The page's games and the made-up ones of these tests are played
-        # without a game the server issued.
-        allow_away_results(self.teacher, name)
+        # The made-up games of these tests are played without a game the
+        # server issued (the page's are issued).
+        if away:
+            allow_away_results(self.teacher, name)
         return {p["name"]: p["code"] for p in answer["pupils"]}
 
 
@@ -500,7 +501,9 @@ class ServedPage(PagesCase):
         self.assertEqual(b.driver.find_element(By.ID, "server-pupil").text, name)
 
     def test_pupils_in_browsers_of_their_own_play_into_one_table(self):
-        codes = self.make_class("4b", ["Ana", "Bea"])
+        # Games played away from the server stay out of this class's table:
+        # the page's games enter it as games the server issued.
+        codes = self.make_class("4b", ["Ana", "Bea"], away=False)
         players = []
         for name in ["Ana", "Bea"]:
             b = self.browser()
@@ -513,7 +516,7 @@ class ServedPage(PagesCase):
         # Both to the results screen; then both save at once.
         for name, b in players:
             pupil.start_a_game(b, name)
-            pupil.answer_problems(b, 14)
+            pupil.answer_a_whole_game(b)
             b.wait_for_text("You have solved all problems!")
         threads = [threading.Thread(target=b.press, args=("Enter",)) for _, b in players]
         for t in threads:
@@ -527,6 +530,7 @@ class ServedPage(PagesCase):
         self.assertEqual(sorted(e["name"] for e in table[:2]), ["Ana", "Bea"])
         sheet = self.teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1].decode()
         self.assertEqual(sheet.count(",game,"), 2)
+        self.assertNotIn(",away", sheet)
         # Each browser lists the table as its own save left it: whichever
         # pupil's save came second merged the other's entry and shows both.
         lists = []
@@ -564,7 +568,7 @@ class ServedPage(PagesCase):
         self.sign_in(b, "4b", "Ana", codes["Ana"])
         pupil.title_to_menu(b)
         pupil.start_a_game(b, "Ana")
-        pupil.answer_problems(b, 14)
+        pupil.answer_a_whole_game(b)
         b.wait_for_text("You have solved all problems!")
         self.server.stop()
         b.press("Enter")
@@ -591,7 +595,7 @@ class ServedPage(PagesCase):
         b.wait(lambda: b.js("return !!(window.tutor && window.tutor.running)"), "the tutor to start")
         pupil.title_to_menu(b)
         pupil.start_a_game(b, "Ana")
-        pupil.answer_problems(b, 14)
+        pupil.answer_a_whole_game(b)
         b.wait_for_text("You have solved all problems!")
         b.press("Enter")
         b.wait_for_text("2   =  Print your score", timeout=20)
@@ -627,7 +631,7 @@ class ServedPage(PagesCase):
 
     def finish_a_game(self, b, name):
         pupil.start_a_game(b, name)
-        pupil.answer_problems(b, 14)
+        pupil.answer_a_whole_game(b)
         b.wait_for_text("You have solved all problems!")
         b.press("Enter")
         b.wait_for_text("2   =  Print your score", timeout=20)
@@ -731,7 +735,7 @@ class ServedPage(PagesCase):
         self.sign_in(b, "4b", "Ana", codes["Ana"])
         pupil.title_to_menu(b)
         pupil.start_a_game(b, "Ana")
-        pupil.answer_problems(b, 14)
+        pupil.answer_a_whole_game(b)
         b.wait_for_text("You have solved all problems!")
         filler = fill_disk(folder)
         b.press("Enter")
@@ -830,9 +834,7 @@ class ThirtyBrowsers(PagesCase):
                 pupil.start_a_game(page, f"P{k:02d}")
                 # Each pupil a little slower than the one before, so that the
                 # scores differ and it is plain which games belong in the top ten.
-                pupil.answer_problems(page, 13)
-                time.sleep(2 * k)
-                pupil.answer_problems(page, 1)
+                pupil.answer_a_whole_game(page, pupil.ISSUED_GAME_SECONDS + 2 * k)
                 page.wait_for_text("You have solved all problems!")
                 ready.wait(timeout=600)
                 page.press("Enter")

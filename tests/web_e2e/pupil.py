@@ -2,6 +2,7 @@
 pupil who reads each game problem off the screen and types its right answer
 (the same reading as tests/game/game_solver.h)."""
 import math
+import time
 
 
 def at(screen, x, y, length):
@@ -125,3 +126,18 @@ def answer_problems(browser, count):
         browser.wait_for_text("Right!")
         browser.press("Enter")
         browser.wait(lambda: "Right!" not in browser.text(), "the Right! box to close")
+
+
+# The class server takes a game it issued only when it lasted at least as
+# long as fourteen problems take (21 s); the game counts whole seconds.
+ISSUED_GAME_SECONDS = 22
+
+
+def answer_a_whole_game(browser, seconds=ISSUED_GAME_SECONDS):
+    """Answers the fourteen problems of a game just begun, the last no sooner
+    than `seconds` after the first was shown (the game's clock started before)."""
+    browser.wait(lambda: asks_for_an_answer(browser.screen()), "problem 1")
+    began = time.monotonic()
+    answer_problems(browser, 13)
+    time.sleep(max(0.0, began + seconds - time.monotonic()))
+    answer_problems(browser, 1)
