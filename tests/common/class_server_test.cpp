@@ -274,9 +274,11 @@ TEST(class_server_files, the_kept_results_are_flushed_before_their_rename) {
         GTEST_SKIP() << "strace cannot trace a program here (not installed, or tracing is not allowed)";
     const fs::path log = fs::temp_directory_path() / ("kept-calls-" + std::to_string(std::random_device{}()));
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    // The save of a session and of kept results, in a test of its own, traced.
+    // The save of a session and of kept results, in a test of its own, traced
+    // (the leak checker of a sanitizer build cannot run under a tracer).
     const int traced =
-        std::system(("strace -f -e trace=openat,write,fsync,fdatasync,close,rename,renameat,renameat2 -o " +
+        std::system(("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -e "
+                     "trace=openat,write,fsync,fdatasync,close,rename,renameat,renameat2 -o " +
                      log.string() + " " + self +
                      " --gtest_filter=class_server_files.the_files_are_per_class_and_server_and_the_pupils_alone"
                      " >/dev/null 2>&1")
