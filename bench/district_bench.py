@@ -122,7 +122,7 @@ async def pupil_life(log, ports, person, arrive, until):
             score = None
             next_record += 60
         else:
-            seconds = random.randint(0, 175)
+            seconds = random.randint(21, 175)  # no game is faster
             score = 980 - 2 * seconds
             line = f'2026-12-25,10:00:00,"{name}",14,{score},{seconds},game,,14,0,"",finished\n'
             status, _ = await send(log, pupil, "POST", "/api/results", {"id": line_id, "line": line})

@@ -181,7 +181,7 @@ async def sign_in(tally, connection, pupil):
 async def play_game(tally, connection, name):
     """A finished game: 14 right in some seconds, scored as the game scores it, sent once as its
     result (the server merges it into the table)."""
-    seconds = random.randint(0, 175)
+    seconds = random.randint(21, 175)  # no game is faster
     line = f'2026-12-25,10:00:00,"{name}",14,{980 - 2 * seconds},{seconds},game,,14,0,"",finished\n'
     await tally.call(connection, "POST", "/api/results", {"id": uuid.uuid4().hex, "line": line})
 

@@ -90,10 +90,15 @@ answers_count count_game_answers(std::uint32_t seed, const std::vector<typed_ans
     return count;
 }
 
-std::string check_game_seconds(long seconds_played, long seconds_since_issued) {
+std::string check_fastest_game(long seconds_played) {
     if (seconds_played < fastest_game_seconds)
         return "a game takes at least " + std::to_string(fastest_game_seconds) + " seconds, not " +
                std::to_string(seconds_played);
+    return {};
+}
+
+std::string check_game_seconds(long seconds_played, long seconds_since_issued) {
+    if (std::string reason = check_fastest_game(seconds_played); !reason.empty()) return reason;
     if (seconds_played > seconds_since_issued + issued_game_skew_seconds)
         return "the game says " + std::to_string(seconds_played) + " seconds, but it was issued " +
                std::to_string(seconds_since_issued) + " seconds ago";

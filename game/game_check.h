@@ -51,11 +51,13 @@ struct answers_count {
 };
 answers_count count_game_answers(std::uint32_t seed, const std::vector<typed_answer>& answers);
 
-// How much time a finished game of a game issued by the class server may
-// claim: at least what fourteen problems take to be read, answered and
-// confirmed (a second and a half each), and no more than the server's
-// clock saw pass between issuing the game and the result (plus a little for
-// two clocks that tick apart). Empty when the seconds may stand, else why not.
+// How much time a finished game may claim: at least what fourteen problems
+// take to be read, answered and confirmed (a second and a half each), issued
+// or not; empty when the seconds may stand, else why not.
 inline constexpr long fastest_game_seconds = 21;
+std::string check_fastest_game(long seconds_played);
+// And a game issued by the class server no more than the server's clock saw
+// pass between issuing the game and the result (plus a little for two clocks
+// that tick apart).
 inline constexpr long issued_game_skew_seconds = 5;
 std::string check_game_seconds(long seconds_played, long seconds_since_issued);

@@ -2,7 +2,8 @@
 // parser checks of a line (names the name entry can type, counts within
 // what the game and each exercise ask, a score only for a finished game): a
 // finished game's score is exactly what the game's formula gives for its
-// right answers and seconds, within the time limit; the line is dated no
+// right answers and seconds, which are no fewer than the fastest game takes
+// and within the time limit; the line is dated no
 // later than the server's clock allows; and it is the pupil's own.
 #pragma once
 

@@ -204,12 +204,12 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     const kit::store_result ada_saved = ada.update(
         [&](const std::optional<kit::found_table>& current) {
             if (++ada_changes == 1) {
-                const kit::store_result bo_saved = bo.update(game_of("Bo", 960), line_of("Bo", 10));
+                const kit::store_result bo_saved = bo.update(game_of("Bo", 936), line_of("Bo", 22));
                 EXPECT_TRUE(bo_saved.ok()) << bo_saved.reason;
             }
-            return game_of("Ada", 950)(current);
+            return game_of("Ada", 930)(current);
         },
-        line_of("Ada", 15));
+        line_of("Ada", 25));
     EXPECT_TRUE(ada_saved.ok()) << ada_saved.reason;
     EXPECT_EQ(ada_saved.table, kit::table_state::replaced);
     EXPECT_EQ(ada_changes, 1) << "the server merges: nothing is read and merged again";
@@ -217,10 +217,10 @@ TEST(class_server_tutor, two_saves_at_once_are_both_in_the_table) {
     const std::vector<table_entry> table = server.table("5a");
     ASSERT_EQ(table.size(), 10u);
     EXPECT_EQ(table[0].name, "Bo");
-    EXPECT_EQ(table[0].score, 960);
+    EXPECT_EQ(table[0].score, 936);
     EXPECT_EQ(table[0].account, "Bo Li");
     EXPECT_EQ(table[1].name, "Ada");
-    EXPECT_EQ(table[1].score, 950);
+    EXPECT_EQ(table[1].score, 930);
     EXPECT_EQ(table[1].account, "Ada");
     EXPECT_EQ(ada.notice(), "");
     fs::remove_all(folder);
@@ -313,7 +313,7 @@ TEST(class_server_tutor, kept_results_are_answered_line_by_line_and_a_refused_on
     std::ofstream(kept, std::ios::binary) << "pupil Ada\n"
                                              "k1 2026-12-25,10:09:00,\"\",4,,80,exercise,1,6,0,\"\",finished\n"
                                              "k2 2099-01-01,10:00:00,\"\",5,,70,exercise,1,6,0,\"\",finished\n"
-                                             "k3 2026-12-25,10:10:00,\"Ada\",14,980,0,game,,14,0,\"\",finished\n";
+                                             "k3 2026-12-25,10:10:00,\"Ada\",14,930,25,game,,14,0,\"\",finished\n";
     ::chmod(kept.c_str(), 0600);
 
     const auto start_again = [&](tmux_session& tutor) {
@@ -335,7 +335,7 @@ TEST(class_server_tutor, kept_results_are_answered_line_by_line_and_a_refused_on
     const std::string records = server.records("6d");
     EXPECT_NE(records.find("2026-12-25,10:09:00"), std::string::npos) << records;
     EXPECT_EQ(records.find("2099-01-01"), std::string::npos) << records;
-    EXPECT_NE(records.find("\"Ada\",14,980,0,game,,14,0,\"Ada\",finished,,,away"), std::string::npos) << records;
+    EXPECT_NE(records.find("\"Ada\",14,930,25,game,,14,0,\"Ada\",finished,,,away"), std::string::npos) << records;
     EXPECT_EQ(entry_named(server.table("6d"), "Ada"), nullptr) << "a game played away stays out of the table";
     // The refused line stays, told: the next start neither sends it nor says it again.
     const fs::path kept_again = fs::path(again.folder()) / "state/talliveronska" / kept.filename();

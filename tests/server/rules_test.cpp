@@ -187,8 +187,12 @@ TEST(result_rules, a_line_is_checked_as_the_games_own_rules_would) {
     } cases[] = {
         {"2027-01-05,10:00:00,Ada,14,868,56,game,,14,0,Ada,finished", ""},
         {"2027-01-05,10:00:00,Ada,3,135,900,game,,14,0,,finished", ""},  // never below 45 a right answer
-        {"2027-01-05,10:00:00,Ada,0,0,7,game,,14,0,,finished", ""},
-        {"2027-01-05,10:15:00,Zoë,14,980,0,game,,14,0,,finished", ""},  // at the limit of the skew
+        {"2027-01-05,10:00:00,Ada,0,0,27,game,,14,0,,finished", ""},
+        {"2027-01-05,10:15:00,Zoë,14,938,21,game,,14,0,,finished", ""},  // at the limit of the skew, the fastest
+        // No game is faster than fourteen problems take, issued or played away.
+        {"2027-01-05,10:00:00,Ada,14,980,0,game,,14,0,,finished", "at least 21 seconds, not 0"},
+        {"2027-01-05,10:00:00,Ada,14,940,20,game,,14,0,,finished", "at least 21 seconds, not 20"},
+        {"2027-01-05,10:00:00,Ada,0,0,7,game,,14,0,,finished", "at least 21 seconds, not 7"},
         {"2027-01-05,10:00:00,Ada,3,900,100,game,,14,0,,finished",
          "not what 3 right answers in 100 seconds give (135)"},
         {"2027-01-05,10:00:00,Ada,14,980,97,game,,14,0,,finished", "(786)"},

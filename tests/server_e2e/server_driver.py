@@ -216,10 +216,11 @@ def allow_away_results(teacher, klass, allowed=True):
 def game_line(name, score, when="2026-12-25,10:00:00"):
     """A finished game's record line as the game writes it: right answers and
     seconds that the game's formula (70 a right answer, 2 less a second,
-    never below 45 a right answer) turns into `score`."""
+    never below 45 a right answer) turns into `score`, in no less time than
+    the fastest game takes (21 s)."""
     for right in range(14, 0, -1):
         twice = 70 * right - score
-        if twice >= 0 and twice % 2 == 0 and score >= 45 * right:
+        if twice >= 2 * 21 and twice % 2 == 0 and score >= 45 * right:
             return f'{when},"{name}",{right},{score},{twice // 2},game,,14,0,"",finished\n'
     raise ValueError(f"no game gives {score} points")
 

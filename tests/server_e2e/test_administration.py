@@ -188,7 +188,7 @@ class Administration(unittest.TestCase):
             pupil.pupil_sign_in("7b", name, codes[name])
             k = 0
             while not stop.is_set():
-                score = 630 + 2 * (k % 175)  # a score a game gives, above the default table's last, 580
+                score = 630 + 2 * (k % 155)  # a score a game gives, above the default table's last, 580
                 k += 1
                 status = pupil.play(name, score)
                 if status != 200:

@@ -77,7 +77,7 @@ class District2(unittest.TestCase):
             for n in range(RESULTS):
                 line_id = uuid.uuid4().hex
                 if n % 2 == 0:
-                    score = random.randrange(630, 981, 2)
+                    score = random.randrange(630, 939, 2)
                     status, body = send(client, "POST", "/api/results", {"id": line_id, "line": game_line(name, score)})
                     record = ("game", line_id, name, score)
                 else:

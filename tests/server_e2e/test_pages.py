@@ -115,7 +115,7 @@ class TeacherPages(PagesCase):
         codes = self.make_class("4b", ["Ada Lovelace", "Bo Li", "Cy <script>"])
         ada = Client(self.server)
         ada.pupil_sign_in("4b", "Ada Lovelace", codes["Ada Lovelace"])
-        for day, score in [(20, 700), (21, 812), (22, 950)]:
+        for day, score in [(20, 700), (21, 812), (22, 930)]:
             ada.play("Ada", score, when=f"2026-12-{day},10:00:00")
         ada.request("POST", "/api/records", {"lines": [
             '2026-12-21,09:00:00,"",6,,40,exercise,3,6,0,"",finished\n',
@@ -143,7 +143,7 @@ class TeacherPages(PagesCase):
         # before a redraw and read after it is read again in the new table).
         rows = b.wait(lambda: (lambda drawn: drawn if len(drawn) == 10 else None)(top_ten_rows(b)),
                       "the class page's top ten")
-        self.assertTrue(rows[0].startswith("1 Ada 950 Ada Lovelace"), rows[0])
+        self.assertTrue(rows[0].startswith("1 Ada 930 Ada Lovelace"), rows[0])
         self.assertIn("Bo 760 Bo Li", "\n".join(rows))
 
         def first_grid_row():
@@ -317,8 +317,8 @@ class TeacherPages(PagesCase):
         b.driver.execute_script("window.not_reloaded = true")
         ada = Client(self.server)
         ada.pupil_sign_in("4b", "Ada", codes["Ada"])
-        ada.play("Ada", 950)
-        b.wait(lambda: any(r.startswith("1 Ada 950") for r in top_ten_rows(b)[:1]), "the new entry on the page",
+        ada.play("Ada", 930)
+        b.wait(lambda: any(r.startswith("1 Ada 930") for r in top_ten_rows(b)[:1]), "the new entry on the page",
                timeout=30)
         self.assertTrue(b.driver.execute_script("return window.not_reloaded === true"))
         # Its buttons still work, with the table's new version.
@@ -758,7 +758,7 @@ class ServedPage(PagesCase):
         codes = self.make_class("4b", ["Ana"])
         ana = Client(self.server)
         ana.pupil_sign_in("4b", "Ana", codes["Ana"])
-        self.assertEqual(ana.play("Ana", 950), 200)
+        self.assertEqual(ana.play("Ana", 930), 200)
         b = self.browser()
         downloads = tempfile.mkdtemp(prefix="tutor-downloads-")
         self.addCleanup(shutil.rmtree, downloads, True)
@@ -783,7 +783,7 @@ class ServedPage(PagesCase):
         b.wait(lambda: os.path.exists(path) and os.path.getsize(path) == 2580, "the class table's download")
         with open(path, "rb") as f:
             self.assertEqual(f.read(), ana.table()[1])
-        self.assertEqual(entries(ana.table()[1])[0], ("Ana", 950))
+        self.assertEqual(entries(ana.table()[1])[0], ("Ana", 930))
         shot(b, "served_download")
 
 

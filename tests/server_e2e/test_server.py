@@ -189,14 +189,14 @@ class PupilSide(ServerCase):
         version, table = ada.table()
         self.assertEqual(len(table), TABLE)
         self.assertEqual(entries(table)[0], ("Newton    ", 900))
-        status, answer, _ = ada.result(game_line("Ada", 950))
+        status, answer, _ = ada.result(game_line("Ada", 930))
         self.assertEqual((status, answer["place"], answer["already"]), (200, 1, False), answer)
         self.assertEqual(answer["table"]["version"], version + 1)
-        self.assertEqual(entries(bytes.fromhex(answer["table"]["bytes"]))[0], ("Ada", 950))
+        self.assertEqual(entries(bytes.fromhex(answer["table"]["bytes"]))[0], ("Ada", 930))
         # Bo's comes after, into the table as it is now: nobody reads and writes it.
-        status, answer, _ = bo.result(game_line("Bo", 940))
+        status, answer, _ = bo.result(game_line("Bo", 920))
         self.assertEqual((status, answer["place"]), (200, 2), answer)
-        self.assertEqual(entries(bo.table()[1])[:3], [("Ada", 950), ("Bo", 940), ("Newton    ", 900)])
+        self.assertEqual(entries(bo.table()[1])[:3], [("Ada", 930), ("Bo", 920), ("Newton    ", 900)])
         status, answer, _ = bo.result(game_line("Bo", 90))
         self.assertEqual((status, answer["place"]), (200, 0), answer)  # recorded, not in the table
         # A game left with Esc: recorded, never in the table.
@@ -213,7 +213,7 @@ class PupilSide(ServerCase):
         codes = self.make_class(["Ada", "Bo"])
         ada = self.pupil("Ada", codes)
         version, table = ada.table()
-        good = {"id": "g1", "line": game_line("Ada", 950)}
+        good = {"id": "g1", "line": game_line("Ada", 930)}
         late = time.strftime("%Y-%m-%d,%H:%M:%S", time.localtime(time.time() + 3600))
         cases = [
             ("no CSRF token", dict(body=good, csrf=False), 403, "CSRF"),
@@ -231,19 +231,19 @@ class PupilSide(ServerCase):
             ("980 points in 97 s", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",14,980,97,game,,14,0,,finished\n'}),
              400, "(786)"),
             ("a score above the game's", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",14,981,0\n'}), 400, "980"),
-            ("dated 2097", dict(body={**good, "line": game_line("Ada", 950, "2097-12-25,10:00:00")}), 400,
+            ("dated 2097", dict(body={**good, "line": game_line("Ada", 930, "2097-12-25,10:00:00")}), 400,
              "later than the server's clock"),
-            ("dated an hour ahead", dict(body={**good, "line": game_line("Ada", 950, late)}), 400,
+            ("dated an hour ahead", dict(body={**good, "line": game_line("Ada", 930, late)}), 400,
              "later than the server's clock"),
-            ("a name too long", dict(body={**good, "line": game_line("A" * 24, 950)}), 400, "a game's name is 1 to 23 characters"),
-            ("a name the entry cannot type", dict(body={**good, "line": game_line("A\u20acda", 950)}), 400, "a game's name is 1 to 23 characters"),
-            ("Bo's line", dict(body={**good, "line": game_line("Ada", 950).replace('""', '"Bo"')}), 400,
+            ("a name too long", dict(body={**good, "line": game_line("A" * 24, 930)}), 400, "a game's name is 1 to 23 characters"),
+            ("a name the entry cannot type", dict(body={**good, "line": game_line("A\u20acda", 930)}), 400, "a game's name is 1 to 23 characters"),
+            ("Bo's line", dict(body={**good, "line": game_line("Ada", 930).replace('""', '"Bo"')}), 400,
              "another pupil's"),
             ("5000 helps", dict(body={**good, "line": '2026-12-25,10:06:00,"",3,,41,exercise,7,4,5000,"",finished\n'}),
              400, "helps"),
             ("exercise 4 of 6 problems", dict(body={**good, "line": '2026-12-25,10:06:00,"",5,,41,exercise,4,6,0,"",finished\n'}),
              400, "more than can be asked"),
-            ("a bad record line", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",15,950,60'}), 400, ""),
+            ("a bad record line", dict(body={**good, "line": '2026-12-25,10:00:00,"Ada",15,930,60'}), 400, ""),
         ]
         for what, request, expected, reason in cases:
             with self.subTest(what):
@@ -276,7 +276,7 @@ class PupilSide(ServerCase):
         codes_a = self.make_class(["Ada"])
         self.make_class(["Cy"], klass=self.klass + "x")
         ada = self.pupil("Ada", codes_a)
-        self.assertEqual(ada.play("Ada", 950), 200)
+        self.assertEqual(ada.play("Ada", 930), 200)
         cy_codes = {p["name"]: p["code"] for p in
                     self.teacher.request("GET", f"/api/teacher/classes/{self.klass}x")[1]["pupils"]}
         cy = self.pupil("Cy", cy_codes, klass=self.klass + "x")
@@ -287,22 +287,22 @@ class PupilSide(ServerCase):
     def test_a_result_sent_again_under_its_id_is_recorded_and_merged_once(self):
         codes = self.make_class(["Ada", "Bo"])
         ada = self.pupil("Ada", codes)
-        game = {"id": "1766656800000:0.5", "line": game_line("Ada", 950)}
+        game = {"id": "1766656800000:0.5", "line": game_line("Ada", 930)}
         exercise = {"id": "ex-1", "line": '2026-12-25,10:06:00,"",3,,41,exercise,7,4,2,"",finished\n'}
         # The answer is lost after the server stored it, so the client sends the same lines again.
         for already in [False, True]:
             for sent in [game, exercise]:
                 status, answer, _ = ada.request("POST", "/api/results", sent)
                 self.assertEqual((status, answer["already"]), (200, already), answer)
-        self.assertEqual([e for e in entries(ada.table()[1]) if e[0] == "Ada"], [("Ada", 950)])
+        self.assertEqual([e for e in entries(ada.table()[1]) if e[0] == "Ada"], [("Ada", 930)])
         # Bo's result under the same id is his own.
         bo = self.pupil("Bo", codes)
-        status, answer, _ = bo.request("POST", "/api/results", {"id": game["id"], "line": game_line("Bo", 940)})
+        status, answer, _ = bo.request("POST", "/api/results", {"id": game["id"], "line": game_line("Bo", 920)})
         self.assertEqual((status, answer["place"], answer["already"]), (200, 2, False), answer)
         for line_id in ["b1", "b2"]:
             self.assertEqual(bo.request("POST", "/api/results", {**exercise, "id": line_id})[1]["already"], False)
         sheet = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/records.csv")[1].decode()
-        self.assertEqual(sheet.count('"Ada",finished'), 2, sheet)  # 950 and the exercise
+        self.assertEqual(sheet.count('"Ada",finished'), 2, sheet)  # 930 and the exercise
         self.assertEqual(sheet.count('"Bo",finished'), 3, sheet)
         self.assertIn('exercise,7,4,2,"Ada",finished', sheet)  # the account is the signed-in pupil's
 
@@ -432,12 +432,19 @@ class IssuedGames(ServerCase):
         ada = self.pupil("Ada", codes)
         api = f"/api/teacher/classes/{self.klass}"
         self.assertFalse(self.teacher.request("GET", api)[1]["away_results"])  # off by default
-        self.assertEqual(ada.result(game_line("Ada", 950))[1]["place"], 0)
+        self.assertEqual(ada.result(game_line("Ada", 930))[1]["place"], 0)
         self.assertEqual(ada.request("POST", api + "/away-results", {"allowed": True})[0], 401)  # the teacher's alone
         allow_away_results(self.teacher, self.klass)
         self.assertTrue(self.teacher.request("GET", api)[1]["away_results"])
-        status, answer, _ = ada.result(game_line("Ada", 940))
+        status, answer, _ = ada.result(game_line("Ada", 920))
         self.assertEqual((status, answer["place"], answer["away"]), (200, 1, True), answer)
+        # Still no game faster than fourteen problems take: 14 right in 0 s, as the formula scores it, is refused.
+        for seconds in (0, 20):
+            status, answer, _ = ada.result(IssuedGames.line("Ada", 14, seconds))
+            self.assertEqual(status, 400, answer)
+            self.assertIn(f"a game takes at least 21 seconds, not {seconds}", answer["error"])
+        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 920))
+        self.assertNotIn(",980,", self.teacher.request("GET", f"{api}/records.csv")[1].decode())
         self.assertIn('name="allowed" type="checkbox" checked', self.teacher.request("GET", f"/teacher/{self.klass}")[1]
                       .decode())
 
@@ -452,7 +459,7 @@ class ManyAtOnce(ServerCase):
 
         def play(k):
             for g in range(3):
-                score = 630 + 2 * ((k * 7 + g * 113) % 175)  # scores a game gives
+                score = 630 + 2 * ((k * 7 + g * 113) % 155)  # scores a game gives
                 scores[(k, g)] = score
                 try:
                     status = clients[k].play(f"P{k}g{g}", score)
@@ -492,7 +499,7 @@ class Durability(ServerCase):
         def play(k):
             g = 0
             while not stop.is_set():
-                score = 630 + 2 * ((k * 53 + g * 31) % 175)
+                score = 630 + 2 * ((k * 53 + g * 31) % 155)
                 try:
                     if clients[k].play(f"P{k}-{g}", score) == 200:
                         acknowledged.append((f"P{k}-{g}", score))
@@ -534,13 +541,13 @@ class Durability(ServerCase):
         holder = sqlite3.connect(os.path.join(self.folder, "tutor-server.sqlite"), timeout=1, isolation_level=None)
         holder.execute("BEGIN EXCLUSIVE")
         try:
-            status, answer, _ = ada.result(game_line("Ada", 950))
+            status, answer, _ = ada.result(game_line("Ada", 930))
         finally:
             holder.execute("ROLLBACK")
             holder.close()
         self.assertEqual(status, 503)
         self.assertIn("busy", answer["error"])
-        self.assertEqual(ada.play("Ada", 950), 200)
+        self.assertEqual(ada.play("Ada", 930), 200)
 
     def test_a_full_disk_gets_a_clear_answer_and_nothing_half_written(self):
         folder, remove = small_disk()
@@ -561,7 +568,7 @@ class Durability(ServerCase):
         before = teacher.request("GET", "/api/teacher/classes/4b/records.csv")[1]
         version, table = ada.table()
         filler = fill_disk(folder)
-        game = game_line("Ada", 950, "2026-12-25,11:00:00")
+        game = game_line("Ada", 930, "2026-12-25,11:00:00")
         exercise = '2026-12-25,11:05:00,"",3,,41,exercise,7,4,2,"",finished\n'
         for what, method, path, body in [
             ("a game into the table", "POST", "/api/results", {"id": "g", "line": game}),
@@ -578,8 +585,8 @@ class Durability(ServerCase):
         self.assertIn("store: SQLite: database or disk is full", server.read_log())
         # With room again, the same game goes in.
         os.remove(filler)
-        self.assertEqual(ada.play("Ada", 950), 200)
-        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
+        self.assertEqual(ada.play("Ada", 930), 200)
+        self.assertEqual(entries(ada.table()[1])[0], ("Ada", 930))
         self.assertEqual(server.stop(), 0)
 
     def test_the_log_has_a_line_a_request_and_no_secret(self):
@@ -597,8 +604,8 @@ class TeacherSide(ServerCase):
     def test_the_teacher_removes_resets_and_undoes(self):
         codes = self.make_class(["Ada", "Bo"])
         ada, bo = self.pupil("Ada", codes), self.pupil("Bo", codes)
-        ada.play("Ada", 950)
-        bo.play("Bo", 940)
+        ada.play("Ada", 930)
+        bo.play("Bo", 920)
         api = f"/api/teacher/classes/{self.klass}"
         version = self.teacher.request("GET", api + "/table")[1]["version"]
         self.assertEqual(self.teacher.request("POST", api + "/table/remove", {"place": 1, "version": version - 1})[0], 409)
@@ -614,13 +621,13 @@ class TeacherSide(ServerCase):
     def test_a_pupils_data_is_exported_and_deleted(self):
         codes = self.make_class(["Ada", "Bo"])
         ada = self.pupil("Ada", codes)
-        ada.play("Ada", 950)
+        ada.play("Ada", 930)
         api = f"/api/teacher/classes/{self.klass}"
         pupils = self.teacher.request("GET", api)[1]["pupils"]
         ada_id = [p["id"] for p in pupils if p["name"] == "Ada"][0]
         exported = json.loads(self.teacher.request("GET", f"{api}/pupils/{ada_id}/export")[1])
         self.assertEqual(len(exported["records"]), 1)
-        self.assertEqual(exported["table_entries"][0]["score"], 950)
+        self.assertEqual(exported["table_entries"][0]["score"], 930)
         self.assertEqual(self.teacher.request("POST", f"{api}/pupils/{ada_id}/delete")[0], 200)
         self.assertEqual(ada.request("GET", "/api/table")[0], 401)  # her session went too
         self.assertEqual(self.teacher.request("GET", api + "/records.csv")[1].decode().count("\n"), 1)
@@ -630,7 +637,7 @@ class TeacherSide(ServerCase):
         name = "Zebedee Quaxworth"
         codes = self.make_class([name, "Bo"])
         zeb = self.pupil(name, codes)
-        self.assertEqual(zeb.play("Zebedee", 950), 200)
+        self.assertEqual(zeb.play("Zebedee", 930), 200)
         self.teacher.request("POST", f"/api/teacher/classes/{self.klass}/table/reset")
 
         def files():
@@ -654,7 +661,7 @@ class TeacherSide(ServerCase):
 
     def test_a_class_moves_to_another_server(self):
         codes = self.make_class(["Ada", "Bo"])
-        self.pupil("Ada", codes).play("Ada", 950)
+        self.pupil("Ada", codes).play("Ada", 930)
         exported = self.teacher.request("GET", f"/api/teacher/classes/{self.klass}/export")[1]
         other_folder = tempfile.mkdtemp(prefix="tutor-server-other-")
         other = Server(BINARY, ["--data", other_folder])
@@ -668,9 +675,9 @@ class TeacherSide(ServerCase):
             self.assertEqual(teacher.request("POST", "/api/teacher/import", raw=exported,
                                              headers={"Content-Type": "application/json"})[0], 409)
             ada = self.pupil("Ada", codes, server=other)  # the same code signs her in there
-            self.assertEqual(entries(ada.table()[1])[0], ("Ada", 950))
+            self.assertEqual(entries(ada.table()[1])[0], ("Ada", 930))
             report = teacher.request("GET", f"/api/teacher/classes/{self.klass}/report")[1]
-            self.assertEqual(report["pupils"][0]["best_score"], 950)
+            self.assertEqual(report["pupils"][0]["best_score"], 930)
         finally:
             other.stop()
             shutil.rmtree(other_folder, ignore_errors=True)
@@ -779,7 +786,7 @@ class Terms(ServerCase):
         ada = Client(self.server)
         self.assertEqual(ada.pupil_sign_in(self.klass.upper(), "ADA", codes["Ada Lovelace"])[0], 200)
         self.assertEqual(Client(self.server).pupil_sign_in(self.klass, "bo", codes["Bo Li"])[0], 403)  # two Bos
-        ada.play("Ada", 950)
+        ada.play("Ada", 930)
         # Renamed, her record and her entry go with her.
         status, answer, _ = self.teacher.request("POST", f"{api}/pupils/{pupils['Ada Lovelace']}/rename",
                                                  {"name": "Lovelace, Ada K."})
@@ -788,7 +795,7 @@ class Terms(ServerCase):
                                               {"name": "bo svensson"})[0], 409)
         self.assertEqual(self.teacher.request("GET", api + "/table")[1]["entries"][0]["account"], "Ada K. Lovelace")
         report = self.teacher.request("GET", api + "/report")[1]["pupils"]
-        self.assertEqual([p["best_score"] for p in report if p["account"] == "Ada K. Lovelace"], [950])
+        self.assertEqual([p["best_score"] for p in report if p["account"] == "Ada K. Lovelace"], [930])
         # A new code: the old card and her session stop working.
         status, answer, _ = self.teacher.request("POST", f"{api}/pupils/{pupils['Ada Lovelace']}/code")
         self.assertEqual(status, 200)
@@ -933,7 +940,7 @@ class TwoServersOnePostgres(unittest.TestCase):
                 client = Client(first if k % 2 else second)
                 self.assertEqual(client.pupil_sign_in(klass, name, codes[name])[0], 200)
                 clients.append(client)
-            threads = [threading.Thread(target=lambda k=k: [clients[k].play(f"P{k}g{g}", 902 + 2 * (k * 3 + g))
+            threads = [threading.Thread(target=lambda k=k: [clients[k].play(f"P{k}g{g}", 878 + 2 * (k * 3 + g))
                                                             for g in range(3)]) for k in range(10)]
             for t in threads:
                 t.start()
@@ -943,7 +950,7 @@ class TwoServersOnePostgres(unittest.TestCase):
                 reader = Client(server)
                 reader.pupil_sign_in(klass, "P0", codes["P0"])
                 self.assertEqual([s for _, s in entries(reader.table()[1])],
-                                 sorted([902 + 2 * (k * 3 + g) for k in range(10) for g in range(3)], reverse=True)[:10])
+                                 sorted([878 + 2 * (k * 3 + g) for k in range(10) for g in range(3)], reverse=True)[:10])
         finally:
             first.stop()
             second.stop()
