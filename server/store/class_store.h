@@ -130,7 +130,9 @@ class class_store {
     virtual void set_away_results(std::int64_t class_id, bool allowed) = 0;
 
     // A game issued: kept until its result uses it (the games issued more
-    // than a day before are forgotten meanwhile).
+    // than a day before are forgotten meanwhile, and a pupil's unused games
+    // beyond the newest `unused_games_kept`, the oldest first).
+    static constexpr int unused_games_kept = 5;
     virtual void add_game(const game_row& game) = 0;
     virtual std::optional<game_row> find_game(const std::string& id) = 0;
 

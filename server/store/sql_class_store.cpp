@@ -448,6 +448,13 @@ class sql_class_store : public class_store {
         auto db = pool_.take();
         db->transaction([&] {
             db->run("DELETE FROM games WHERE issued_ms < $1", {std::to_string(game.issued_ms - 24LL * 3600 * 1000)});
+            // Room for this one among the pupil's unused games.
+            const std::string class_id = std::to_string(game.class_id), pupil_id = std::to_string(game.pupil_id);
+            db->run(
+                "DELETE FROM games WHERE class_id = $1 AND pupil_id = $2 AND used = 0 AND id NOT IN"
+                " (SELECT id FROM games WHERE class_id = $3 AND pupil_id = $4 AND used = 0"
+                " ORDER BY issued_ms DESC, id LIMIT $5)",
+                {class_id, pupil_id, class_id, pupil_id, std::to_string(unused_games_kept - 1)});
             db->run("INSERT INTO games (id, class_id, pupil_id, seed, issued_ms, used) VALUES ($1, $2, $3, $4, $5, 0)",
                     {game.id, std::to_string(game.class_id), std::to_string(game.pupil_id), std::to_string(game.seed),
                      std::to_string(game.issued_ms)});

@@ -270,6 +270,26 @@ TEST_P(store_test, an_issued_game_is_used_once_and_a_game_played_away_enters_the
     EXPECT_FALSE(store_->find_game("g3"));
 }
 
+// A pupil who asks for game after game keeps only the newest few unused:
+// each one issued beyond them drops the oldest unused, never another
+// pupil's, nor a game used (which must stay to be refused when sent again).
+TEST_P(store_test, a_pupil_keeps_only_the_newest_unused_games) {
+    const class_row made = make_class();
+    const std::int64_t ada_id = store_->pupils(made.id)[0].id, bo_id = store_->pupils(made.id)[1].id;
+    store_->add_game({"bo", made.id, bo_id, 1, 1'000, false});
+    store_->add_game({"used", made.id, ada_id, 1, 1'000, false});
+    record_row ada = game_row("Ada", 900);
+    ada.line_id = "a1";
+    ASSERT_TRUE(store_->record_result(made.id, ada, "used").stored);
+    constexpr int issued = class_store::unused_games_kept + 3;
+    for (int k = 0; k < issued; ++k) store_->add_game({"g" + std::to_string(k), made.id, ada_id, 1, 2'000 + k, false});
+    for (int k = 0; k < issued; ++k)
+        EXPECT_EQ(store_->find_game("g" + std::to_string(k)).has_value(), k >= issued - class_store::unused_games_kept)
+            << k;
+    EXPECT_TRUE(store_->find_game("bo"));
+    EXPECT_TRUE(store_->find_game("used"));
+}
+
 TEST_P(store_test, results_sent_at_once_lose_no_entry_and_none_twice) {
     const class_row made = make_class();
     constexpr int pupils = 8, games = 5;
