@@ -40,7 +40,7 @@ bool better(const run_result& a, const run_result& b) {
 
 void add_run(activity_summary& summary, const row& line) {
     const run_result result = run_of(line);
-    if (!result.left && (!summary.has_best || better(result, summary.best))) {
+    if (!result.left && !line.away && (!summary.has_best || better(result, summary.best))) {
         summary.best = result;
         summary.has_best = true;
     }

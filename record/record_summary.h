@@ -8,7 +8,8 @@
 // answers (a game: the highest score), the earlier kept on a tie. A run left
 // with Esc is counted among the runs and the left, and may be the last, but
 // it is never the best: two right of the two answered before Esc is not a
-// better result than four of six.
+// better result than four of six. Nor is a game the class server marks as
+// played away from it (`away`), which its class's table did not take.
 #pragma once
 
 #include <array>

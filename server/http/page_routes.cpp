@@ -314,7 +314,8 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     high_score_table entries;
     decode_high_score_table(table.bytes, entries);
     const std::vector<pupil_row> pupils = store_.pupils(found->id);
-    const std::vector<record_row> rows = dated_rows(store_.records(found->id, std::nullopt));
+    const std::vector<record_row> rows =
+        as_the_table_counts(dated_rows(store_.records(found->id, std::nullopt)), found->away_results);
     std::vector<std::string> roster;
     roster.reserve(pupils.size());
     for (const pupil_row& pupil : pupils) roster.push_back(pupil.name);
@@ -494,7 +495,7 @@ void server_app::teacher_pupil_page(request_t request, response_t response) {
                            : stuck_list(stuck));
     body += "<h2>Levels</h2>\n<p>" + std::string(level_rule) +
             " Under the level: the last run and the best (right of asked), and how many runs.</p>\n" +
-            levels_table(rows, {pupil->name}, {}, found->name);
+            levels_table(as_the_table_counts(rows, found->away_results), {pupil->name}, {}, found->name);
     const std::vector<std::string> mondays = week_mondays(day, 6);
     body += "<h2>Time spent per week</h2>\n" + time_table(time_per_week(rows, {pupil->name}, mondays), mondays);
     body +=

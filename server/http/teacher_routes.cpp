@@ -253,7 +253,8 @@ void server_app::teacher_report(request_t request, response_t response) {
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
     nlohmann::json list = nlohmann::json::array();
-    const record::summary report = build_report(dated_rows(store_.records(found->id, std::nullopt)), roster);
+    const record::summary report = build_report(
+        as_the_table_counts(dated_rows(store_.records(found->id, std::nullopt)), found->away_results), roster);
     // A result as [right, asked]; [-1, 0] for none (no run finished yet).
     auto mark = [](const record::activity_summary& runs, const record::run_result& result, bool shown) {
         return runs.runs > 0 && shown ? nlohmann::json{result.right, result.asked} : nlohmann::json{-1, 0};
@@ -291,8 +292,11 @@ void server_app::teacher_report_csv(request_t request, response_t response) {
     if (!found) return;
     std::vector<std::string> roster;
     for (const pupil_row& pupil : store_.pupils(found->id)) roster.push_back(pupil.name);
-    download(response, report_csv(build_report(dated_rows(store_.records(found->id, std::nullopt)), roster)),
-             "text/csv; charset=utf-8", sheet_name(found->name, "report"));
+    download(
+        response,
+        report_csv(build_report(
+            as_the_table_counts(dated_rows(store_.records(found->id, std::nullopt)), found->away_results), roster)),
+        "text/csv; charset=utf-8", sheet_name(found->name, "report"));
 }
 
 void server_app::teacher_records_csv(request_t request, response_t response) {

@@ -7,6 +7,12 @@
 
 namespace server {
 
+std::vector<record_row> as_the_table_counts(std::vector<record_row> rows, bool away_admitted) {
+    if (away_admitted)
+        for (record_row& row : rows) row.away = false;
+    return rows;
+}
+
 record::summary build_report(const std::vector<record_row>& rows, const std::vector<std::string>& roster) {
     return record::summarise(rows, roster);
 }
@@ -53,7 +59,7 @@ std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int
                                         : plot_w * static_cast<double>(k) / static_cast<double>(games.size() - 1));
     };
     auto y_of = [&](int score) { return top + plot_h * (1.0 - score / 980.0); };
-    char buffer[200];
+    char buffer[320];
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" + std::to_string(width) +
                       "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
                       std::to_string(height) +
@@ -76,9 +82,11 @@ std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int
     for (std::size_t first = 0; first < games.size();) {
         std::size_t end = first, best = first;
         for (; end < games.size() && games[end]->date == games[first]->date; ++end)
-            if (games[end]->score > games[best]->score) best = end;
-        std::snprintf(buffer, sizeof buffer, "%.1f,%.1f ", x_of(best), y_of(games[best]->score));
-        line += buffer;
+            if (!games[end]->away && (games[best]->away || games[end]->score > games[best]->score)) best = end;
+        if (!games[best]->away) {  // a day of games kept out of the table alone has no best
+            std::snprintf(buffer, sizeof buffer, "%.1f,%.1f ", x_of(best), y_of(games[best]->score));
+            line += buffer;
+        }
         if (x_of(first) - last_label >= 44) {  // room for a date beside the last one
             last_label = x_of(first);
             std::snprintf(buffer, sizeof buffer,
@@ -89,11 +97,13 @@ std::string scores_chart_svg(const std::vector<record_row>& rows, int width, int
         first = end;
     }
     for (std::size_t k = 0; k < games.size(); ++k) {
+        const bool away = games[k]->away;
         std::snprintf(buffer, sizeof buffer,
-                      "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"#36c\" fill-opacity=\"0.6\"><title>%s: "
-                      "%d</title></circle>\n",
-                      x_of(k), y_of(games[k]->score),
-                      when_text(games[k]->date, games[k]->time, games[k]->by_arrival).c_str(), games[k]->score);
+                      "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" %s><title>%s: %d%s</title></circle>\n", x_of(k),
+                      y_of(games[k]->score),
+                      away ? "fill=\"none\" stroke=\"#36c\"" : "fill=\"#36c\" fill-opacity=\"0.6\"",
+                      when_text(games[k]->date, games[k]->time, games[k]->by_arrival).c_str(), games[k]->score,
+                      away ? " (played away from the server, not in the table)" : "");
         dots += buffer;
     }
     return svg + line + "\"/>\n" + dots + labels + "</svg>\n";

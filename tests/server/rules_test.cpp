@@ -3,6 +3,7 @@
 // sign-in limit and the class file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <set>
@@ -605,6 +606,54 @@ TEST(progress, a_level_comes_from_the_last_runs_of_an_exercise) {
     EXPECT_EQ(levels[1].levels[1], level::mastered);
     EXPECT_EQ(levels[1].runs[1], 3);
     EXPECT_EQ(levels[1].levels[0], level::not_started);
+}
+
+// A game played away from the server that the class's table did not take
+// is one of the pupil's games, never their best, in the report, the grid and
+// the chart (a hollow dot that says so, no day's best); a class that lets
+// such games in counts it as any other.
+TEST(report, a_game_played_away_and_kept_out_of_the_table_is_never_the_best) {
+    auto game = [](const char* date, int score, bool away) {
+        record_row row;
+        row.date = date;
+        row.time = "10:00:00";
+        row.account = "Ada";
+        row.kind = "game";
+        row.right = 14;
+        row.asked = 14;
+        row.score = score;
+        row.seconds = (980 - score) / 2;
+        row.ended = "finished";
+        row.away = away;
+        return row;
+    };
+    const std::vector<record_row> rows = {game("2026-12-20", 700, false), game("2026-12-20", 938, true),
+                                          game("2026-12-21", 930, true)};
+    struct {
+        bool admitted;
+        int best;
+        std::size_t hollow, line_points;
+    } cases[] = {{false, 700, 2, 1}, {true, 938, 0, 2}};
+    for (const auto& c : cases) {
+        const std::vector<record_row> counted = as_the_table_counts(rows, c.admitted);
+        const record::summary report = build_report(counted, {"Ada"});
+        EXPECT_EQ(report.accounts[0].game.runs, 3) << c.admitted;
+        EXPECT_EQ(report.accounts[0].game.best.score, c.best) << c.admitted;
+        EXPECT_NE(report_csv(report).find(",3,0,14,14," + std::to_string(c.best) + ","), std::string::npos)
+            << report_csv(report);
+        const std::string grid = class_grid_html(class_levels(counted, {"Ada"}), report, {});
+        EXPECT_NE(grid.find("3 (best " + std::to_string(c.best) + ")"), std::string::npos) << grid;
+        const std::string chart = scores_chart_svg(counted, 720, 260);
+        std::size_t hollow = 0;
+        for (std::size_t at = chart.find("fill=\"none\" stroke=\"#36c\""); at != std::string::npos;
+             at = chart.find("fill=\"none\" stroke=\"#36c\"", at + 1))
+            ++hollow;
+        EXPECT_EQ(hollow, c.hollow) << chart;
+        EXPECT_EQ(chart.find("(played away from the server, not in the table)") != std::string::npos, c.hollow > 0);
+        const std::size_t points = chart.find("points=\"");
+        const std::string line = chart.substr(points, chart.find('"', points + 8) - points);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')), c.line_points) << line;
+    }
 }
 
 TEST(progress, the_class_grid_names_the_exercises_and_shows_the_last_run_beside_the_best) {
