@@ -148,9 +148,11 @@ int run_on_class_server(const kit::server_command_line& line, link& server, plai
     if (!found.reached) {
         console.say(tell + "the class server is away (" + unreachable + "): results are kept until it is back");
     } else if (store.kept_count() > 0) {
+        // With the server: in the class's record, a game in its table too if
+        // it belongs there (a run or a quiz has no table).
         if (const std::optional<std::size_t> sent = store.send_kept(); sent && *sent > 0)
             console.say(tell + results(*sent) + " kept on this computer " + (*sent == 1 ? "is" : "are") +
-                        " in the class table now");
+                        " with the class server now");
     }
     // Before the screen opens, and after it closes: each refusal told once.
     for (const std::string& refused : store.refusals()) console.say(tell + refused);

@@ -271,7 +271,7 @@ TEST(class_server_tutor, a_game_finished_while_the_server_is_stopped_is_kept_and
     ASSERT_TRUE(again.wait_for_text("Make a choise"));
     again.type("9");
     EXPECT_EQ(again.wait_for_exit(), 0);
-    EXPECT_NE(again.capture().text().find("tutor: 1 result kept on this computer is in the class table now"),
+    EXPECT_NE(again.capture().text().find("tutor: 1 result kept on this computer is with the class server now"),
               std::string::npos)
         << again.capture().text();
     const std::vector<table_entry> table = server.table("6c");
@@ -325,7 +325,7 @@ TEST(class_server_tutor, kept_results_are_answered_line_by_line_and_a_refused_on
     through_the_menu_and_out(again);
     if (HasFatalFailure()) return;
     const std::string said = again.capture().text();
-    EXPECT_NE(said.find("tutor: 2 results kept on this computer are in the class table now"), std::string::npos)
+    EXPECT_NE(said.find("tutor: 2 results kept on this computer are with the class server now"), std::string::npos)
         << said;
     // (The pane is 80 columns wide: the line goes on on the next.)
     EXPECT_NE(said.find("tutor: the class server refused the exercise of 2099-01-01 10:00 kept here: the"),

@@ -128,7 +128,7 @@ TEST(wine_class_server, a_pupil_signs_in_plays_into_the_class_table_and_a_game_w
         to_the_main_menu(w);
         if (HasFatalFailure()) return;
         leave_at_the_main_menu(w);
-        EXPECT_NE(w.capture().text().find("tutor: 1 result kept on this computer is in the class table now"),
+        EXPECT_NE(w.capture().text().find("tutor: 1 result kept on this computer is with the class server now"),
                   std::string::npos)
             << w.capture().text();
     }
