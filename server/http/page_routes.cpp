@@ -389,9 +389,12 @@ void server_app::teacher_class_page(request_t request, response_t response) {
     const std::vector<std::string> mondays = week_mondays(day, 6);
     body += "<h2>Time spent per week</h2>\n<p>Games, exercises and quizzes, in the last six weeks.</p>\n" +
             time_table(time_per_week(rows, roster, mondays), mondays);
-    body +=
-        "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
-        "<p>Dots: each game, in the order played, under the day it was played on; line: the best of each day.</p>\n";
+    body += "<h2>The class's scores over time</h2>\n" + scores_chart_svg(rows, 720, 260) +
+            "<p>Dots: each game, in the order played, under the day it was played on; line: the best of each day." +
+            std::string(std::any_of(rows.begin(), rows.end(), [](const record_row& row) { return row.away; })
+                            ? " A hollow dot: a game played away from the server, which the table did not take."
+                            : "") +
+            "</p>\n";
     if (any_by_arrival(rows)) body += "<p id=\"received-note\">" + std::string(received_note) + "</p>\n";
     body += "</div>\n";
 

@@ -416,6 +416,15 @@ class IssuedGames(ServerCase):
         self.assertEqual((status, answer["away"], answer["already"]), (200, False, False), answer)
         self.assertGreater(answer["place"], 0, answer)
         self.assertIn(("Ada", 12 * 70 - 44), entries(ada.table()[1]))
+        # Her best game is the issued one: the away 900, kept out of the table, is one of her games, not her best.
+        api = f"/api/teacher/classes/{self.klass}"
+        best = [(p["games"], p["best_score"]) for p in self.teacher.request("GET", api + "/report")[1]["pupils"]
+                if p["account"] == "Ada"]
+        self.assertEqual(best, [(2, 12 * 70 - 44)])
+        self.assertIn(",2,0,12,14,796,", self.teacher.request("GET", api + "/report.csv")[1].decode())
+        chart = self.teacher.request("GET", f"/teacher/{self.klass}")[1].decode()
+        self.assertEqual(chart.count("(played away from the server, not in the table)"), 1)
+        self.assertIn("A hollow dot: a game played away from the server", chart)
         # The same result again (its answer lost) is stored once; another result of the same game is refused.
         status, answer, _ = self.send(ada, played, self.answers(played_seed, wrong=(1, 14)), self.line("Ada", 12, 22),
                                       line_id)
