@@ -99,6 +99,11 @@ pupil.start_a_game(type("keys", (), {"press": staticmethod(press), "wait_for_tex
                    "Ada")
 for problem in range(14):
     wait(lambda: pupil.asks_for_an_answer(screen()), f"problem {problem + 1}")
+    if problem == 0:
+        first_asked = time.time()
+    if problem == 13:
+        # The server takes a game of at least 21 seconds (the game counts whole ones).
+        time.sleep(max(0.0, first_asked + 22 - time.time()))
     for field in pupil.answer_fields(screen()):
         press(field, "Enter")
     wait_for_text("Right!")
