@@ -419,7 +419,7 @@ class Accessibility(PagesCase):
         self.tab_to(b, lambda e: e.get_attribute("name") == "name"
                     and e.get_attribute("value") == "Bo Li", "the new name's field")
         self.keys(b, Keys.CONTROL + "a", "Bo Lindqvist", Keys.ENTER)
-        b.wait(lambda: any("Bo Lindqvist" in e.text for e in b.driver.find_elements(By.ID, "pupils")),
+        b.wait(lambda: "Bo Lindqvist" in b.js("return document.getElementById('pupils')?.innerText || ''"),
                "the name changed")
         # The codes shown, then the sheet printed from the link.
         self.tab_to(b, self.text_is("Ada Lovelace"), "Ada's page")
@@ -442,7 +442,7 @@ class Accessibility(PagesCase):
         shot(b, "teacher_account")
         self.tab_to(b, lambda e: e.get_attribute("id") == "teacher-name", "the new teacher's name")
         self.keys(b, "Ms Smith", Keys.TAB, "a first password", Keys.ENTER)
-        b.wait(lambda: any("Ms Smith" in e.text for e in b.driver.find_elements(By.ID, "teachers")),
+        b.wait(lambda: "Ms Smith" in b.js("return document.getElementById('teachers')?.innerText || ''"),
                "the teacher added")
         smith = self.browser(width=1000, height=900)
         smith.driver.set_script_timeout(30)
