@@ -447,9 +447,12 @@ class sql_class_store : public class_store {
     void add_game(const game_row& game) override {
         auto db = pool_.take();
         db->transaction([&] {
-            db->run("DELETE FROM games WHERE issued_ms < $1", {std::to_string(game.issued_ms - 24LL * 3600 * 1000)});
-            // Room for this one among the pupil's unused games.
+            // The class's games issued a day before are forgotten (a class
+            // that plays no more keeps at most a few a pupil, below).
             const std::string class_id = std::to_string(game.class_id), pupil_id = std::to_string(game.pupil_id);
+            db->run("DELETE FROM games WHERE class_id = $1 AND issued_ms < $2",
+                    {class_id, std::to_string(game.issued_ms - 24LL * 3600 * 1000)});
+            // Room for this one among the pupil's unused games.
             db->run(
                 "DELETE FROM games WHERE class_id = $1 AND pupil_id = $2 AND used = 0 AND id NOT IN"
                 " (SELECT id FROM games WHERE class_id = $3 AND pupil_id = $4 AND used = 0"

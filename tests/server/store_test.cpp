@@ -67,6 +67,8 @@ class store_test : public ::testing::TestWithParam<std::string> {
         auto rows = connect()->run(statement, {std::to_string(class_id)});
         return rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
     }
+    // A game's id of this case alone: the cases share one PostgreSQL database.
+    std::string game_id(const std::string& name) const { return class_name_ + "-" + name; }
     class_row make_class(std::vector<pupil_entry> pupils = {{"Ada", "abcdef"}, {"Bo", "ghjkmn"}}) {
         std::optional<class_row> made = store_->create_class(class_name_, pupils, default_class_table(), {}, 0);
         EXPECT_TRUE(made);
@@ -231,21 +233,21 @@ TEST_P(store_test, a_result_is_stored_and_merged_in_one_step_and_once_under_its_
 TEST_P(store_test, an_issued_game_is_used_once_and_a_game_played_away_enters_the_table_where_allowed) {
     const class_row made = make_class();
     const std::int64_t ada_id = store_->pupils(made.id)[0].id;
-    store_->add_game({"g1", made.id, ada_id, 0xFFFFFFF0u, 1'000'000, false});
-    const std::optional<server::game_row> found = store_->find_game("g1");
+    store_->add_game({game_id("g1"), made.id, ada_id, 0xFFFFFFF0u, 1'000'000, false});
+    const std::optional<server::game_row> found = store_->find_game(game_id("g1"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->seed, 0xFFFFFFF0u);  // all 32 bits
     EXPECT_EQ(found->pupil_id, ada_id);
     EXPECT_FALSE(found->used);
-    EXPECT_FALSE(store_->find_game("g2"));
+    EXPECT_FALSE(store_->find_game(game_id("g2")));
     record_row ada = game_row("Ada", 950);
     ada.line_id = "a1";
-    EXPECT_EQ(store_->record_result(made.id, ada, "g1").place, 1);
-    EXPECT_TRUE(store_->find_game("g1")->used);
+    EXPECT_EQ(store_->record_result(made.id, ada, game_id("g1")).place, 1);
+    EXPECT_TRUE(store_->find_game(game_id("g1"))->used);
     // The same line again is stored once; another line of the same game stores nothing.
-    EXPECT_FALSE(store_->record_result(made.id, ada, "g1").stored);
+    EXPECT_FALSE(store_->record_result(made.id, ada, game_id("g1")).stored);
     ada.line_id = "a2";
-    const class_store::result_stored twice = store_->record_result(made.id, ada, "g1");
+    const class_store::result_stored twice = store_->record_result(made.id, ada, game_id("g1"));
     EXPECT_TRUE(twice.game_used);
     EXPECT_FALSE(twice.stored);
     // Away from the server: recorded and marked, in the table only once the class allows it.
@@ -264,10 +266,10 @@ TEST_P(store_test, an_issued_game_is_used_once_and_a_game_played_away_enters_the
     EXPECT_TRUE(bo[0].away && bo[1].away);
     EXPECT_FALSE(store_->records(made.id, std::string("Ada"))[0].away);
     // A game issued a day before another is forgotten when that one is issued.
-    store_->add_game({"g3", made.id, ada_id, 1, 1'000'000 + 24 * 3600 * 1000LL + 1, false});
-    EXPECT_FALSE(store_->find_game("g1"));
+    store_->add_game({game_id("g3"), made.id, ada_id, 1, 1'000'000 + 24 * 3600 * 1000LL + 1, false});
+    EXPECT_FALSE(store_->find_game(game_id("g1")));
     store_->delete_class(made.id);
-    EXPECT_FALSE(store_->find_game("g3"));
+    EXPECT_FALSE(store_->find_game(game_id("g3")));
 }
 
 // A pupil who asks for game after game keeps only the newest few unused:
@@ -276,18 +278,20 @@ TEST_P(store_test, an_issued_game_is_used_once_and_a_game_played_away_enters_the
 TEST_P(store_test, a_pupil_keeps_only_the_newest_unused_games) {
     const class_row made = make_class();
     const std::int64_t ada_id = store_->pupils(made.id)[0].id, bo_id = store_->pupils(made.id)[1].id;
-    store_->add_game({"bo", made.id, bo_id, 1, 1'000, false});
-    store_->add_game({"used", made.id, ada_id, 1, 1'000, false});
+    store_->add_game({game_id("bo"), made.id, bo_id, 1, 1'000, false});
+    store_->add_game({game_id("used"), made.id, ada_id, 1, 1'000, false});
     record_row ada = game_row("Ada", 900);
     ada.line_id = "a1";
-    ASSERT_TRUE(store_->record_result(made.id, ada, "used").stored);
+    ASSERT_TRUE(store_->record_result(made.id, ada, game_id("used")).stored);
     constexpr int issued = class_store::unused_games_kept + 3;
-    for (int k = 0; k < issued; ++k) store_->add_game({"g" + std::to_string(k), made.id, ada_id, 1, 2'000 + k, false});
     for (int k = 0; k < issued; ++k)
-        EXPECT_EQ(store_->find_game("g" + std::to_string(k)).has_value(), k >= issued - class_store::unused_games_kept)
+        store_->add_game({game_id("g" + std::to_string(k)), made.id, ada_id, 1, 2'000 + k, false});
+    for (int k = 0; k < issued; ++k)
+        EXPECT_EQ(store_->find_game(game_id("g" + std::to_string(k))).has_value(),
+                  k >= issued - class_store::unused_games_kept)
             << k;
-    EXPECT_TRUE(store_->find_game("bo"));
-    EXPECT_TRUE(store_->find_game("used"));
+    EXPECT_TRUE(store_->find_game(game_id("bo")));
+    EXPECT_TRUE(store_->find_game(game_id("used")));
 }
 
 TEST_P(store_test, results_sent_at_once_lose_no_entry_and_none_twice) {
